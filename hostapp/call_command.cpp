@@ -1,0 +1,119 @@
+// qm5host call: one call of the module's entry point through a real host
+// parameter block, then every field of the block that the module may write, so
+// that a person can watch the protocol.
+#include <cctype>
+#include <cstdio>
+#include <iomanip>
+#include <ostream>
+
+#include "commands.h"
+#include "global_record.h"
+#include "host/host_records.h"
+#include "module_loader.h"
+#include "win16/testing.h"
+
+namespace qm5host {
+
+namespace {
+
+std::ostream* progressOut = nullptr;
+
+WORD answerNoAbort() { return 0; }
+
+void reportProgress(LONG done, LONG total) {
+    if (progressOut) *progressOut << "progress: " << done << " of " << total << "\n";
+}
+
+std::string farText(DWORD value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04X:%04X", unsigned(value >> 16), unsigned(value & 0xFFFF));
+    return text;
+}
+
+void printAcquireRecord(const AcquireRecord& r, std::ostream& out) {
+    out << "maxData: " << r.maxData << "\n"
+        << "imageMode: " << r.imageMode << "\n"
+        << "imageSize.v: " << r.imageSize.v << "\n"
+        << "imageSize.h: " << r.imageSize.h << "\n"
+        << "depth: " << r.depth << "\n"
+        << "planes: " << r.planes << "\n"
+        << "data: " << farText(r.data.value()) << "\n"
+        << "theRect.top: " << r.theRect.top << "\n"
+        << "theRect.left: " << r.theRect.left << "\n"
+        << "theRect.bottom: " << r.theRect.bottom << "\n"
+        << "theRect.right: " << r.theRect.right << "\n"
+        << "loPlane: " << r.loPlane << "\n"
+        << "hiPlane: " << r.hiPlane << "\n"
+        << "colBytes: " << r.colBytes << "\n"
+        << "rowBytes: " << r.rowBytes << "\n"
+        << "planeBytes: " << r.planeBytes << "\n"
+        << "planeMap: " << r.planeMap[0] << " " << r.planeMap[1] << " " << r.planeMap[2] << "\n";
+}
+
+}  // namespace
+
+std::optional<WindowsVersion> parseWindowsVersion(const std::string& text) {
+    auto dot = text.find('.');
+    if (dot == 0 || dot == std::string::npos || dot + 1 == text.size() || text.size() - dot - 1 > 2)
+        return std::nullopt;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (i != dot && !std::isdigit(static_cast<unsigned char>(text[i]))) return std::nullopt;
+    int major = std::stoi(text.substr(0, dot));
+    std::string minorDigits = text.substr(dot + 1);
+    if (minorDigits.size() == 1) minorDigits += '0';
+    int minor = std::stoi(minorDigits);
+    if (major > 255) return std::nullopt;
+    return WindowsVersion{major, minor};
+}
+
+int runCall(const CallOptions& options, std::ostream& out, std::ostream& err) {
+    if (options.windowsVersion)
+        win16::testing::setWindowsVersion(options.windowsVersion->major, options.windowsVersion->minor);
+
+    ModuleHandle module(options.module);
+    if (!module.instance()) {
+        err << "qm5host: " << module.error() << "\n";
+        return 1;
+    }
+    FARPROC entry = GetProcAddress(module.instance(), "ENTRYPOINT1");
+    if (!entry) {
+        err << "qm5host: " << module.path().string() << " exports no ENTRYPOINT1\n";
+        return 1;
+    }
+
+    GlobalRecord<PlatformData> platform;
+    GlobalRecord<AcquireRecord> acquire;
+    GlobalRecord<AboutRecord> about;
+    GlobalRecord<LONG> slot;
+    GlobalRecord<int16_t> result;
+
+    FARPROC abortProc = MakeProcInstance(answerNoAbort, module.instance());
+    FARPROC progressProc = MakeProcInstance(reportProgress, module.instance());
+    progressOut = &out;
+
+    acquire->abortProc = HostAbortProc::fromProc(abortProc);
+    acquire->progressProc = HostProgressProc::fromProc(progressProc);
+    acquire->maxData = options.offer;
+    acquire->imageSize.h = options.width;
+    acquire->platformData = platform.far();
+    about->platformData = platform.far();
+    *result = int16_t(0x5555);
+
+    FarPtr<void> block = options.selector == acquireSelectorAbout ? FarPtr<void>(about.far())
+                                                                  : FarPtr<void>(acquire.far());
+    CallFarProc<EntryPointProc>(entry, options.selector, block, slot.far(), result.far());
+
+    out << "result: " << *result << "\n"
+        << "slot: 0x" << std::hex << std::setw(8) << std::setfill('0') << DWORD(*slot) << std::dec
+        << std::setfill(' ') << "\n";
+    if (options.selector != acquireSelectorAbout) printAcquireRecord(*acquire, out);
+
+    // The persistent block belongs to the host's slot: the host gives it back.
+    if (LOWORD(*slot)) GlobalFree(LOWORD(*slot));
+    progressOut = nullptr;
+    FreeProcInstance(progressProc);
+    FreeProcInstance(abortProc);
+    return *result == 0 ? 0 : 1;
+}
+
+}  // namespace qm5host

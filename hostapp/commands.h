@@ -1,0 +1,41 @@
+// The qm5host commands. Each writes its report to `out`, its complaints to `err`,
+// and returns the process exit status.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qm5host {
+
+struct InfoOptions {
+    std::filesystem::path module;
+    std::string dump;  // TYPE/NAME: write that resource's raw bytes instead
+};
+int runInfo(const InfoOptions& options, std::ostream& out, std::ostream& err);
+
+struct ListOptions {
+    std::vector<std::filesystem::path> folders;  // the program's folder when empty
+};
+int runList(const ListOptions& options, std::ostream& out, std::ostream& err);
+
+struct WindowsVersion {
+    int major;
+    int minor;
+};
+// "3.1" and "3.10" are both Windows 3.10: the minor number has two decimal places.
+std::optional<WindowsVersion> parseWindowsVersion(const std::string& text);
+
+struct CallOptions {
+    std::filesystem::path module;
+    int16_t selector = 0;
+    uint32_t offer = 1048576;
+    int16_t width = 0;
+    std::optional<WindowsVersion> windowsVersion;
+};
+int runCall(const CallOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace qm5host

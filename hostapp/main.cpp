@@ -1,0 +1,44 @@
+// qm5host: a stand-in image editor that loads acquisition modules and drives them.
+#include <CLI/CLI.hpp>
+#include <iostream>
+
+#include "commands.h"
+#include "module_loader.h"
+
+int main(int argc, char** argv) {
+    using namespace qm5host;
+    CLI::App app{"qm5host: loads QM5 acquisition modules and drives them as the image editor does"};
+    app.require_subcommand(1);
+
+    InfoOptions info{defaultModulePath(), {}};
+    auto* infoCommand = app.add_subcommand("info", "Show a module's names, exports, resources and menu title");
+    infoCommand->add_option("--module", info.module, "The module file (default: QM5Capt.8ba beside qm5host)");
+    infoCommand->add_option("--dump", info.dump, "Write one resource's raw bytes to standard output, e.g. PIMI/1");
+
+    ListOptions list;
+    auto* listCommand = app.add_subcommand("list", "List the acquisition modules found, by their Acquire menu titles");
+    listCommand->add_option("folders", list.folders, "Folders to search (default: qm5host's own folder)");
+
+    CallOptions call;
+    call.module = defaultModulePath();
+    std::string version;
+    auto* callCommand = app.add_subcommand("call", "Call the module's entry point once and show what it wrote");
+    callCommand->add_option("--module", call.module, "The module file (default: QM5Capt.8ba beside qm5host)");
+    callCommand->add_option("--selector", call.selector, "0 About, 1 Start, 2 Continue, 3 Finish, 4 Prepare")->required();
+    callCommand->add_option("--offer", call.offer, "The host's memory offer in bytes (maxData)");
+    callCommand->add_option("--width", call.width, "The image width the host puts in imageSize");
+    callCommand->add_option("--windows-version", version, "The Windows version GetVersion reports, e.g. 3.0 or 3.10");
+
+    CLI11_PARSE(app, argc, argv);
+
+    if (*infoCommand) return runInfo(info, std::cout, std::cerr);
+    if (*listCommand) return runList(list, std::cout, std::cerr);
+    if (!version.empty()) {
+        call.windowsVersion = parseWindowsVersion(version);
+        if (!call.windowsVersion) {
+            std::cerr << "qm5host: --windows-version takes MAJOR.MINOR, for example 3.0 or 3.10\n";
+            return 2;
+        }
+    }
+    return runCall(call, std::cout, std::cerr);
+}

@@ -1,0 +1,17 @@
+// Every result code the module writes to the host's result word. 101 to 108 are
+// failures the module has already shown in a warning box; -108 and 1 show none
+// (but for the palette buffer, which Start reports although its code is negative).
+#pragma once
+
+#define resultSuccess 0
+#define resultCancelled 1          // Cancel in the capture dialog, or the host's abort test
+#define resultOldWindows 101
+#define resultNot24Bit 102
+#define resultTempNotOpened 103
+#define resultNotDib 104
+#define resultInfoSizeUnread 105
+#define resultInfoUnread 106
+#define resultPaletteUnread 107
+#define resultRowUnread 108
+#define resultNoMemory (-108)
+#define resultBadSelector (-30000)

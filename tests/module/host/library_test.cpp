@@ -1,0 +1,25 @@
+#include "host/library.h"
+
+#include "module_test_support.h"
+
+namespace {
+
+using LibraryTest = ModuleTest;
+
+TEST_F(LibraryTest, LoadRecordsTheInstanceWhateverTheHeapSize) {
+    char commandLine[] = "";
+    for (WORD heapSize : {WORD(0), WORD(4096)}) {
+        SCOPED_TRACE(heapSize);
+        moduleData.moduleInstance = 0x5555;
+        EXPECT_EQ(LibMain(0x2468, 0x1000, heapSize, commandLine), 1);
+        EXPECT_EQ(moduleData.moduleInstance, 0x2468);
+    }
+}
+
+TEST_F(LibraryTest, ExitAndStubAnswerTheirFixedValues) {
+    EXPECT_EQ(WEP(0), 1);
+    EXPECT_EQ(WEP(1), 1);
+    EXPECT_EQ(___EXPORTEDSTUB(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "kernel_test.h"
+
+namespace {
+
+using FarProcsTest = KernelTest;
+
+int add(int a, int b) { return a + b; }
+int16_t negate(int16_t v) { return int16_t(-v); }
+
+TEST_F(FarProcsTest, AProcedureInstanceCallsItsProcedure) {
+    FARPROC sum = MakeProcInstance(add, 0x2000);
+    FARPROC neg = MakeProcInstance(negate, 0x2000);
+    ASSERT_TRUE(sum);
+    EXPECT_NE(sum, neg);
+    EXPECT_EQ(CallFarProc<int(int, int)>(sum, 2, 40), 42);
+    EXPECT_EQ(FarProcOf<int16_t(int16_t)>::fromProc(neg)(5), -5);
+    FreeProcInstance(sum);
+    FreeProcInstance(neg);
+}
+
+TEST_F(FarProcsTest, ValuesAreNeverZeroNorReused) {
+    std::set<DWORD> seen;
+    for (int i = 0; i < 50; ++i) {
+        FARPROC p = MakeProcInstance(add, 0);
+        EXPECT_NE(p.value, 0u);
+        EXPECT_TRUE(seen.insert(p.value).second) << "value " << p.value << " came back";
+        FreeProcInstance(p);
+    }
+}
+
+TEST_F(FarProcsTest, CallsThroughBadValuesFault) {
+    FARPROC freed = MakeProcInstance(add, 0);
+    FreeProcInstance(freed);
+    HGLOBAL block = GlobalAlloc(GMEM_FIXED, 16);
+    DWORD dataPointer = GlobalLock(block).value();
+    struct Case {
+        DWORD value;
+        const char* reason;
+    } cases[] = {
+        {0, "null procedure"},
+        {freed.value, "freed or never made"},
+        {freed.value + 1000, "freed or never made"},
+        {dataPointer, "not in the far procedure segment"},
+    };
+    for (const Case& c : cases) {
+        std::string fault = faultOf([&] { CallFarProc<int(int, int)>(FARPROC{c.value}, 1, 2); });
+        EXPECT_NE(fault.find(c.reason), std::string::npos) << std::hex << c.value << ": " << fault;
+    }
+    GlobalFree(block);
+}
+
+TEST_F(FarProcsTest, ASignatureMismatchFaultsButAnUntypedEntryTakesAnyCall) {
+    FARPROC typed = MakeProcInstance(add, 0);
+    std::string fault = faultOf([&] { CallFarProc<int16_t(int16_t)>(typed, int16_t(1)); });
+    EXPECT_NE(fault.find("made for int (int, int), called as short (short)"), std::string::npos) << fault;
+
+    FARPROC untyped{Win16RegisterFarProc(reinterpret_cast<Win16NativeProc>(add), nullptr, 0)};
+    EXPECT_EQ(CallFarProc<int(int, int)>(untyped, 3, 4), 7);
+    FreeProcInstance(typed);
+    FreeProcInstance(untyped);
+}
+
+TEST_F(FarProcsTest, FreeingAnUnknownValueIsTracedNotFatal) {
+    FreeProcInstance(FARPROC{0x12345678});
+    EXPECT_TRUE(traced("FreeProcInstance: 0x12345678 is not a live far procedure"));
+    EXPECT_EQ(Win16RegisterFarProc(nullptr, nullptr, 0), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kernel_test.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class FilesTest : public KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        char pattern[] = "/tmp/win16-files-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        fs::remove_all(dir_);
+        KernelTest::TearDown();
+    }
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    std::string write(const std::string& name, const std::string& content) const {
+        std::ofstream(path(name), std::ios::binary) << content;
+        return path(name);
+    }
+    static std::string contents(const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    static OFSTRUCT sentinel() {
+        OFSTRUCT info;
+        std::memset(&info, 0x55, sizeof info);
+        return info;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(FilesTest, OpenFileModes) {
+    const std::string existing = write("existing", "0123456789");
+    const std::string missing = path("missing");
+    const std::string noDir = path("no/such/file");
+    struct Case {
+        const char* what;
+        std::string name;
+        UINT style;
+        bool succeeds;
+        WORD error;
+    } cases[] = {
+        {"read", existing, OF_READ, true, 0},
+        {"read/write", existing, OF_READWRITE, true, 0},
+        {"write", existing, OF_WRITE, true, 0},
+        {"read a missing file", missing, OF_READ, false, 2},
+        {"read in a missing folder", noDir, OF_READ, false, 3},
+        {"create in a missing folder", noDir, OF_CREATE | OF_WRITE, false, 3},
+        {"read a folder", dir_.string(), OF_READ, false, 5},
+        {"exist of a missing file", missing, OF_EXIST, false, 2},
+        {"no name", "", OF_READ, false, 2},
+        {"access mode 3", existing, 3, false, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OFSTRUCT info = sentinel();
+        HFILE file = OpenFile(c.name.c_str(), &info, c.style);
+        EXPECT_EQ(info.cBytes, sizeof(OFSTRUCT));
+        EXPECT_EQ(info.nErrCode, c.error);
+        EXPECT_EQ(file != HFILE_ERROR, c.succeeds);
+        if (c.succeeds) {
+            EXPECT_GE(file, 5);
+            EXPECT_EQ(_lclose(file), 0);
+        }
+    }
+}
+
+TEST_F(FilesTest, AFileWithoutPermissionIsAccessDenied) {
+    if (geteuid() == 0) GTEST_SKIP() << "root may open anything";
+    const std::string name = write("locked", "x");
+    chmod(name.c_str(), 0444);
+    OFSTRUCT info = sentinel();
+    EXPECT_EQ(OpenFile(name.c_str(), &info, OF_WRITE), HFILE_ERROR);
+    EXPECT_EQ(info.nErrCode, 5);
+}
+
+TEST_F(FilesTest, CreateTruncatesAndTheDataReadsBack) {
+    const std::string name = write("data", "old contents, longer");
+    OFSTRUCT info = sentinel();
+    HFILE file = OpenFile(name.c_str(), &info, OF_CREATE | OF_WRITE);
+    ASSERT_NE(file, HFILE_ERROR);
+    EXPECT_EQ(_lwrite(file, "hello", 5), 5u);
+    _lclose(file);
+    EXPECT_EQ(contents(name), "hello");
+
+    file = OpenFile(name.c_str(), &info, OF_READWRITE);
+    EXPECT_EQ(_llseek(file, 0, 2), 5);
+    EXPECT_EQ(_lwrite(file, "!", 1), 1u);
+    EXPECT_EQ(_llseek(file, 1, 0), 1);
+    EXPECT_EQ(_llseek(file, 2, 1), 3);
+    char buffer[8] = {};
+    EXPECT_EQ(_lread(file, buffer, sizeof buffer), 3u);
+    EXPECT_STREQ(buffer, "lo!");
+    EXPECT_EQ(_llseek(file, -1, 0), HFILE_ERROR);
+    EXPECT_EQ(_llseek(file, 0, 3), HFILE_ERROR);
+    _lclose(file);
+
+    struct stat st;
+    ASSERT_EQ(stat(path("fresh").c_str(), &st), -1);
+    file = OpenFile(path("fresh").c_str(), &info, OF_CREATE);
+    ASSERT_NE(file, HFILE_ERROR);
+    EXPECT_EQ(_lwrite(file, "x", 1), 1u) << "a created file opens for writing too";
+    _lclose(file);
+    ASSERT_EQ(stat(path("fresh").c_str(), &st), 0);
+    mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+}
+
+TEST_F(FilesTest, ExistDeleteAndParseTouchNoHandle) {
+    const std::string name = write("victim", "x");
+    OFSTRUCT info = sentinel();
+    EXPECT_EQ(OpenFile(name.c_str(), &info, OF_EXIST), 1);
+    EXPECT_EQ(OpenFile(path("parsed").c_str(), &info, OF_PARSE), 0);
+    EXPECT_STREQ(info.szPathName, path("parsed").c_str());
+    EXPECT_FALSE(fs::exists(path("parsed")));
+
+    EXPECT_GE(OpenFile(name.c_str(), &info, OF_DELETE), 0);
+    EXPECT_EQ(info.nErrCode, 0);
+    EXPECT_FALSE(fs::exists(name));
+    EXPECT_EQ(OpenFile(name.c_str(), &info, OF_DELETE), HFILE_ERROR);
+    EXPECT_EQ(info.nErrCode, 2);
+    EXPECT_EQ(wt::openFiles(), 0);
+}
+
+TEST_F(FilesTest, PathNameIsFullAndCutToFit) {
+    const std::string cwd = fs::current_path().string();
+    fs::current_path(dir_);
+    fs::create_directory("sub");
+    write("here", "x");
+    OFSTRUCT info = sentinel();
+    HFILE file = OpenFile("./sub/../here", &info, OF_READ);
+    fs::current_path(cwd);
+    ASSERT_NE(file, HFILE_ERROR);
+    EXPECT_STREQ(info.szPathName, path("here").c_str());
+    _lclose(file);
+
+    // A record followed by sentinel bytes shows whether anything is written past it.
+    struct {
+        OFSTRUCT info;
+        BYTE after[16];
+    } guarded;
+    std::memset(&guarded, 0x55, sizeof guarded);
+    const std::string deep = path(std::string(200, 'd'));
+    EXPECT_EQ(OpenFile(deep.c_str(), &guarded.info, OF_READ), HFILE_ERROR);
+    EXPECT_EQ(guarded.info.nErrCode, 2);
+    EXPECT_EQ(std::strlen(guarded.info.szPathName), 127u);
+    EXPECT_EQ(std::string(guarded.info.szPathName), deep.substr(0, 127));
+    for (BYTE b : guarded.after) EXPECT_EQ(b, 0x55);
+}
+
+TEST_F(FilesTest, ReadsStopAtTheEndOfTheFile) {
+    const std::string name = write("ten", "0123456789");
+    OFSTRUCT info;
+    HFILE file = OpenFile(name.c_str(), &info, OF_READ);
+    char buffer[16];
+    EXPECT_EQ(_lread(file, buffer, 16), 10u);
+    EXPECT_EQ(_lread(file, buffer, 16), 0u);
+    EXPECT_EQ(_llseek(file, 4, 0), 4);
+    EXPECT_EQ(_hread(file, buffer, 100000), 6);
+    _lclose(file);
+}
+
+TEST_F(FilesTest, InjectedShortReadCutsOneReadAndLosesNothing) {
+    std::string data(100, '\0');
+    for (int i = 0; i < 100; ++i) data[i] = char(i);
+    const std::string name = write("rows", data);
+    OFSTRUCT info;
+    HFILE file = OpenFile(name.c_str(), &info, OF_READ);
+    wt::cutFileReadShort(2, 3);
+    char buffer[10];
+    EXPECT_EQ(_lread(file, buffer, 10), 10u);
+    EXPECT_EQ(_hread(file, buffer, 10), 3);
+    EXPECT_EQ(buffer[0], 10);
+    EXPECT_EQ(_lread(file, buffer, 10), 10u);
+    EXPECT_EQ(buffer[0], 13) << "the position moved only by what was returned";
+    _lclose(file);
+}
+
+TEST_F(FilesTest, LargeHugeReadsReachPast64KiB) {
+    std::string data(200000, 'q');
+    data.back() = 'z';
+    const std::string name = write("big", data);
+    OFSTRUCT info;
+    HFILE file = OpenFile(name.c_str(), &info, OF_READ);
+    std::vector<char> buffer(data.size());
+    EXPECT_EQ(_hread(file, buffer.data(), LONG(buffer.size())), LONG(data.size()));
+    EXPECT_EQ(buffer.back(), 'z');
+    EXPECT_EQ(_hread(file, buffer.data(), -1), HFILE_ERROR);
+    _lclose(file);
+}
+
+TEST_F(FilesTest, ReadsGatherPartialReadsFromAPipe) {
+    const std::string fifo = path("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] {
+        std::ofstream out(fifo, std::ios::binary);
+        for (const char* chunk : {"abc", "defg", "hij"}) {
+            out << chunk << std::flush;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    OFSTRUCT info;
+    HFILE file = OpenFile(fifo.c_str(), &info, OF_READ);
+    char buffer[11] = {};
+    UINT n = _lread(file, buffer, 10);
+    writer.join();
+    EXPECT_EQ(n, 10u);
+    EXPECT_STREQ(buffer, "abcdefghij");
+    _lclose(file);
+}
+
+TEST_F(FilesTest, HandlesStartAtFiveAndTheLowestFreeComesBack) {
+    const std::string name = write("shared", "x");
+    OFSTRUCT info;
+    HFILE a = OpenFile(name.c_str(), &info, OF_READ);
+    HFILE b = OpenFile(name.c_str(), &info, OF_READ);
+    HFILE c = OpenFile(name.c_str(), &info, OF_READ);
+    EXPECT_EQ(a, 5);
+    EXPECT_EQ(b, 6);
+    EXPECT_EQ(c, 7);
+    EXPECT_EQ(wt::openFiles(), 3);
+    _lclose(b);
+    EXPECT_EQ(OpenFile(name.c_str(), &info, OF_READ), 6);
+    for (HFILE h : {a, b, c}) _lclose(h);
+}
+
+TEST_F(FilesTest, RunningOutOfHandlesReportsTooManyOpenFiles) {
+    const std::string name = write("many", "x");
+    OFSTRUCT info;
+    std::vector<HFILE> open;
+    for (;;) {
+        HFILE h = OpenFile(name.c_str(), &info, OF_READ);
+        if (h == HFILE_ERROR) break;
+        open.push_back(h);
+        ASSERT_LT(open.size(), 1000u);
+    }
+    EXPECT_EQ(info.nErrCode, 4);
+    EXPECT_EQ(open.back(), 254);
+    for (HFILE h : open) _lclose(h);
+}
+
+TEST_F(FilesTest, UnknownHandlesAreRefusedWithATrace) {
+    char buffer[4];
+    for (HFILE h : {HFILE(0), HFILE(4), HFILE(5), HFILE(300), HFILE_ERROR}) {
+        SCOPED_TRACE(h);
+        wt::clearTrace();
+        EXPECT_EQ(_lclose(h), HFILE_ERROR);
+        EXPECT_EQ(_lread(h, buffer, 4), UINT(HFILE_ERROR));
+        EXPECT_EQ(_hread(h, buffer, 4), HFILE_ERROR);
+        EXPECT_EQ(_lwrite(h, buffer, 4), UINT(HFILE_ERROR));
+        EXPECT_EQ(_llseek(h, 0, 0), HFILE_ERROR);
+        EXPECT_EQ(wt::traceLines().size(), 5u);
+        EXPECT_TRUE(traced("_lclose: " + std::to_string(h) + " is not an open file handle"));
+    }
+}
+
+}  // namespace

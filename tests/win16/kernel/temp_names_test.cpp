@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <regex>
+#include <string>
+
+#include "kernel_test.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t kOut = 300;
+
+// Each test chooses the environment; the original one comes back afterwards.
+class TempNamesTest : public KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        for (const char* name : kVariables) {
+            const char* value = std::getenv(name);
+            saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+            unsetenv(name);
+        }
+        char pattern[] = "/tmp/win16-temp-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        std::memset(out_, 0x55, sizeof out_);
+    }
+    void TearDown() override {
+        for (auto& [name, value] : saved_) {
+            if (value) setenv(name, value->c_str(), 1);
+            else unsetenv(name);
+        }
+        fs::remove_all(dir_);
+        KernelTest::TearDown();
+    }
+
+    static constexpr const char* kVariables[] = {"TMP", "TEMP", "XDG_RUNTIME_DIR"};
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+    fs::path dir_;
+    char out_[kOut];
+};
+
+std::string hex4(unsigned n) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", n);
+    return text;
+}
+
+TEST_F(TempNamesTest, FolderComesFromTmpThenTempThenAPrivateOne) {
+    const std::string tmp = (dir_ / "tmp").string(), temp = (dir_ / "temp").string();
+    const std::string tmpWithSlashes = tmp + "//";
+    fs::create_directory(tmp);
+    fs::create_directory(temp);
+    struct Case {
+        const char* tmp;
+        const char* temp;
+        const char* runtime;
+        std::string folder;
+    } cases[] = {
+        {tmp.c_str(), temp.c_str(), nullptr, tmp},
+        {"", temp.c_str(), nullptr, temp},
+        {nullptr, temp.c_str(), nullptr, temp},
+        {tmpWithSlashes.c_str(), nullptr, nullptr, tmp},
+        {nullptr, nullptr, dir_.c_str(), (dir_ / "qm5").string()},
+        {nullptr, nullptr, nullptr, "/tmp/qm5-" + std::to_string(geteuid())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        for (auto [name, value] : {std::pair{"TMP", c.tmp}, {"TEMP", c.temp}, {"XDG_RUNTIME_DIR", c.runtime}}) {
+            if (value) setenv(name, value, 1);
+            else unsetenv(name);
+        }
+        int number = GetTempFileName(0, "QM5", 0, out_);
+        ASSERT_NE(number, 0);
+        EXPECT_EQ(std::string(out_), c.folder + "/~QM5" + hex4(number) + ".TMP");
+
+        struct stat st;
+        ASSERT_EQ(stat(out_, &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_size, 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        ASSERT_EQ(lstat(c.folder.c_str(), &st), 0);
+        if (!c.tmp && !c.temp) {
+            EXPECT_EQ(st.st_mode & 0777, 0700u) << "the private folder is the user's alone";
+        }
+        unlink(out_);
+    }
+}
+
+TEST_F(TempNamesTest, NamesTakeUpToThreePrefixCharacters) {
+    setenv("TMP", dir_.c_str(), 1);
+    struct Case {
+        const char* prefix;
+        const char* head;
+    } cases[] = {{"QM5", "~QM5"}, {"ABCDEF", "~ABC"}, {"x", "~x"}, {"", "~"}, {nullptr, "~"}};
+    for (const Case& c : cases) {
+        int number = GetTempFileName(0, c.prefix, 0x1A2B, out_);
+        EXPECT_EQ(number, 0x1A2B);
+        EXPECT_EQ(std::string(out_), dir_.string() + "/" + c.head + "1A2B.TMP");
+    }
+    EXPECT_TRUE(fs::is_empty(dir_)) << "a given unique number creates nothing";
+}
+
+TEST_F(TempNamesTest, SuccessiveNamesDifferAndTakenOnesAreSkipped) {
+    setenv("TMP", dir_.c_str(), 1);
+    int first = GetTempFileName(0, "QM5", 0, out_);
+    ASSERT_NE(first, 0);
+    auto next = [](unsigned n) { return n == 0xFFFF ? 1u : n + 1; };
+
+    // The next two numbers are held by someone else: a file and a planted link.
+    char taken[kOut], planted[kOut];
+    GetTempFileName(0, "QM5", next(first), taken);
+    GetTempFileName(0, "QM5", next(next(first)), planted);
+    std::ofstream(taken) << "keep me";
+    const std::string target = (dir_ / "target").string();
+    ASSERT_EQ(symlink(target.c_str(), planted), 0);
+
+    char second[kOut];
+    int number = GetTempFileName(0, "QM5", 0, second);
+    EXPECT_EQ(unsigned(number), next(next(next(first))));
+    EXPECT_STRNE(second, out_);
+    EXPECT_TRUE(fs::exists(out_));
+    EXPECT_TRUE(fs::exists(second));
+    std::ifstream in(taken);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep me");
+    EXPECT_FALSE(fs::exists(target)) << "the planted link was not followed";
+}
+
+TEST_F(TempNamesTest, AnUnsafePrivateFolderIsRefused) {
+    const fs::path runtime = dir_ / "runtime";
+    const fs::path real = dir_ / "real";
+    fs::create_directory(runtime);
+    fs::create_directory(real);
+    chmod(real.c_str(), 0700);
+    struct Case {
+        const char* what;
+        std::function<bool(const fs::path&)> plant;  // false: cannot be arranged here
+        const char* reason;
+    } cases[] = {
+        {"a link to a folder", [&](const fs::path& p) { fs::create_directory_symlink(real, p); return true; },
+         "is not a directory"},
+        {"a folder others may enter",
+         [](const fs::path& p) { return fs::create_directory(p) && chmod(p.c_str(), 0755) == 0; },
+         "is open to other users"},
+        {"a file", [](const fs::path& p) { return bool(std::ofstream(p) << "x"); }, "is not a directory"},
+        {"another user's folder",
+         [](const fs::path& p) {
+             uid_t other = geteuid() == 65534 ? 65533 : 65534;
+             return fs::create_directory(p) && chown(p.c_str(), other, other) == 0;
+         },
+         "belongs to another user"},
+    };
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(runtime / "qm5");
+        if (!c.plant(runtime / "qm5")) continue;
+        wt::clearTrace();
+        std::memset(out_, 0x55, sizeof out_);
+        EXPECT_EQ(GetTempFileName(0, "QM5", 0, out_), 0);
+        EXPECT_EQ(out_[0], '\0');
+        EXPECT_TRUE(traced(c.reason));
+    }
+    EXPECT_TRUE(fs::is_empty(real));
+}
+
+TEST_F(TempNamesTest, NamesLongerThan255CharactersFailAndNothingIsWrittenPast256Bytes) {
+    // folder + "/~QM5" + 4 digits + ".TMP": 13 characters after the folder.
+    const std::string fits = "/" + std::string(241, 'f');
+    setenv("TMP", fits.c_str(), 1);
+    EXPECT_EQ(GetTempFileName(0, "QM5", 7, out_), 7);
+    EXPECT_EQ(std::strlen(out_), 255u);
+    for (size_t i = 256; i < kOut; ++i) ASSERT_EQ(BYTE(out_[i]), 0x55) << i;
+
+    setenv("TMP", (fits + "f").c_str(), 1);
+    EXPECT_EQ(GetTempFileName(0, "QM5", 7, out_), 0);
+    EXPECT_EQ(out_[0], '\0');
+}
+
+TEST_F(TempNamesTest, APrefixThatNamesAFolderIsRefused) {
+    setenv("TMP", dir_.c_str(), 1);
+    EXPECT_EQ(GetTempFileName(0, "a/b", 0, out_), 0);
+    EXPECT_EQ(out_[0], '\0');
+    EXPECT_TRUE(fs::is_empty(dir_));
+}
+
+}  // namespace

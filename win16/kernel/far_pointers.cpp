@@ -1,0 +1,71 @@
+// Far pointers: selector:offset values resolved to native addresses and back.
+//
+// Every far pointer the platform dereferences comes through here, so this is
+// where a stale, forged or overrunning pointer becomes a fault instead of a read
+// of memory that belongs to nobody.
+#include <cinttypes>
+#include <cstdio>
+#include <string>
+
+#include "kernel/selector_table.h"
+#include "kernel/trace.h"
+
+namespace {
+
+using win16::kernel::SegmentKind;
+
+std::string hex(DWORD value, int digits) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%0*" PRIX32, digits, value);
+    return text;
+}
+
+[[noreturn]] void fault(DWORD farPointer, const std::string& reason) {
+    win16::raiseFault("far pointer " + hex(farPointer, 8) + ": " + reason);
+}
+
+}  // namespace
+
+extern "C" void* Win16ResolveFarPointer(DWORD farPointer, DWORD displacement, DWORD bytes) {
+    using namespace win16::kernel;
+    if (farPointer == 0) fault(farPointer, "null pointer");
+    WORD selector = HIWORD(farPointer);
+    if (hasMoveableHandleForm(selector))
+        fault(farPointer, hex(selector, 4) + " is a global handle, not a selector");
+    if (!hasSelectorForm(selector)) fault(farPointer, hex(selector, 4) + " is not a selector");
+
+    SelectorTable& table = selectorTable();
+    std::lock_guard guard(table.mutex);
+    Segment* segment = table.at(indexOf(selector));
+    if (!segment) fault(farPointer, "selector " + hex(selector, 4) + " is reserved");
+    switch (segment->kind) {
+    case SegmentKind::Unused: fault(farPointer, "selector not allocated");
+    case SegmentKind::Freed: fault(farPointer, "selector of a freed block");
+    case SegmentKind::Thunk: fault(farPointer, "selector of the far procedure segment, which holds no data");
+    case SegmentKind::Data: break;
+    }
+    if (!segment->bytes) fault(farPointer, "block of 0 bytes (discarded)");
+    uint64_t start = uint64_t(LOWORD(farPointer)) + displacement;
+    if (start + bytes > segment->size) {
+        fault(farPointer, std::to_string(bytes) + " bytes at offset " + std::to_string(start) +
+                              " overrun the " + std::to_string(segment->size) + "-byte block");
+    }
+    return segment->bytes.get() + start;
+}
+
+extern "C" DWORD Win16FarPointerOf(const void* native) {
+    using namespace win16::kernel;
+    if (!native) return 0;
+    SelectorTable& table = selectorTable();
+    std::lock_guard guard(table.mutex);
+    auto location = table.locate(native);
+    if (!location) return 0;
+    // Only the first 64 KiB of a large block can be named by selector:offset.
+    if (location->offset > 0xFFFF) {
+        win16::trace("Win16FarPointerOf: offset " + std::to_string(location->offset) +
+                     " of selector " + hex(selectorOf(location->index), 4) +
+                     " does not fit a far pointer");
+        return 0;
+    }
+    return MAKELONG(location->offset, selectorOf(location->index));
+}

@@ -1,0 +1,147 @@
+// Far procedures: 32-bit values that stand for native procedures in records
+// shared with 16-bit code, resolved through a thunk table.
+//
+// Every value lies in one segment of the selector table reserved for thunks, so a
+// far procedure never resolves as data nor a data pointer as a procedure. The low
+// word indexes the thunk table; fresh entries are used before released ones, and
+// released ones return oldest first, so a stale value keeps faulting for as long
+// as the table allows.
+#include <cxxabi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <queue>
+#include <string>
+#include <vector>
+
+#include "kernel/selector_table.h"
+#include "kernel/trace.h"
+
+namespace {
+
+using namespace win16::kernel;
+
+struct Thunk {
+    Win16NativeProc proc = nullptr;  // null: free
+    std::optional<std::string> signature;  // none: untyped, callable as anything
+    HINSTANCE instance = 0;
+};
+
+struct ThunkTable {
+    std::mutex lock;
+    WORD selector = 0;  // reserved on first registration
+    std::vector<Thunk> entries = std::vector<Thunk>(1);  // entry 0 is never used
+    std::queue<WORD> released;
+};
+
+ThunkTable& thunks() {
+    static ThunkTable instance;
+    return instance;
+}
+
+std::string hex(DWORD value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", unsigned(value));
+    return text;
+}
+
+std::string readable(const char* signature) {
+    int status = 0;
+    std::unique_ptr<char, decltype(&std::free)> text(
+        abi::__cxa_demangle(signature, nullptr, nullptr, &status), &std::free);
+    return status == 0 && text ? text.get() : signature;
+}
+
+// The live entry behind a value, or null. The caller holds the lock.
+Thunk* liveThunk(ThunkTable& table, DWORD value) {
+    if (table.selector == 0 || HIWORD(value) != table.selector) return nullptr;
+    WORD index = LOWORD(value);
+    if (index == 0 || index >= table.entries.size()) return nullptr;
+    Thunk& thunk = table.entries[index];
+    return thunk.proc ? &thunk : nullptr;
+}
+
+std::optional<WORD> takeEntry(ThunkTable& table) {
+    if (table.entries.size() <= 0xFFFF) {
+        table.entries.emplace_back();
+        return WORD(table.entries.size() - 1);
+    }
+    if (table.released.empty()) return std::nullopt;
+    WORD index = table.released.front();
+    table.released.pop();
+    return index;
+}
+
+bool reserveSegment(ThunkTable& table) {
+    if (table.selector != 0) return true;
+    SelectorTable& selectors = selectorTable();
+    std::lock_guard guard(selectors.mutex);
+    Segment segment;
+    segment.kind = SegmentKind::Thunk;
+    auto index = selectors.allocate(std::move(segment));
+    if (!index) return false;
+    table.selector = selectorOf(*index);
+    return true;
+}
+
+}  // namespace
+
+extern "C" DWORD Win16RegisterFarProc(Win16NativeProc proc, const char* signature, HINSTANCE instance) {
+    if (!proc) {
+        win16::trace("MakeProcInstance: no procedure given");
+        return 0;
+    }
+    ThunkTable& table = thunks();
+    std::lock_guard guard(table.lock);
+    if (!reserveSegment(table)) {
+        win16::trace("MakeProcInstance: no selector left for the far procedure segment");
+        return 0;
+    }
+    auto index = takeEntry(table);
+    if (!index) {
+        win16::trace("MakeProcInstance: all 65535 far procedures are in use");
+        return 0;
+    }
+    Thunk& thunk = table.entries[*index];
+    thunk.proc = proc;
+    thunk.signature = signature ? std::optional<std::string>(signature) : std::nullopt;
+    thunk.instance = instance;
+    return MAKELONG(*index, table.selector);
+}
+
+extern "C" void Win16UnregisterFarProc(DWORD value) {
+    ThunkTable& table = thunks();
+    std::lock_guard guard(table.lock);
+    Thunk* thunk = liveThunk(table, value);
+    if (!thunk) {
+        win16::trace("FreeProcInstance: " + hex(value) + " is not a live far procedure");
+        return;
+    }
+    *thunk = Thunk{};
+    table.released.push(LOWORD(value));
+}
+
+extern "C" Win16NativeProc Win16ResolveFarProc(DWORD value, const char* signature) {
+    ThunkTable& table = thunks();
+    std::lock_guard guard(table.lock);
+    Thunk* thunk = liveThunk(table, value);
+    if (!thunk) {
+        bool inSegment = table.selector != 0 && HIWORD(value) == table.selector;
+        win16::raiseFault("far procedure " + hex(value) + ": " +
+                          (value == 0   ? "null procedure"
+                           : inSegment ? "freed or never made"
+                                       : "not in the far procedure segment"));
+    }
+    if (thunk->signature && signature && std::strcmp(thunk->signature->c_str(), signature) != 0) {
+        win16::raiseFault("far procedure " + hex(value) + ": made for " + readable(thunk->signature->c_str()) +
+                          ", called as " + readable(signature) + " (instance " +
+                          std::to_string(thunk->instance) + ")");
+    }
+    return thunk->proc;
+}
+
+extern "C" void FreeProcInstance(FARPROC proc) { Win16UnregisterFarProc(proc.value); }

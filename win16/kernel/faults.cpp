@@ -1,0 +1,139 @@
+// Trace lines, general protection faults and the failures tests can inject.
+//
+// A fault stops the process, as the original did, unless a FaultTrap lives on
+// the faulting thread: then it is thrown, so a test sees it and carries on. The
+// trap depth is per thread, so a trap set by a test never turns a fault on some
+// other thread (a driver's) into an exception nobody is there to catch.
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+
+#include "kernel/injected_faults.h"
+#include "kernel/trace.h"
+#include "win16/testing.h"
+
+namespace {
+
+// Long headless runs may refuse many handles; the oldest lines go first.
+constexpr size_t kTraceLinesKept = 4096;
+
+struct TraceLog {
+    std::mutex lock;
+    std::deque<std::string> lines;
+    bool echo = std::getenv("WIN16_TRACE") != nullptr;
+};
+
+TraceLog& traceLog() {
+    static TraceLog instance;
+    return instance;
+}
+
+thread_local int trapDepth = 0;
+
+// Each countdown is the number of calls left until the injected failure; 0 is
+// disarmed. A failure fires once and disarms itself.
+struct Injections {
+    std::mutex lock;
+    int globalAlloc = 0;
+    int globalLock = 0;
+    int fileRead = 0;
+    unsigned fileReadKeep = 0;
+};
+
+Injections& injections() {
+    static Injections instance;
+    return instance;
+}
+
+bool countDown(int& counter) {
+    if (counter <= 0) return false;
+    return --counter == 0;
+}
+
+}  // namespace
+
+namespace win16 {
+
+void trace(std::string line) {
+    TraceLog& log = traceLog();
+    std::lock_guard guard(log.lock);
+    if (log.echo) std::fprintf(stderr, "win16: %s\n", line.c_str());
+    if (log.lines.size() == kTraceLinesKept) log.lines.pop_front();
+    log.lines.push_back(std::move(line));
+}
+
+void raiseFault(std::string what) {
+    trace("general protection fault: " + what);
+    if (trapDepth > 0) throw testing::GeneralProtectionFault{testing::Fault{std::move(what)}};
+    std::fprintf(stderr, "win16: general protection fault: %s\n", what.c_str());
+    std::fflush(stderr);
+    std::abort();
+}
+
+namespace kernel {
+
+bool injectedGlobalAllocFailure() {
+    std::lock_guard guard(injections().lock);
+    return countDown(injections().globalAlloc);
+}
+
+bool injectedGlobalLockFailure() {
+    std::lock_guard guard(injections().lock);
+    return countDown(injections().globalLock);
+}
+
+std::optional<unsigned> injectedReadLimit() {
+    std::lock_guard guard(injections().lock);
+    if (!countDown(injections().fileRead)) return std::nullopt;
+    return injections().fileReadKeep;
+}
+
+}  // namespace kernel
+
+namespace testing {
+
+FaultTrap::FaultTrap() { ++trapDepth; }
+FaultTrap::~FaultTrap() { --trapDepth; }
+
+void failGlobalAlloc(int nth) {
+    std::lock_guard guard(injections().lock);
+    injections().globalAlloc = nth;
+}
+
+void failGlobalLock(int nth) {
+    std::lock_guard guard(injections().lock);
+    injections().globalLock = nth;
+}
+
+void cutFileReadShort(int nth, unsigned keep) {
+    std::lock_guard guard(injections().lock);
+    injections().fileRead = nth;
+    injections().fileReadKeep = keep;
+}
+
+void resetFaults() {
+    {
+        std::lock_guard guard(injections().lock);
+        injections().globalAlloc = 0;
+        injections().globalLock = 0;
+        injections().fileRead = 0;
+        injections().fileReadKeep = 0;
+    }
+    kernel::restoreDefaultVersion();
+}
+
+std::vector<std::string> traceLines() {
+    TraceLog& log = traceLog();
+    std::lock_guard guard(log.lock);
+    return {log.lines.begin(), log.lines.end()};
+}
+
+void clearTrace() {
+    TraceLog& log = traceLog();
+    std::lock_guard guard(log.lock);
+    log.lines.clear();
+}
+
+}  // namespace testing
+}  // namespace win16

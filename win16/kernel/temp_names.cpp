@@ -1,0 +1,123 @@
+// GetTempFileName: unique names in the temporary folder.
+//
+// The folder is $TMP, else $TEMP, as DOS programs found it; without either, a
+// folder of the user's own, since a shared folder such as /tmp would let another
+// user plant a file or link under a predictable name. With unique number 0 the
+// file is created exclusively, so a name that someone else holds is skipped.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <optional>
+#include <string>
+
+#include "kernel/trace.h"
+#include "win16/windows.h"
+
+namespace {
+
+constexpr size_t kLongestName = 255;
+
+std::optional<std::string> environment(const char* name) {
+    const char* value = std::getenv(name);
+    if (!value || !*value) return std::nullopt;
+    return std::string(value);
+}
+
+// The user's private folder, made if missing; refused unless it is a real
+// directory of the user's that nobody else may enter.
+std::optional<std::string> privateFolder() {
+    std::optional<std::string> runtime = environment("XDG_RUNTIME_DIR");
+    std::string folder = runtime ? *runtime + "/qm5" : "/tmp/qm5-" + std::to_string(geteuid());
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        win16::trace("GetTempFileName: cannot make " + folder + ": " + std::strerror(errno));
+        return std::nullopt;
+    }
+    struct stat info;
+    if (lstat(folder.c_str(), &info) != 0) {
+        win16::trace("GetTempFileName: " + folder + ": " + std::strerror(errno));
+        return std::nullopt;
+    }
+    const char* refusal = !S_ISDIR(info.st_mode)        ? "is not a directory"
+                          : info.st_uid != geteuid()    ? "belongs to another user"
+                          : (info.st_mode & 077) != 0   ? "is open to other users"
+                                                        : nullptr;
+    if (refusal) {
+        win16::trace("GetTempFileName: refusing " + folder + ": it " + refusal);
+        return std::nullopt;
+    }
+    return folder;
+}
+
+std::optional<std::string> temporaryFolder() {
+    std::optional<std::string> folder = environment("TMP");
+    if (!folder) folder = environment("TEMP");
+    if (!folder) return privateFolder();
+    while (folder->size() > 1 && folder->back() == '/') folder->pop_back();
+    if (*folder == "/") folder->clear();
+    return folder;
+}
+
+std::string nameFor(const std::string& folder, const std::string& prefix, UINT unique) {
+    char tail[16];
+    std::snprintf(tail, sizeof tail, "%04X.TMP", unsigned(unique));
+    return folder + "/~" + prefix + tail;
+}
+
+// Successive calls start from successive numbers, so a process that keeps its
+// names rarely collides with itself; the first start depends on time and pid so
+// that two processes rarely start at the same number.
+UINT nextNumber() {
+    static std::atomic<unsigned> counter{unsigned(std::time(nullptr)) * 2654435761u ^ unsigned(getpid())};
+    for (;;) {
+        UINT number = UINT(counter.fetch_add(1));
+        if (number != 0) return number;
+    }
+}
+
+int fail(LPSTR out, const std::string& why) {
+    out[0] = '\0';
+    win16::trace("GetTempFileName: " + why);
+    return 0;
+}
+
+}  // namespace
+
+// There are no drive letters here: every drive answers with the same folder.
+extern "C" int GetTempFileName(BYTE drive, LPCSTR prefix, UINT unique, LPSTR tempFileName) {
+    if (!tempFileName) {
+        win16::trace("GetTempFileName: no buffer for the name");
+        return 0;
+    }
+    std::string head(prefix ? prefix : "", prefix ? strnlen(prefix, 3) : 0);
+    if (head.find('/') != std::string::npos) return fail(tempFileName, "prefix \"" + head + "\" holds a '/'");
+
+    std::optional<std::string> folder = temporaryFolder();
+    if (!folder) return fail(tempFileName, "no safe temporary folder");
+    if (nameFor(*folder, head, 0).size() > kLongestName)
+        return fail(tempFileName, "the name in " + *folder + " would exceed 255 characters");
+
+    if (unique != 0) {
+        std::string name = nameFor(*folder, head, unique);
+        std::memcpy(tempFileName, name.c_str(), name.size() + 1);
+        return unique;
+    }
+    for (unsigned attempt = 0; attempt < 0xFFFF; ++attempt) {
+        UINT number = nextNumber();
+        std::string name = nameFor(*folder, head, number);
+        int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+        if (fd >= 0) {
+            close(fd);
+            std::memcpy(tempFileName, name.c_str(), name.size() + 1);
+            return number;
+        }
+        if (errno != EEXIST) return fail(tempFileName, "cannot create " + name + ": " + std::strerror(errno));
+    }
+    return fail(tempFileName, "every name in " + *folder + " is taken");
+}
