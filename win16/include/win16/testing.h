@@ -4,6 +4,7 @@
 // the platform misbehave on purpose and watch what a program did with it.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,5 +70,34 @@ void clearTrace();
 // In headless runs (the default) a message box writes "caption: text" to
 // standard error and answers IDOK; quiet mode drops the standard error copy.
 void setMessageBoxEcho(bool echo);
+
+}  // namespace win16::testing
+
+namespace win16::testing {
+
+// ---- screen and automation (headless runs drive the modal loops from here)
+
+void setScreenSize(int16_t width, int16_t height);  // 1024 x 768 by default
+bool saveScreenshot(const std::string& path);        // the screen as a PNG file
+
+// Called each time a modal loop (a dialog's or a message box's) has emptied its
+// queue and painted, with the loop's window. The hook may click, press keys or
+// close boxes; what it posts is handled before the hook is called again. With
+// no hook, a headless message box is acknowledged as soon as it is idle, and a
+// headless dialog that nothing can ever reach again ends as if Escape were pressed.
+using IdleHook = std::function<void(HWND modalWindow)>;
+void setIdleHook(IdleHook hook);  // an empty function removes it
+
+// Input as a person would give it: a press and release of a mouse button
+// (WM_LBUTTONDOWN, WM_RBUTTONDOWN or WM_MBUTTONDOWN) at a screen point, delivered
+// to the window under it; a key (a VK_ code) to the window with the focus.
+void clickAt(int16_t screenX, int16_t screenY, UINT buttonDownMessage = WM_LBUTTONDOWN);
+void clickControl(HWND dialog, int16_t id, UINT buttonDownMessage = WM_LBUTTONDOWN);
+void pressKey(WORD virtualKey);
+// Presses OK in the topmost message box; false when none is open.
+bool closeMessageBox();
+
+// The virtual clock of headless runs, in milliseconds since start.
+DWORD virtualTime();
 
 }  // namespace win16::testing

@@ -486,6 +486,12 @@ static_assert(sizeof(BITMAP) == 14);
 
 #define SRCCOPY 0x00CC0020L
 
+// How StretchBlt merges the pixels a shrink drops: BLACKONWHITE (the default)
+// ANDs them, so black lines survive; COLORONCOLOR drops them.
+#define BLACKONWHITE 1
+#define WHITEONBLACK 2
+#define COLORONCOLOR 3
+
 #define ERROR 0
 #define NULLREGION 1
 #define SIMPLEREGION 2
@@ -535,6 +541,7 @@ COLORREF GetBkColor(HDC dc);
 COLORREF SetTextColor(HDC dc, COLORREF color);
 COLORREF GetTextColor(HDC dc);
 int16_t SetBkMode(HDC dc, int16_t mode);
+int16_t SetStretchBltMode(HDC dc, int16_t mode);
 
 // The previous position, x in the low word and y in the high word.
 DWORD MoveTo(HDC dc, int16_t x, int16_t y);

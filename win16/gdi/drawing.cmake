@@ -1,0 +1,3 @@
+target_sources(win16 PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/gdi_objects.cpp
+)

@@ -1,0 +1,15 @@
+// How a modal loop waits for its next message.
+#pragma once
+
+namespace win16::user {
+
+// Waits until a message is queued. Headless, the virtual clock moves on to the
+// next timer at once (no wall time passes); with a window back end (later) it
+// sleeps on the desktop's events and the real clock. False when nothing can ever
+// arrive: no message queued, no timer set, no input source.
+bool waitForMessage();
+
+// True when the screen lives only in memory (the default).
+bool isHeadless();
+
+}  // namespace win16::user
