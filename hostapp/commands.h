@@ -38,4 +38,18 @@ struct CallOptions {
 };
 int runCall(const CallOptions& options, std::ostream& out, std::ostream& err);
 
+struct ScreenSize {
+    int16_t width;
+    int16_t height;
+};
+// "800x600": a screen from 64 x 64 to 8192 x 8192 pixels.
+std::optional<ScreenSize> parseScreenSize(const std::string& text);
+
+struct AboutOptions {
+    std::filesystem::path module;
+    std::optional<ScreenSize> screen;
+    std::filesystem::path screenshot;  // none when empty
+};
+int runAbout(const AboutOptions& options, std::ostream& out, std::ostream& err);
+
 }  // namespace qm5host

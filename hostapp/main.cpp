@@ -29,7 +29,26 @@ int main(int argc, char** argv) {
     callCommand->add_option("--width", call.width, "The image width the host puts in imageSize");
     callCommand->add_option("--windows-version", version, "The Windows version GetVersion reports, e.g. 3.0 or 3.10");
 
+    AboutOptions about;
+    about.module = defaultModulePath();
+    std::string screen;
+    auto* aboutCommand = app.add_subcommand("about", "Show the module's About box headless and close it with a click");
+    aboutCommand->add_option("--module", about.module, "The module file (default: QM5Capt.8ba beside qm5host)");
+    aboutCommand->add_option("--screen", screen, "The screen size, WIDTHxHEIGHT (default 1024x768)");
+    aboutCommand->add_option("--screenshot", about.screenshot, "Save the screen as PNG once the box is shown");
+
     CLI11_PARSE(app, argc, argv);
+
+    if (*aboutCommand) {
+        if (!screen.empty()) {
+            about.screen = parseScreenSize(screen);
+            if (!about.screen) {
+                std::cerr << "qm5host: --screen takes WIDTHxHEIGHT, for example 800x600\n";
+                return 2;
+            }
+        }
+        return runAbout(about, std::cout, std::cerr);
+    }
 
     if (*infoCommand) return runInfo(info, std::cout, std::cerr);
     if (*listCommand) return runList(list, std::cout, std::cerr);

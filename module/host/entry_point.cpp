@@ -5,6 +5,7 @@
 #include "host/entry_point.h"
 #include "host/module_data.h"
 #include "host/result_codes.h"
+#include "ui/about_box.h"
 
 ModuleData moduleData;
 
@@ -18,6 +19,21 @@ void ResetPersistentBlock(void)
     moduleData.persistent.tempFileName[0] = '\0';
 }
 
+// The About box runs modally over the host's window, the first word of the
+// PlatformData its AboutRecord points at; a host that passes no record or no
+// platform data gets a box without an owner.
+static void RunAboutBox(FarPtr<AboutRecord> about)
+{
+    FARPROC procedure;
+    HWND owner = 0;
+
+    if (about != nullptr && about->platformData != nullptr)
+        owner = about->platformData->hwnd;
+    procedure = MakeProcInstance(ABOUT, moduleData.moduleInstance);
+    DialogBox(moduleData.moduleInstance, "AboutBox", owner, procedure);
+    FreeProcInstance(procedure);
+}
+
 void DispatchCall(int16_t selector, FarPtr<void> parameterBlock, FarPtr<LONG> dataSlot,
                   FarPtr<int16_t> result)
 {
@@ -26,7 +42,8 @@ void DispatchCall(int16_t selector, FarPtr<void> parameterBlock, FarPtr<LONG> da
 
     switch (selector) {
     case acquireSelectorAbout:
-        // The About box goes here; whatever it answers, the call's result stays 0.
+        // Whatever the box answers, the call's result stays 0.
+        RunAboutBox(far_cast<AboutRecord>(parameterBlock));
         break;
     case acquireSelectorStart:
         Start();

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""Draws the module's bitmaps: the Vorrel logo (8806), its mask (25190) and
-the QM5 wordmark (8808), as Windows bitmap files beside this script.
+"""Draws the module's bitmaps: the QM5 Capture logo (8806), its mask (25190)
+and the QM5 wordmark (8808), as Windows bitmap files beside this script.
 
+The logo is a round lens badge; the mask's black pixels are the badge, so the
+panel shows around it. The wordmark sits on the panel's grey, unmasked.
 Run it again after changing the artwork; the output is deterministic.
 """
 import math
@@ -46,28 +48,39 @@ def save(name, data):
         f.write(data)
 
 
-def segment_distance(px, py, ax, ay, bx, by):
-    dx, dy = bx - ax, by - ay
-    t = max(0.0, min(1.0, ((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy)))
-    return math.hypot(px - (ax + t * dx), py - (ay + t * dy))
+def mix(a, b, t):
+    t = max(0.0, min(1.0, t))
+    return tuple(int(round(x + (y - x) * t)) for x, y in zip(a, b))
 
 
-def inside_disc(x, y):
-    return math.hypot(x + 0.5 - 16, y + 0.5 - 16) <= 15.5
+# The badge: a disc with a short tab at its upper right, like a camera's
+# viewfinder hump, so the mask's shape is plainly not a rectangle.
+CENTRE = 16.0
+RADIUS = 13.5
+
+
+def inside_badge(x, y):
+    cx, cy = x + 0.5, y + 0.5
+    if math.hypot(cx - CENTRE, cy - CENTRE + 1) <= RADIUS:
+        return True
+    return 20 <= x <= 28 and 1 <= y <= 6
 
 
 def logo_pixel(x, y):
-    """A blue disc with a white V; what lies outside the disc is masked away."""
-    if not inside_disc(x, y):
+    """A dark ring, a lens of blue-green rings and a white glint."""
+    if not inside_badge(x, y):
         return PANEL_GREY
-    cx, cy = x + 0.5, y + 0.5
-    distance = math.hypot(cx - 16, cy - 16)
-    if distance > 14.0:
-        return (0, 0, 96)
-    if min(segment_distance(cx, cy, 8, 8, 16, 25), segment_distance(cx, cy, 24, 8, 16, 25)) < 2.2:
+    cx, cy = x + 0.5, y + 0.5 + 1
+    d = math.hypot(cx - CENTRE, cy - CENTRE)
+    if d > RADIUS:
+        return (200, 40, 40) if 22 <= x <= 26 and 2 <= y <= 4 else (40, 40, 48)
+    if d > RADIUS - 2.5:
+        return mix((90, 90, 100), (30, 30, 36), (cy - 4) / 26)
+    if d > 8.5:
+        return (20, 20, 24)
+    if math.hypot(cx - 13, cy - 13) < 2.2:
         return (255, 255, 255)
-    shade = int(80 + 120 * (1 - distance / 14.0) * (1 - cy / 40.0))
-    return (0, shade // 3, min(255, shade + 40))
+    return mix((40, 200, 190), (10, 40, 110), d / 8.5)
 
 
 GLYPHS = {
@@ -96,13 +109,18 @@ GLYPHS = {
 
 
 def wordmark():
-    """"QM5" in blocky letters, navy with a grey shadow, on the panel's grey."""
+    """"QM5" in blocky letters, teal shaded to navy, with a dark drop shadow, on
+    the panel's grey; a thin line under them picks up the lens colour."""
     width, height = 90, 17
-    background, letter, shadow = 1, 2, 3
-    palette = [(0, 0, 0), PANEL_GREY, (0, 0, 128), (128, 128, 128), (255, 255, 255)]
+    background, shadow, rule = 1, 2, 3
+    letter_base = 16  # 16 shades from teal (top) to navy (bottom)
+    palette = [(0, 0, 0), PANEL_GREY, (96, 96, 104), (40, 200, 190)]
+    palette += [(255, 255, 255)] * (letter_base - len(palette))
+    palette += [mix((40, 190, 200), (10, 30, 110), i / 15) for i in range(16)]
     palette += [(r * 51, g * 51, b * 51) for r in range(6) for g in range(6) for b in range(6)]
-    palette += [(v * 255 // 34,) * 3 for v in range(256 - len(palette))]
-    scale_x, scale_y, gap, top = 3, 2, 6, 1
+    palette += [(v * 255 // 23,) * 3 for v in range(256 - len(palette))]
+    assert len(palette) == 256
+    scale_x, scale_y, gap, top = 3, 2, 6, 0
     text_width = len("QM5") * 7 * scale_x + 2 * gap
     left = (width - text_width) // 2
     ink = [[False] * width for _ in range(height)]
@@ -120,9 +138,11 @@ def wordmark():
         row = []
         for x in range(width):
             if ink[y][x]:
-                row.append(letter)
+                row.append(letter_base + min(15, y))
             elif y > 0 and x > 0 and ink[y - 1][x - 1]:
                 row.append(shadow)
+            elif y == height - 1 and left <= x < left + text_width:
+                row.append(rule)
             else:
                 row.append(background)
         rows.append(row)
@@ -132,7 +152,7 @@ def wordmark():
 def main():
     save("logo.bmp", bitmap_file(32, 32, 24, [], [[logo_pixel(x, y) for x in range(32)] for y in range(32)]))
     # The mask's black pixels (index 0) are the logo's shape.
-    mask_rows = [[0 if inside_disc(x, y) else 1 for x in range(32)] for y in range(32)]
+    mask_rows = [[0 if inside_badge(x, y) else 1 for x in range(32)] for y in range(32)]
     save("logo_mask.bmp", bitmap_file(32, 32, 1, [(0, 0, 0), (255, 255, 255)], mask_rows))
     save("wordmark.bmp", wordmark())
 

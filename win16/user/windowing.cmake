@@ -1,3 +1,21 @@
 target_sources(win16 PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/rects.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/metrics.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/window_table.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/window_classes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/windows.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/placement.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/focus.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/messages.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/default_window_proc.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/window_text.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/timers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/virtual_clock.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/event_wait.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/visible_regions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/painting.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/desktop.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/nonclient_frame.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cursors.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/input.cpp
 )

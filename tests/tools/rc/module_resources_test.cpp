@@ -116,10 +116,10 @@ TEST_F(ModuleResources, AboutBoxTemplate) {
     EXPECT_EQ(at, d.size());
     const Control expected[] = {
         {1, 1, 148, 22, 4455, kChildVisible | 0x0B, 0x80, "Raised Box"},
-        {3, 3, 18, 18, 8806, kChildVisible | 0x0B, 0x80, "Vorrel Logo"},
+        {3, 3, 18, 18, 8806, kChildVisible | 0x0B, 0x80, "QM5 Capture Logo"},
         {90, 3, 57, 18, 8808, kChildVisible | 0x0B, 0x80, "Appl Logo"},
         {22, 4, 68, 8, 105, kChildVisible, 0x82, "Version 1.0"},
-        {22, 12, 68, 8, 106, kChildVisible, 0x82, "by Vorrel Systems"},
+        {22, 12, 68, 8, 106, kChildVisible, 0x82, "QM5 Capture project"},
         {5, 30, 140, 15, 100, kChildVisible | 0x01, 0x82, "Vorrel QM5\x99 Capture"},
         {20, 50, 110, 120, 101, kChildVisible | 0x01, 0x82, ""},
     };
@@ -154,10 +154,10 @@ TEST_F(ModuleResources, CaptureDialogTemplate) {
     const uint32_t ownerDrawnDisabled = kChildVisible | 0x08000000 | 0x0B;
     const Control expected[] = {
         {1, 1, 148, 22, 4455, ownerDrawnDisabled, 0x80, "Raised Box"},
-        {3, 3, 18, 18, 8806, ownerDrawnDisabled, 0x80, "Vorrel Logo"},
+        {3, 3, 18, 18, 8806, ownerDrawnDisabled, 0x80, "QM5 Capture Logo"},
         {90, 3, 57, 18, 8808, ownerDrawnDisabled, 0x80, "Appl Logo"},
         {22, 4, 68, 8, 105, kChildVisible, 0x82, "Version 1.0"},
-        {22, 12, 68, 8, 106, kChildVisible, 0x82, "by Vorrel Systems"},
+        {22, 12, 68, 8, 106, kChildVisible, 0x82, "QM5 Capture project"},
         {196, 128, 46, 14, 1, kChildVisible | 0x00030000 | 0x01, 0x80, "OK"},
         {96, 128, 46, 14, 2, kChildVisible | 0x00010000, 0x80, "Cancel"},
     };
@@ -211,13 +211,15 @@ TEST_F(ModuleResources, VersionAndDefinition) {
     EXPECT_EQ(module->flags, rc::kModuleLibrary | rc::kModuleSingleData | rc::kModuleWinApi);
     EXPECT_EQ(module->expectedVersion, 0x0300);
     EXPECT_EQ(module->heapSize, 0);
-    ASSERT_EQ(module->exports.size(), 3u);
+    ASSERT_EQ(module->exports.size(), 4u);
     EXPECT_EQ((std::tuple{module->exports[0].ordinal, module->exports[0].name, module->exports[0].residentName}),
               (std::tuple{uint16_t{1}, std::string("ENTRYPOINT1"), false}));
     EXPECT_EQ((std::tuple{module->exports[1].ordinal, module->exports[1].name, module->exports[1].residentName}),
               (std::tuple{uint16_t{3}, std::string("WEP"), true}));
     EXPECT_EQ((std::tuple{module->exports[2].ordinal, module->exports[2].name, module->exports[2].residentName}),
               (std::tuple{uint16_t{4}, std::string("___EXPORTEDSTUB"), true}));
+    EXPECT_EQ((std::tuple{module->exports[3].ordinal, module->exports[3].name, module->exports[3].residentName}),
+              (std::tuple{uint16_t{100}, std::string("ABOUT"), false}));
 }
 
 }  // namespace

@@ -1,0 +1,84 @@
+// qm5host about: the module's About box, run headless. Once the box has painted
+// and gone idle the screen is saved (when asked) and the box is closed with a
+// click on its background, as a person would close it.
+#include <cctype>
+#include <ostream>
+
+#include "commands.h"
+#include "global_record.h"
+#include "host/host_records.h"
+#include "module_loader.h"
+#include "win16/testing.h"
+
+namespace qm5host {
+
+namespace {
+
+// A point inside the box's client area that no control covers: the header band
+// spans the top and the credits reach the bottom, but both leave the corner.
+POINT backgroundPoint(HWND box) {
+    RECT client;
+    GetClientRect(box, &client);
+    POINT corner{int16_t(client.left + 2), int16_t(client.bottom - 3)};
+    ClientToScreen(box, &corner);
+    return corner;
+}
+
+}  // namespace
+
+std::optional<ScreenSize> parseScreenSize(const std::string& text) {
+    auto x = text.find_first_of("xX");
+    if (x == 0 || x == std::string::npos || x + 1 == text.size()) return std::nullopt;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (i != x && !std::isdigit(static_cast<unsigned char>(text[i]))) return std::nullopt;
+    if (x > 5 || text.size() - x - 1 > 5) return std::nullopt;
+    int width = std::stoi(text.substr(0, x));
+    int height = std::stoi(text.substr(x + 1));
+    if (width < 64 || height < 64 || width > 8192 || height > 8192) return std::nullopt;
+    return ScreenSize{int16_t(width), int16_t(height)};
+}
+
+int runAbout(const AboutOptions& options, std::ostream& out, std::ostream& err) {
+    if (options.screen) win16::testing::setScreenSize(options.screen->width, options.screen->height);
+
+    ModuleHandle module(options.module);
+    if (!module.instance()) {
+        err << "qm5host: " << module.error() << "\n";
+        return 1;
+    }
+    FARPROC entry = GetProcAddress(module.instance(), "ENTRYPOINT1");
+    if (!entry) {
+        err << "qm5host: " << module.path().string() << " exports no ENTRYPOINT1\n";
+        return 1;
+    }
+
+    GlobalRecord<PlatformData> platform;
+    GlobalRecord<AboutRecord> about;
+    GlobalRecord<LONG> slot;
+    GlobalRecord<int16_t> result;
+    about->platformData = platform.far();
+    *result = int16_t(0x5555);
+
+    bool shown = false;
+    bool saved = options.screenshot.empty();
+    win16::testing::setIdleHook([&](HWND box) {
+        if (shown) return;
+        shown = true;
+        if (!saved) {
+            saved = win16::testing::saveScreenshot(options.screenshot.string());
+            if (!saved) err << "qm5host: cannot write the screenshot " << options.screenshot.string() << "\n";
+        }
+        POINT corner = backgroundPoint(box);
+        win16::testing::clickAt(corner.x, corner.y);
+    });
+    CallFarProc<EntryPointProc>(entry, int16_t(acquireSelectorAbout), FarPtr<void>(about.far()), slot.far(),
+                                result.far());
+    win16::testing::setIdleHook({});
+
+    if (LOWORD(*slot)) GlobalFree(LOWORD(*slot));
+    out << "result: " << *result << "\n";
+    if (!shown) err << "qm5host: the About box did not appear\n";
+    return *result == 0 && shown && saved ? 0 : 1;
+}
+
+}  // namespace qm5host

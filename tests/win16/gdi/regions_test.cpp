@@ -1,0 +1,117 @@
+#include <random>
+#include <vector>
+
+#include "gdi_test.h"
+
+namespace {
+
+class RegionsTest : public GdiTest {};
+
+// Every mode on two overlapping rectangles: A = (0,0)-(4,4), B = (2,2)-(6,6).
+TEST_F(RegionsTest, CombineModesOnTwoRectangles) {
+    struct Case {
+        int16_t mode, kind;
+        RECT box;
+        bool in00, in33, in55;
+    } cases[] = {
+        {RGN_AND, SIMPLEREGION, {2, 2, 4, 4}, false, true, false},
+        {RGN_OR, COMPLEXREGION, {0, 0, 6, 6}, true, true, true},
+        {RGN_XOR, COMPLEXREGION, {0, 0, 6, 6}, true, false, true},
+        {RGN_DIFF, COMPLEXREGION, {0, 0, 4, 4}, true, false, false},
+        {RGN_COPY, SIMPLEREGION, {0, 0, 4, 4}, true, true, false},
+    };
+    for (const Case& c : cases) {
+        HRGN a = CreateRectRgn(0, 0, 4, 4), b = CreateRectRgn(2, 2, 6, 6), d = CreateRectRgn(0, 0, 0, 0);
+        EXPECT_EQ(CombineRgn(d, a, b, c.mode), c.kind) << "mode " << c.mode;
+        RECT box{0x5555, 0x5555, 0x5555, 0x5555};
+        EXPECT_EQ(GetRgnBox(d, &box), c.kind);
+        EXPECT_TRUE(EqualRect(&box, &c.box)) << "mode " << c.mode << ": box " << box.left << "," << box.top
+                                             << "," << box.right << "," << box.bottom;
+        EXPECT_EQ(bool(PtInRegion(d, 0, 0)), c.in00) << "mode " << c.mode;
+        EXPECT_EQ(bool(PtInRegion(d, 3, 3)), c.in33) << "mode " << c.mode;
+        EXPECT_EQ(bool(PtInRegion(d, 5, 5)), c.in55) << "mode " << c.mode;
+        for (HRGN h : {a, b, d}) DeleteObject(h);
+    }
+}
+
+TEST_F(RegionsTest, RectanglesAreNormalisedAndEmptyOnesAreNullRegions) {
+    HRGN r = CreateRectRgn(5, 6, 1, 2);
+    RECT box;
+    EXPECT_EQ(GetRgnBox(r, &box), SIMPLEREGION);
+    EXPECT_EQ(field(box.left), 1);
+    EXPECT_EQ(field(box.bottom), 6);
+    SetRectRgn(r, 3, 3, 3, 9);
+    EXPECT_EQ(GetRgnBox(r, &box), NULLREGION);
+    EXPECT_EQ(field(box.right), 0);
+    RECT source{1, 1, 3, 2};
+    HRGN indirect = CreateRectRgnIndirect(&source);
+    EXPECT_TRUE(PtInRegion(indirect, 2, 1));
+    EXPECT_FALSE(PtInRegion(indirect, 3, 1));
+    EXPECT_EQ(CombineRgn(r, indirect, 0, 7), ERROR);
+    DeleteObject(r);
+    DeleteObject(indirect);
+}
+
+TEST_F(RegionsTest, OffsetAndEquality) {
+    HRGN a = CreateRectRgn(0, 0, 2, 2), b = CreateRectRgn(5, 5, 7, 7);
+    EXPECT_FALSE(EqualRgn(a, b));
+    EXPECT_EQ(OffsetRgn(a, 5, 5), SIMPLEREGION);
+    EXPECT_TRUE(EqualRgn(a, b));
+    EXPECT_EQ(OffsetRgn(a, -10, -10), SIMPLEREGION);
+    EXPECT_TRUE(PtInRegion(a, -5, -5));
+    EXPECT_FALSE(EqualRgn(a, 0));
+    DeleteObject(a);
+    DeleteObject(b);
+}
+
+// Random sets of rectangles and pixels against a rasterised mask.
+TEST_F(RegionsTest, RandomCombinationsMatchAMaskOracle) {
+    constexpr int kSize = 40;
+    using Mask = std::vector<bool>;
+    std::mt19937 random(20261224);
+    auto build = [&](Mask& mask) {
+        HRGN region = CreateRectRgn(0, 0, 0, 0), piece = CreateRectRgn(0, 0, 0, 0);
+        int count = 1 + int(random() % 60);
+        for (int i = 0; i < count; ++i) {
+            int16_t x = int16_t(random() % kSize), y = int16_t(random() % kSize);
+            // Mostly single pixels, as a mask region is built; some rectangles.
+            int16_t w = random() % 3 ? 1 : int16_t(1 + random() % 10), h = random() % 3 ? 1 : int16_t(1 + random() % 10);
+            w = int16_t(std::min<int>(w, kSize - x));
+            h = int16_t(std::min<int>(h, kSize - y));
+            SetRectRgn(piece, x, y, int16_t(x + w), int16_t(y + h));
+            CombineRgn(region, region, piece, RGN_OR);
+            for (int py = y; py < y + h; ++py)
+                for (int px = x; px < x + w; ++px) mask[size_t(py * kSize + px)] = true;
+        }
+        DeleteObject(piece);
+        return region;
+    };
+    for (int round = 0; round < 30; ++round) {
+        Mask ma(kSize * kSize), mb(kSize * kSize);
+        HRGN a = build(ma), b = build(mb), d = CreateRectRgn(0, 0, 0, 0);
+        for (int16_t mode : {RGN_AND, RGN_OR, RGN_XOR, RGN_DIFF}) {
+            CombineRgn(d, a, b, mode);
+            int minX = kSize, minY = kSize, maxX = -1, maxY = -1;
+            for (int16_t y = 0; y < kSize; ++y)
+                for (int16_t x = 0; x < kSize; ++x) {
+                    bool pa = ma[size_t(y * kSize + x)], pb = mb[size_t(y * kSize + x)];
+                    bool want = mode == RGN_AND ? pa && pb : mode == RGN_OR ? pa || pb : mode == RGN_XOR ? pa != pb : pa && !pb;
+                    ASSERT_EQ(bool(PtInRegion(d, x, y)), want) << "round " << round << " mode " << mode << " at " << x << "," << y;
+                    if (want) minX = std::min<int>(minX, x), minY = std::min<int>(minY, y),
+                              maxX = std::max<int>(maxX, x), maxY = std::max<int>(maxY, y);
+                }
+            RECT box;
+            int16_t kind = GetRgnBox(d, &box);
+            if (maxX < 0) {
+                EXPECT_EQ(kind, NULLREGION);
+            } else {
+                EXPECT_NE(kind, NULLREGION);
+                RECT want{int16_t(minX), int16_t(minY), int16_t(maxX + 1), int16_t(maxY + 1)};
+                EXPECT_TRUE(EqualRect(&box, &want)) << "round " << round << " mode " << mode;
+            }
+        }
+        for (HRGN h : {a, b, d}) DeleteObject(h);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+#include "gdi/screen.h"
+
+#include <png.h>
+
+#include <filesystem>
+#include <unistd.h>
+#include <vector>
+
+#include "gdi_test.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace win16::gdi;
+
+class ScreenTest : public GdiTest {
+protected:
+    void TearDown() override {
+        setScreenSize(1024, 768);
+        GdiTest::TearDown();
+    }
+
+    static COLORREF screenAt(int x, int y) {
+        const uint8_t* p = screenPixels() + (size_t(y) * size_t(screenWidth()) + size_t(x)) * 3;
+        return RGB(p[0], p[1], p[2]);
+    }
+};
+
+TEST_F(ScreenTest, ResizingClearsToBlackAndChangesTheDeviceCaps) {
+    setScreenSize(30, 20);
+    EXPECT_EQ(screenWidth(), 30);
+    EXPECT_EQ(screenHeight(), 20);
+    EXPECT_EQ(screenAt(29, 19), 0u);
+    HDC dc = CreateCompatibleDC(0);
+    EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 30);
+    EXPECT_EQ(GetDeviceCaps(dc, VERTRES), 20);
+    DeleteDC(dc);
+    setScreenSize(0, 5);
+    EXPECT_EQ(screenWidth(), 30) << "a size of nothing was taken";
+}
+
+TEST_F(ScreenTest, AScreenDcDrawsAtItsOriginInsideItsVisibleRegion) {
+    setScreenSize(20, 10);
+    HRGN visible = CreateRectRgn(12, 2, 16, 5);  // screen coordinates
+    HDC dc = createScreenDC(POINT{10, 1}, visible);
+    DeleteObject(visible);  // the DC keeps its own copy
+    ASSERT_NE(dc, 0);
+    RECT all{-10, -10, 100, 100};
+    FillRect(dc, &all, (HBRUSH)GetStockObject(WHITE_BRUSH));
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x) {
+            bool inside = x >= 12 && x < 16 && y >= 2 && y < 5;
+            ASSERT_EQ(screenAt(x, y), inside ? RGB(255, 255, 255) : 0u) << x << "," << y;
+        }
+    EXPECT_EQ(GetPixel(dc, 2, 1), RGB(255, 255, 255));  // screen 12, 2
+    EXPECT_EQ(GetPixel(dc, 1, 1), 0xFFFFFFFFu) << "outside the visible region";
+
+    // A clip region is in DC coordinates and narrows the visible region further.
+    HRGN clip = CreateRectRgn(0, 0, 3, 10);
+    SelectClipRgn(dc, clip);
+    DeleteObject(clip);
+    FillRect(dc, &all, (HBRUSH)GetStockObject(BLACK_BRUSH));
+    EXPECT_EQ(screenAt(12, 2), 0u);
+    EXPECT_EQ(screenAt(13, 4), RGB(255, 255, 255));
+    DeleteDC(dc);
+
+    HDC hidden = createScreenDC(POINT{0, 0}, 0);
+    FillRect(hidden, &all, (HBRUSH)GetStockObject(WHITE_BRUSH));
+    EXPECT_EQ(screenAt(0, 0), 0u) << "a DC with nothing visible painted";
+    DeleteDC(hidden);
+}
+
+TEST_F(ScreenTest, BitBltFromTheScreenReadsThroughTheOrigin) {
+    setScreenSize(8, 8);
+    HRGN everything = CreateRectRgn(0, 0, 8, 8);
+    HDC screen = createScreenDC(POINT{0, 0}, everything);
+    HDC window = createScreenDC(POINT{4, 4}, everything);
+    DeleteObject(everything);
+    SetPixel(screen, 5, 6, RGB(1, 2, 3));
+    Canvas canvas(3, 3);
+    ASSERT_TRUE(BitBlt(canvas.dc, 0, 0, 3, 3, window, 0, 0, SRCCOPY));
+    EXPECT_EQ(GetPixel(canvas.dc, 1, 2), RGB(1, 2, 3));
+    DeleteDC(screen);
+    DeleteDC(window);
+}
+
+TEST_F(ScreenTest, PngRoundTrip) {
+    setScreenSize(7, 5);
+    HRGN everything = CreateRectRgn(0, 0, 7, 5);
+    HDC dc = createScreenDC(POINT{0, 0}, everything);
+    DeleteObject(everything);
+    for (int16_t y = 0; y < 5; ++y)
+        for (int16_t x = 0; x < 7; ++x) SetPixel(dc, x, y, RGB(x * 30, y * 50, 255 - x * y));
+    DeleteDC(dc);
+
+    fs::path dir = fs::temp_directory_path() / ("gdi_png_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    fs::path file = dir / "screen.png";
+    std::string error = "untouched";
+    ASSERT_TRUE(saveScreenPng(file.string(), &error)) << error;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "temporary file left";
+
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, file.c_str())) << image.message;
+    EXPECT_EQ(image.width, 7u);
+    EXPECT_EQ(image.height, 5u);
+    EXPECT_EQ(image.format & PNG_FORMAT_FLAG_COLOR, unsigned(PNG_FORMAT_FLAG_COLOR));
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) << image.message;
+    std::vector<uint8_t> screen(screenPixels(), screenPixels() + 7 * 5 * 3);
+    EXPECT_EQ(pixels, screen);
+
+    EXPECT_TRUE(wt::saveScreenshot(file.string()));
+    EXPECT_FALSE(saveScreenPng((dir / "missing" / "x.png").string(), &error));
+    EXPECT_NE(error.find("missing"), std::string::npos) << error;
+    EXPECT_FALSE(wt::saveScreenshot((dir / "missing" / "x.png").string()));
+    fs::remove_all(dir);
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+// Regions: HRGN over pixman's regions, and the DC's clip region.
+#include <algorithm>
+#include <string>
+
+#include "gdi/objects.h"
+#include "kernel/trace.h"
+
+namespace win16::gdi {
+
+Region::Region(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    pixman_region32_init(&r_);
+    setRect(left, top, right, bottom);
+}
+
+void Region::setRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    if (left > right) std::swap(left, right);
+    if (top > bottom) std::swap(top, bottom);
+    pixman_region32_fini(&r_);
+    if (left == right || top == bottom) pixman_region32_init(&r_);
+    else pixman_region32_init_rect(&r_, left, top, unsigned(right - left), unsigned(bottom - top));
+}
+
+int16_t Region::kind() const {
+    int count = pixman_region32_n_rects(read());
+    return count == 0 ? NULLREGION : count == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+}  // namespace win16::gdi
+
+using namespace win16::gdi;
+
+namespace {
+
+int16_t clamp16(int32_t v) { return int16_t(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX)); }
+
+}  // namespace
+
+extern "C" HRGN CreateRectRgn(int16_t left, int16_t top, int16_t right, int16_t bottom) {
+    return addObject(RegionObject{Region(left, top, right, bottom)});
+}
+
+extern "C" HRGN CreateRectRgnIndirect(const RECT* rect) {
+    if (!rect) {
+        win16::trace("CreateRectRgnIndirect: null rectangle");
+        return 0;
+    }
+    return CreateRectRgn(rect->left, rect->top, rect->right, rect->bottom);
+}
+
+extern "C" void SetRectRgn(HRGN region, int16_t left, int16_t top, int16_t right, int16_t bottom) {
+    if (auto* r = find<RegionObject>(region, "SetRectRgn")) r->region.setRect(left, top, right, bottom);
+}
+
+extern "C" int16_t CombineRgn(HRGN dest, HRGN a, HRGN b, int16_t mode) {
+    auto* d = find<RegionObject>(dest, "CombineRgn");
+    auto* ra = find<RegionObject>(a, "CombineRgn");
+    if (!d || !ra) return ERROR;
+    if (mode == RGN_COPY) {
+        d->region = ra->region;
+        return d->region.kind();
+    }
+    if (mode < RGN_AND || mode > RGN_DIFF) {
+        win16::trace("CombineRgn: unknown mode " + std::to_string(mode));
+        return ERROR;
+    }
+    auto* rb = find<RegionObject>(b, "CombineRgn");
+    if (!rb) return ERROR;
+    pixman_region32_t* out = d->region.get();
+    pixman_region32_t* pa = ra->region.read();
+    pixman_region32_t* pb = rb->region.read();
+    switch (mode) {
+    case RGN_AND: pixman_region32_intersect(out, pa, pb); break;
+    case RGN_OR: pixman_region32_union(out, pa, pb); break;
+    case RGN_DIFF: pixman_region32_subtract(out, pa, pb); break;
+    case RGN_XOR: {
+        Region onlyA, onlyB;
+        pixman_region32_subtract(onlyA.get(), pa, pb);
+        pixman_region32_subtract(onlyB.get(), pb, pa);
+        pixman_region32_union(out, onlyA.get(), onlyB.get());
+        break;
+    }
+    }
+    return d->region.kind();
+}
+
+extern "C" int16_t OffsetRgn(HRGN region, int16_t dx, int16_t dy) {
+    auto* r = find<RegionObject>(region, "OffsetRgn");
+    if (!r) return ERROR;
+    r->region.translate(dx, dy);
+    return r->region.kind();
+}
+
+extern "C" int16_t GetRgnBox(HRGN region, RECT* box) {
+    auto* r = find<RegionObject>(region, "GetRgnBox");
+    if (!r || !box) return ERROR;
+    if (r->region.empty()) {
+        *box = RECT{0, 0, 0, 0};
+        return NULLREGION;
+    }
+    const pixman_box32_t* e = pixman_region32_extents(r->region.read());
+    *box = RECT{clamp16(e->x1), clamp16(e->y1), clamp16(e->x2), clamp16(e->y2)};
+    return r->region.kind();
+}
+
+extern "C" BOOL PtInRegion(HRGN region, int16_t x, int16_t y) {
+    auto* r = find<RegionObject>(region, "PtInRegion");
+    return r && pixman_region32_contains_point(r->region.read(), x, y, nullptr);
+}
+
+extern "C" BOOL EqualRgn(HRGN a, HRGN b) {
+    auto* ra = find<RegionObject>(a, "EqualRgn");
+    auto* rb = find<RegionObject>(b, "EqualRgn");
+    return ra && rb && pixman_region32_equal(ra->region.read(), rb->region.read());
+}
+
+extern "C" int16_t SelectClipRgn(HDC dc, HRGN region) {
+    auto* d = find<DCObject>(dc, "SelectClipRgn");
+    if (!d) return ERROR;
+    if (region == 0) {
+        d->clip.reset();
+        return SIMPLEREGION;
+    }
+    auto* r = find<RegionObject>(region, "SelectClipRgn");
+    if (!r) return ERROR;
+    d->clip = r->region;
+    return d->clip->kind();
+}

@@ -1,0 +1,57 @@
+// A surface: the pixels of a bitmap or of the screen, and nothing else.
+//
+// Every surface keeps three bytes per pixel, R, G, B, rows from the top, so the
+// screen can hand its bytes to a back end as they are. A monochrome surface holds
+// only black and white; whoever writes to it maps colours first (fit).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "win16/windows.h"
+
+namespace win16::gdi {
+
+inline constexpr COLORREF kBlack = RGB(0, 0, 0);
+inline constexpr COLORREF kWhite = RGB(255, 255, 255);
+// What GetPixel and the colour setters answer on failure.
+inline constexpr COLORREF kInvalidColor = 0xFFFFFFFF;
+
+struct Surface {
+    int16_t width = 0;
+    int16_t height = 0;
+    bool monochrome = false;
+    std::vector<uint8_t> rgb;  // width * height * 3
+
+    Surface() = default;
+    Surface(int16_t w, int16_t h, bool mono)
+        : width(w), height(h), monochrome(mono), rgb(size_t(w) * size_t(h) * 3, 0) {}
+
+    bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+
+    COLORREF at(int x, int y) const {
+        const uint8_t* p = &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3];
+        return RGB(p[0], p[1], p[2]);
+    }
+    // `color` must already suit the surface (see fit).
+    void set(int x, int y, COLORREF color) {
+        uint8_t* p = &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3];
+        p[0] = GetRValue(color);
+        p[1] = GetGValue(color);
+        p[2] = GetBValue(color);
+    }
+
+    // A colour as this surface can hold it: on a monochrome surface, white when
+    // its brightness is at least half, black otherwise.
+    COLORREF fit(COLORREF color) const {
+        if (!monochrome) return color & 0x00FFFFFF;
+        unsigned luma = (299u * GetRValue(color) + 587u * GetGValue(color) + 114u * GetBValue(color)) / 1000u;
+        return luma >= 128 ? kWhite : kBlack;
+    }
+
+    // Bytes per row of the bitmap bits: monochrome rows and colour rows of
+    // B, G, R triples, each padded to a 16-bit word.
+    int32_t widthBytes() const { return monochrome ? (width + 15) / 16 * 2 : (int32_t(width) * 3 + 1) / 2 * 2; }
+};
+
+}  // namespace win16::gdi

@@ -1,0 +1,70 @@
+// MCI drivers: how the driver of a device type plugs into mciSendString, and the
+// registry that says which device types exist, like the [mci] section of the
+// original's settings.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "win16/windows.h"
+
+namespace win16::mci {
+
+// True when `word` is `keyword`, compared regardless of case.
+bool isKeyword(const std::string& word, const char* keyword);
+
+// A command as a device receives it.
+struct Command {
+    std::string verb;                // in lower case: "where", "status", "window", "save", "close", ...
+    std::string device;              // the alias or device name the command was addressed by
+    std::vector<std::string> words;  // the words after the device name, as written
+    std::string text;                // the whole command string as sent
+    HWND callback;
+};
+
+// What a driver is given when one of its devices is opened.
+struct OpenRequest {
+    std::string deviceType;          // as the registry knows it, e.g. "vorqm5"
+    std::string alias;               // empty without "alias"
+    bool child = false;              // "style child"
+    bool popup = false;              // "style popup"
+    HWND parent = 0;                 // "parent N", 0 without
+    std::vector<std::string> words;  // every word after the device type, for keywords the driver knows
+    std::map<std::string, std::string> options;  // the driver's settings section, keys in lower case
+};
+
+class Device {
+public:
+    virtual ~Device() = default;
+    // Carries out every command but open. After a successful "close" the device
+    // is destroyed. The reply is cut by mciSendString to the caller's length.
+    virtual DWORD command(const Command& command, std::string& reply) = 0;
+};
+
+// Opens a device: 0 and the device, or an MCI error (the device stays empty).
+using DriverOpen = std::function<DWORD(const OpenRequest& request, std::unique_ptr<Device>& device)>;
+
+// Drivers this process can load, by driver name ("qm5", "overlay", "scripted").
+// A device type whose driver is not registered answers 266 (cannot load driver).
+void registerDriver(const std::string& driverName, DriverOpen open);
+void unregisterDriver(const std::string& driverName);
+
+// The registry. A device type that is not in it answers 263 (invalid device name).
+void setDeviceType(const std::string& deviceType, const std::string& driverName);
+void removeDeviceType(const std::string& deviceType);
+void setDriverOption(const std::string& driverName, const std::string& key, const std::string& value);
+// No device types and no options; registered drivers stay.
+void clearRegistry();
+// Reads a settings file: an [mci] section of `devicetype=driver` lines, then a
+// [driver] section per driver of `key=value` options. False with a reason when
+// the file cannot be read or is not in that form; the registry is then unchanged.
+bool loadSettings(const std::string& path, std::string* error);
+
+// Closes every open device, as a program's end does.
+void closeAllDevices();
+int openDeviceCount();
+
+}  // namespace win16::mci

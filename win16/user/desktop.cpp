@@ -1,0 +1,50 @@
+// The desktop, see desktop.h.
+#include "user/desktop.h"
+
+#include "gdi/screen.h"
+#include "user/painting.h"
+#include "user/visible_regions.h"
+#include "user/window_table.h"
+
+namespace win16::user {
+namespace {
+
+struct Painted {
+    int16_t width = 0;
+    int16_t height = 0;  // 0: never painted
+};
+
+Painted& painted() {
+    static Painted instance;
+    return instance;
+}
+
+}  // namespace
+
+void repaintDesktop(const Region& area) {
+    Region bare = Region::copyOf(area.get());
+    bare.intersect(screenRegion());
+    for (HWND handle : topLevelWindows()) {
+        Window* w = findWindow(handle);
+        if (w && w->visibleStyle()) bare.subtract(screenRectOf(*w));
+    }
+    if (bare.empty()) return;
+    HDC dc = win16::gdi::createScreenDC(POINT{0, 0}, bare.get());
+    if (!dc) return;
+    HBRUSH brush = CreateSolidBrush(kDesktopColor);
+    RECT all = bare.box();
+    FillRect(dc, &all, brush);
+    DeleteObject(brush);
+    DeleteDC(dc);
+}
+
+void ensureDesktop() {
+    Painted& p = painted();
+    int16_t width = win16::gdi::screenWidth(), height = win16::gdi::screenHeight();
+    if (p.width == width && p.height == height) return;
+    p.width = width;
+    p.height = height;
+    exposeScreenArea(screenRegion());
+}
+
+}  // namespace win16::user

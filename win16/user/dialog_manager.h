@@ -1,0 +1,42 @@
+// What the dialog manager, the modal loop, the controls and MessageBox share:
+// the record of each open dialog and the classes dialogs are made of.
+#pragma once
+
+#include <vector>
+
+#include "win16/windows.h"
+
+namespace win16::user {
+
+// The standard dialog class: its window procedure offers every message to the
+// dialog procedure first and does the default handling when that answers FALSE.
+inline constexpr const char* kDialogClass = "#32770";
+inline constexpr const char* kButtonClass = "button";
+inline constexpr const char* kStaticClass = "static";
+
+// One open dialog or message box. It lives on the stack of the call that runs
+// the dialog, from before WM_INITDIALOG until after its window is destroyed.
+struct DialogRecord {
+    FARPROC proc{0};          // a procedure instance of a DlgProcSig
+    HFONT font = 0;           // the dialog font, given to every control
+    bool ended = false;       // EndDialog was called; the modal loop stops
+    int16_t result = 0;       // the value given to EndDialog
+    std::vector<HWND> controls;  // in template order, for Tab and Enter
+};
+
+// Registers the dialog, button and static classes once per process.
+void registerDialogClasses();
+
+void attachDialog(HWND dialog, DialogRecord* record);
+void detachDialog(HWND dialog);
+DialogRecord* findDialog(HWND dialog);
+
+// The control classes' registration, one per control file.
+void registerButtonClass();
+void registerStaticClass();
+
+// A control's parent's answer to WM_CTLCOLOR, or the white brush (with black
+// text on white set in the DC) when the parent leaves it unanswered.
+HBRUSH controlColor(HWND control, HDC dc, UINT kind);
+
+}  // namespace win16::user

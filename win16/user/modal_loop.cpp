@@ -1,0 +1,157 @@
+// The modal loop: dispatches until the dialog ends, turning Enter, Escape and Tab
+// into dialog commands and focus moves, and deciding what an idle loop does.
+//
+// It never sleeps nor spins: an idle loop first offers the idle hook its turn,
+// then waits through waitForMessage, which in headless runs moves the virtual
+// clock to the next timer or reports that nothing can ever arrive.
+#include "user/modal_loop.h"
+
+#include <vector>
+
+#include "kernel/trace.h"
+#include "user/automation.h"
+#include "user/dialog_manager.h"
+#include "user/event_wait.h"
+
+namespace win16::user {
+namespace {
+
+bool ended(HWND window) {
+    const DialogRecord* record = findDialog(window);
+    return !record || record->ended || !IsWindow(window);
+}
+
+bool queueHoldsMessage() {
+    MSG msg;
+    return PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE) != 0;
+}
+
+bool belongsTo(HWND window, HWND dialog) {
+    for (HWND at = window; at; at = GetParent(at))
+        if (at == dialog) return true;
+    return false;
+}
+
+bool isPushButton(HWND control) {
+    char name[16];
+    if (GetClassName(control, name, sizeof name) == 0 || lstrcmpi(name, kButtonClass) != 0) return false;
+    DWORD kind = DWORD(GetWindowLong(control, GWL_STYLE)) & 0x0F;
+    return kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON;
+}
+
+// As a button press would: nothing happens when the button is there but disabled.
+void sendCommand(HWND dialog, int16_t id) {
+    HWND control = GetDlgItem(dialog, id);
+    if (control && !IsWindowEnabled(control)) return;
+    SendMessage(dialog, WM_COMMAND, WPARAM(id), control ? MAKELONG(control, BN_CLICKED) : 0);
+}
+
+// Enter presses the push button that has the focus, else the default push
+// button, else stands for IDOK.
+int16_t enterCommand(HWND dialog, const DialogRecord& record) {
+    HWND focus = GetFocus();
+    if (focus && GetParent(focus) == dialog && isPushButton(focus)) return GetDlgCtrlID(focus);
+    for (HWND control : record.controls) {
+        if (IsWindow(control) && isPushButton(control) &&
+            (DWORD(GetWindowLong(control, GWL_STYLE)) & 0x0F) == BS_DEFPUSHBUTTON)
+            return GetDlgCtrlID(control);
+    }
+    return IDOK;
+}
+
+void moveFocusToNextTabStop(HWND dialog, const DialogRecord& record) {
+    std::vector<HWND> stops;
+    for (HWND control : record.controls) {
+        if (IsWindow(control) && (DWORD(GetWindowLong(control, GWL_STYLE)) & WS_TABSTOP) &&
+            IsWindowVisible(control) && IsWindowEnabled(control))
+            stops.push_back(control);
+    }
+    if (stops.empty()) return;
+    HWND focus = GetFocus();
+    size_t next = 0;
+    for (size_t i = 0; i < stops.size(); ++i) {
+        if (stops[i] == focus) next = (i + 1) % stops.size();
+    }
+    SetFocus(stops[next]);
+}
+
+// The dialog's keyboard interface; true when the message was used up.
+bool handleDialogKey(HWND dialog, const MSG& msg) {
+    if (msg.message != WM_KEYDOWN && msg.message != WM_CHAR) return false;
+    if (!belongsTo(msg.hwnd, dialog)) return false;
+    DialogRecord* record = findDialog(dialog);
+    if (!record) return false;
+    if (msg.message == WM_CHAR) return msg.wParam == '\r' || msg.wParam == '\x1b' || msg.wParam == '\t';
+    switch (msg.wParam) {
+    case VK_RETURN: sendCommand(dialog, enterCommand(dialog, *record)); return true;
+    case VK_ESCAPE: sendCommand(dialog, IDCANCEL); return true;
+    case VK_TAB: moveFocusToNextTabStop(dialog, *record); return true;
+    default: return false;
+    }
+}
+
+void finish(HWND window, int16_t result) {
+    if (DialogRecord* record = findDialog(window)) {
+        record->ended = true;
+        record->result = result;
+    }
+}
+
+}  // namespace
+
+void runModalLoop(HWND window, ModalKind kind) {
+    bool escapeSent = false;
+    while (!ended(window)) {
+        MSG msg;
+        if (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                // The quit belongs to the program's own loop: hand it back.
+                PostQuitMessage(int16_t(msg.wParam));
+                win16::trace("modal loop of window " + std::to_string(window) + ": WM_QUIT, leaving the loop");
+                finish(window, kind == ModalKind::MessageBox ? IDOK : IDCANCEL);
+                return;
+            }
+            if (!handleDialogKey(window, msg)) {
+                TranslateMessage(&msg);
+                DispatchMessage(&msg);
+            }
+            continue;
+        }
+
+        if (runIdleHook(window)) {
+            if (ended(window) || queueHoldsMessage()) continue;
+        } else if (kind == ModalKind::MessageBox && isHeadless()) {
+            finish(window, IDOK);
+            continue;
+        }
+        if (waitForMessage()) continue;
+
+        if (kind == ModalKind::MessageBox) {
+            finish(window, IDOK);
+        } else if (!escapeSent) {
+            win16::trace("dialog " + std::to_string(window) +
+                         ": nothing can reach it any more, ending it as if Escape were pressed");
+            escapeSent = true;
+            sendCommand(window, IDCANCEL);
+        } else {
+            // The procedure ignored the Escape: stop rather than wait for ever.
+            win16::trace("dialog " + std::to_string(window) + ": Escape did not end it, ending it with IDCANCEL");
+            finish(window, IDCANCEL);
+        }
+    }
+}
+
+DisabledOwner::DisabledOwner(HWND owner) {
+    if (owner && IsWindow(owner) && IsWindowEnabled(owner)) {
+        owner_ = owner;
+        reenable_ = true;
+        EnableWindow(owner, FALSE);
+    }
+}
+
+void DisabledOwner::restore() {
+    if (reenable_ && IsWindow(owner_)) EnableWindow(owner_, TRUE);
+    reenable_ = false;
+}
+
+}  // namespace win16::user

@@ -1,0 +1,34 @@
+// The virtual clock of headless runs: time passes only when the message loop
+// has nothing to do but wait for a timer, so no run waits for wall time and every
+// run sees the same times.
+#include "user/virtual_clock.h"
+
+#include "win16/testing.h"
+
+namespace win16::user {
+namespace {
+
+DWORD& clock() {
+    static DWORD now = 0;
+    return now;
+}
+
+}  // namespace
+
+DWORD virtualNow() { return clock(); }
+
+// Times wrap after 49 days, as GetTickCount did: "later" is judged by the
+// signed difference.
+void advanceClockTo(DWORD time) {
+    if (int32_t(time - clock()) > 0) clock() = time;
+}
+
+}  // namespace win16::user
+
+extern "C" DWORD GetTickCount(void) { return win16::user::virtualNow(); }
+
+namespace win16::testing {
+
+DWORD virtualTime() { return win16::user::virtualNow(); }
+
+}  // namespace win16::testing

@@ -1,0 +1,166 @@
+// The window table and the tree of windows, see window_table.h.
+#include "user/window_table.h"
+
+#include <cstdio>
+#include <optional>
+#include <queue>
+
+#include "kernel/trace.h"
+#include "user/nonclient.h"
+
+namespace win16::user {
+namespace {
+
+enum class SlotKind : BYTE { Free, Window, Cursor };
+
+struct Slot {
+    SlotKind kind = SlotKind::Free;
+    std::unique_ptr<Window> window;
+    WORD cursorResource = 0;
+};
+
+constexpr unsigned kSlotCount = 0x4000;  // slots 1..0x3FFF
+
+struct Table {
+    std::vector<Slot> slots = std::vector<Slot>(1);  // slot 0 is never used
+    std::queue<unsigned> released;
+    std::vector<HWND> topLevel;
+};
+
+Table& table() {
+    static Table instance;
+    return instance;
+}
+
+constexpr HWND handleOf(unsigned slot) { return HWND((slot << 2) | 2); }
+
+Slot* slotOf(WORD handle) {
+    if ((handle & 3) != 2) return nullptr;
+    unsigned index = handle >> 2;
+    Table& t = table();
+    if (index == 0 || index >= t.slots.size()) return nullptr;
+    return &t.slots[index];
+}
+
+std::optional<unsigned> takeSlot() {
+    Table& t = table();
+    if (t.slots.size() < kSlotCount) {
+        t.slots.emplace_back();
+        return unsigned(t.slots.size() - 1);
+    }
+    if (t.released.empty()) return std::nullopt;
+    unsigned index = t.released.front();
+    t.released.pop();
+    return index;
+}
+
+std::string hex(WORD value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%04X", unsigned(value));
+    return text;
+}
+
+void collect(const std::vector<HWND>& level, std::vector<HWND>& out) {
+    for (HWND handle : level) {
+        out.push_back(handle);
+        if (Window* w = findWindow(handle)) collect(w->children, out);
+    }
+}
+
+}  // namespace
+
+Window* findWindow(HWND handle) {
+    Slot* slot = slotOf(handle);
+    return slot && slot->kind == SlotKind::Window ? slot->window.get() : nullptr;
+}
+
+Window* validWindow(HWND handle, const char* caller) {
+    Window* window = findWindow(handle);
+    if (!window) trace(std::string(caller) + ": " + hex(handle) + " is not a window");
+    return window;
+}
+
+HWND allocateWindow(std::unique_ptr<Window> window) {
+    auto index = takeSlot();
+    if (!index) return 0;
+    Slot& slot = table().slots[*index];
+    slot.kind = SlotKind::Window;
+    window->handle = handleOf(*index);
+    slot.window = std::move(window);
+    return handleOf(*index);
+}
+
+void releaseWindow(HWND handle) {
+    Slot* slot = slotOf(handle);
+    if (!slot || slot->kind != SlotKind::Window) return;
+    slot->kind = SlotKind::Free;
+    slot->window.reset();
+    table().released.push(handle >> 2);
+}
+
+HCURSOR allocateCursor(WORD resourceId) {
+    auto index = takeSlot();
+    if (!index) return 0;
+    Slot& slot = table().slots[*index];
+    slot.kind = SlotKind::Cursor;
+    slot.cursorResource = resourceId;
+    return handleOf(*index);
+}
+
+WORD cursorResource(HCURSOR cursor) {
+    Slot* slot = slotOf(cursor);
+    return slot && slot->kind == SlotKind::Cursor ? slot->cursorResource : 0;
+}
+
+std::vector<HWND>& topLevelWindows() { return table().topLevel; }
+
+std::vector<HWND>& siblingsOf(const Window& window) {
+    if (Window* parent = findWindow(window.parent)) return parent->children;
+    return table().topLevel;
+}
+
+std::vector<HWND> allWindowsTopDown() {
+    std::vector<HWND> out;
+    collect(table().topLevel, out);
+    return out;
+}
+
+bool isShown(const Window& window) {
+    for (const Window* w = &window; w; w = findWindow(w->parent))
+        if (!w->visibleStyle()) return false;
+    return true;
+}
+
+bool isWithin(HWND handle, HWND ancestor) {
+    for (Window* w = findWindow(handle); w; w = findWindow(w->parent))
+        if (w->handle == ancestor) return true;
+    return false;
+}
+
+RECT clientRectInWindow(const Window& window) {
+    FrameInsets insets = frameInsetsOf(window.style);
+    int16_t width = int16_t(window.rect.right - window.rect.left);
+    int16_t height = int16_t(window.rect.bottom - window.rect.top);
+    RECT client{insets.left, insets.top, int16_t(width - insets.right), int16_t(height - insets.bottom)};
+    if (client.right < client.left) client.right = client.left;
+    if (client.bottom < client.top) client.bottom = client.top;
+    return client;
+}
+
+RECT screenRectOf(const Window& window) {
+    RECT r = window.rect;
+    if (Window* parent = findWindow(window.parent)) {
+        RECT origin = clientScreenRectOf(*parent);
+        OffsetRect(&r, origin.left, origin.top);
+    }
+    return r;
+}
+
+RECT clientScreenRectOf(const Window& window) {
+    RECT screen = screenRectOf(window);
+    RECT client = clientRectInWindow(window);
+    OffsetRect(&client, screen.left, screen.top);
+    return client;
+}
+
+}  // namespace win16::user
