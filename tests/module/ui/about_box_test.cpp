@@ -81,7 +81,8 @@ TEST_F(AboutBoxTest, OpensCentredOnGreyWithItsFontsAndReleasesThemAtTheEnd) {
             brush = moduleData.lightBrush;
             LOGBRUSH logBrush{};
             EXPECT_EQ(GetObject(brush, sizeof(logBrush), &logBrush), int(sizeof(logBrush)));
-            EXPECT_EQ(logBrush.lbColor, panelGrey);
+            COLORREF brushColor = logBrush.lbColor;  // a packed field: copied, not bound by reference
+            EXPECT_EQ(brushColor, panelGrey);
 
             // The background and the header band's black frame, as painted.
             HDC dc = GetDC(box);
