@@ -102,7 +102,7 @@ extern "C" BOOL Rectangle(HDC dc, int16_t left, int16_t top, int16_t right, int1
     int32_t l = std::min(left, right), r = std::max(left, right);
     int32_t t = std::min(top, bottom), b = std::max(top, bottom);
     Region area = paintableArea(*d);
-    COLORREF pen, fill;
+    COLORREF pen = 0, fill = 0;
     bool outlined = penColor(*d, &pen);
     if (brushColor(d->brush, "Rectangle", &fill) == Paint::Solid) {
         if (outlined) fillArea(*d, area, l + 1, t + 1, r - 1, b - 1, fill);

@@ -7,39 +7,53 @@
 
 #include <pixman.h>
 
+#include <memory>
+
 #include "win16/windows.h"
 
 namespace win16::gdi {
 
+// Unions of many small rectangles (a mask built pixel by pixel) would cost a
+// pass over the whole band list each; while a region only grows that way, its
+// rows are kept as sorted spans instead and turned into pixman's bands on the
+// first read, so that such a build grows about linearly with its rectangles.
+class RowSpans;
+
 class Region {
 public:
-    Region() { pixman_region32_init(&r_); }
+    Region();
     // An empty rectangle gives an empty region; the corners may come in any order.
     Region(int32_t left, int32_t top, int32_t right, int32_t bottom);
-    Region(const Region& other) {
-        pixman_region32_init(&r_);
-        pixman_region32_copy(&r_, &other.r_);
-    }
-    Region& operator=(const Region& other) {
-        if (this != &other) pixman_region32_copy(&r_, &other.r_);
-        return *this;
-    }
-    ~Region() { pixman_region32_fini(&r_); }
+    Region(const Region& other);
+    Region& operator=(const Region& other);
+    ~Region();
 
-    pixman_region32_t* get() { return &r_; }
-    const pixman_region32_t* get() const { return &r_; }
+    pixman_region32_t* get() {
+        settle();
+        return &r_;
+    }
+    const pixman_region32_t* get() const { return read(); }
     // pixman takes non-const pointers even where it only reads.
-    pixman_region32_t* read() const { return const_cast<pixman_region32_t*>(&r_); }
+    pixman_region32_t* read() const {
+        settle();
+        return &r_;
+    }
 
-    bool empty() const { return !pixman_region32_not_empty(read()); }
+    bool empty() const;
     void setRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
-    void intersect(const Region& other) { pixman_region32_intersect(&r_, &r_, other.read()); }
-    void translate(int32_t dx, int32_t dy) { pixman_region32_translate(&r_, dx, dy); }
+    // Adds a rectangle (left < right, top < bottom); cheap for a region that
+    // only grows by small rectangles.
+    void unionRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
+    void intersect(const Region& other) { pixman_region32_intersect(get(), get(), other.read()); }
+    void translate(int32_t dx, int32_t dy) { pixman_region32_translate(get(), dx, dy); }
     // NULLREGION, SIMPLEREGION or COMPLEXREGION.
     int16_t kind() const;
 
 private:
-    pixman_region32_t r_;
+    void settle() const;
+
+    mutable pixman_region32_t r_;
+    mutable std::unique_ptr<RowSpans> rows_;  // while set, r_ is empty and the region is these rows
 };
 
 }  // namespace win16::gdi

@@ -114,4 +114,34 @@ TEST_F(RegionsTest, RandomCombinationsMatchAMaskOracle) {
     }
 }
 
+// A region grown pixel by pixel reports its kind as the finished region does.
+TEST_F(RegionsTest, GrowingByPixelsTellsItsKindExactly) {
+    struct Case {
+        const char* name;
+        std::vector<RECT> pieces;
+        int16_t kind;
+    } cases[] = {
+        {"one pixel", {{3, 3, 4, 4}}, SIMPLEREGION},
+        {"a row of pixels", {{1, 2, 2, 3}, {2, 2, 3, 3}, {3, 2, 4, 3}}, SIMPLEREGION},
+        {"a square, column by column", {{0, 0, 1, 1}, {0, 1, 1, 2}, {1, 0, 2, 1}, {1, 1, 2, 2}}, SIMPLEREGION},
+        {"two apart", {{0, 0, 1, 1}, {2, 0, 3, 1}}, COMPLEXREGION},
+        {"a gap filled", {{0, 0, 1, 1}, {2, 0, 3, 1}, {1, 0, 2, 1}}, SIMPLEREGION},
+        {"rows apart", {{0, 0, 1, 1}, {0, 2, 1, 3}}, COMPLEXREGION},
+        {"rows of other widths", {{0, 0, 2, 1}, {0, 1, 1, 2}}, COMPLEXREGION},
+        {"overlapping rectangles", {{0, 0, 4, 2}, {1, 0, 3, 2}}, SIMPLEREGION},
+        {"a tall rectangle after pixels", {{0, 0, 1, 1}, {0, 0, 1, 40}}, SIMPLEREGION},
+    };
+    for (const Case& c : cases) {
+        HRGN region = CreateRectRgn(0, 0, 0, 0), piece = CreateRectRgn(0, 0, 0, 0), copy = CreateRectRgn(0, 0, 0, 0);
+        int16_t kind = NULLREGION;
+        for (const RECT& r : c.pieces) {
+            SetRectRgn(piece, r.left, r.top, r.right, r.bottom);
+            kind = CombineRgn(region, region, piece, RGN_OR);
+        }
+        EXPECT_EQ(kind, c.kind) << c.name;
+        EXPECT_EQ(CombineRgn(copy, region, 0, RGN_COPY), c.kind) << c.name << ", once built";
+        for (HRGN h : {region, piece, copy}) DeleteObject(h);
+    }
+}
+
 }  // namespace
