@@ -52,4 +52,17 @@ struct AboutOptions {
 };
 int runAbout(const AboutOptions& options, std::ostream& out, std::ostream& err);
 
+struct MciOptions {
+    std::vector<std::string> commands;
+};
+int runMci(const MciOptions& options, std::ostream& out, std::ostream& err);
+
+// The MCI devices a run can reach: the settings file's, else the board and the
+// generic overlay device; `source` (pattern or an image file) feeds both.
+struct DeviceOptions {
+    std::filesystem::path settings;  // none when empty
+    std::string source;              // the drivers' default when empty
+};
+bool installDevices(const DeviceOptions& options, std::ostream& err);
+
 }  // namespace qm5host

@@ -3,12 +3,18 @@
 #include <iostream>
 
 #include "commands.h"
+#include "win16/mci_driver.h"
 #include "module_loader.h"
 
 int main(int argc, char** argv) {
     using namespace qm5host;
     CLI::App app{"qm5host: loads QM5 acquisition modules and drives them as the image editor does"};
     app.require_subcommand(1);
+
+    DeviceOptions devices;
+    app.add_option("--settings", devices.settings,
+                   "A settings file: its [mci] section says which MCI device types exist")
+        ->check(CLI::ExistingFile);
 
     InfoOptions info{defaultModulePath(), {}};
     auto* infoCommand = app.add_subcommand("info", "Show a module's names, exports, resources and menu title");
@@ -37,7 +43,19 @@ int main(int argc, char** argv) {
     aboutCommand->add_option("--screen", screen, "The screen size, WIDTHxHEIGHT (default 1024x768)");
     aboutCommand->add_option("--screenshot", about.screenshot, "Save the screen as PNG once the box is shown");
 
+    MciOptions mci;
+    auto* mciCommand = app.add_subcommand("mci", "Send MCI command strings and show each result and reply");
+    mciCommand->add_option("--source", devices.source, "The video source: pattern (default) or an image file");
+    mciCommand->add_option("commands", mci.commands, "Command strings, each one argument")->required();
+
     CLI11_PARSE(app, argc, argv);
+
+    if (*mciCommand) {
+        if (!installDevices(devices, std::cerr)) return 1;
+        int status = runMci(mci, std::cout, std::cerr);
+        win16::mci::closeAllDevices();
+        return status;
+    }
 
     if (*aboutCommand) {
         if (!screen.empty()) {

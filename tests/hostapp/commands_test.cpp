@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "commands.h"
+#include "win16/mci_driver.h"
 #include "win16/testing.h"
 
 namespace {
@@ -121,9 +124,43 @@ TEST_F(CallCommand, PrepareShowsTheImageDescription) {
 }
 
 TEST_F(CallCommand, UnknownSelectorAnswersMinus30000) {
-    CallOptions options{QM5_MODULE_PATH, 5};
+    CallOptions options{QM5_MODULE_PATH, 5, 1048576, 0, std::nullopt};
     EXPECT_NE(runCall(options, o.out, o.err), 0);
     EXPECT_EQ(field("result"), "-30000");
+}
+
+class MciCommand : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(installDevices({}, o.err)) << o.err.str(); }
+    void TearDown() override { win16::mci::closeAllDevices(); }
+
+    Output o;
+};
+
+TEST_F(MciCommand, DrivesTheBoardFromOpenToClose) {
+    auto file = std::filesystem::temp_directory_path() / "qm5host-mci-test.bmp";
+    std::filesystem::remove(file);
+    MciOptions options{{"open vorqm5 alias q", "where q video", "save q " + file.string(), "close q"}};
+    EXPECT_EQ(runMci(options, o.out, o.err), 0) << o.out.str() << o.err.str();
+    std::string text = o.out.str();
+    size_t zeros = 0;
+    for (size_t at = text.find("result: 0\n"); at != std::string::npos; at = text.find("result: 0\n", at + 1)) ++zeros;
+    EXPECT_EQ(zeros, 4u) << text;
+    EXPECT_NE(text.find("reply: 0 0 768 576\n"), std::string::npos) << text;
+
+    std::ifstream saved(file, std::ios::binary);
+    char header[30] = {};
+    saved.read(header, sizeof header);
+    EXPECT_EQ(std::string(header, 2), "BM");
+    EXPECT_EQ(header[14], 40) << "a 40-byte information header";
+    EXPECT_EQ(header[28], 24) << "24 bits per pixel";
+    std::filesystem::remove(file);
+}
+
+TEST_F(MciCommand, FailuresShowTheirCodeAndText) {
+    MciOptions options{{"where nothing video"}};
+    EXPECT_NE(runMci(options, o.out, o.err), 0);
+    EXPECT_NE(o.out.str().find("result: 263\nerror: "), std::string::npos) << o.out.str();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@ target_sources(win16 PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/bitmap_bits.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bitmaps.cpp
   ${CMAKE_CURRENT_LIST_DIR}/blits.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dib_blits.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/screen.cpp
 )

@@ -85,7 +85,9 @@ TEST_F(Placement, SetWindowPosKeepsWhatTheFlagsProtect) {
         EXPECT_EQ(text(r), text(c.expected));
         EXPECT_EQ(seenOf(WM_MOVE).size(), c.moves ? 1u : 0u);
         EXPECT_EQ(seenOf(WM_SIZE).size(), c.sizes ? 1u : 0u);
-        if (c.sizes) EXPECT_EQ(seenOf(WM_SIZE)[0].lParam, MAKELONG(60, 80));
+        if (c.sizes) {
+            EXPECT_EQ(seenOf(WM_SIZE)[0].lParam, MAKELONG(60, 80));
+        }
         DestroyWindow(w);
     }
     HWND w = make(WS_CHILD, 0, 0, 10, 10, parent, 1);

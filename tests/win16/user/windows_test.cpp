@@ -93,7 +93,9 @@ TEST_F(Windows, DestructionSendsDestroyTopDownThenNcDestroyBottomUp) {
     SetCapture(second);
     seen.clear();
     reaction = [](HWND w, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
-        if (m == WM_DESTROY || m == WM_NCDESTROY) EXPECT_TRUE(IsWindow(w));
+        if (m == WM_DESTROY || m == WM_NCDESTROY) {
+            EXPECT_TRUE(IsWindow(w));
+        }
         return std::nullopt;
     };
     EXPECT_TRUE(DestroyWindow(parent));
@@ -129,7 +131,9 @@ TEST_F(Windows, ChildDestroyedDuringItsParentsDestroyGoesAtOnce) {
             EXPECT_TRUE(DestroyWindow(video));
             EXPECT_FALSE(IsWindow(video));
         }
-        if (m == WM_DESTROY) EXPECT_TRUE(DestroyWindow(w));  // again while dying: ignored
+        if (m == WM_DESTROY) {
+            EXPECT_TRUE(DestroyWindow(w));  // again while dying: ignored
+        }
         return std::nullopt;
     };
     seen.clear();

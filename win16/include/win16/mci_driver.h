@@ -34,6 +34,7 @@ struct OpenRequest {
     HWND parent = 0;                 // "parent N", 0 without
     std::vector<std::string> words;  // every word after the device type, for keywords the driver knows
     std::map<std::string, std::string> options;  // the driver's settings section, keys in lower case
+    std::string text;                // the whole command string as sent
 };
 
 class Device {
@@ -59,8 +60,9 @@ void setDriverOption(const std::string& driverName, const std::string& key, cons
 // No device types and no options; registered drivers stay.
 void clearRegistry();
 // Reads a settings file: an [mci] section of `devicetype=driver` lines, then a
-// [driver] section per driver of `key=value` options. False with a reason when
-// the file cannot be read or is not in that form; the registry is then unchanged.
+// [driver] section per driver of `key=value` options, added to the registry
+// over entries of the same names. False with a reason when the file cannot be
+// read or is not in that form; the registry is then unchanged.
 bool loadSettings(const std::string& path, std::string* error);
 
 // Closes every open device, as a program's end does.

@@ -446,6 +446,63 @@ static_assert(sizeof(LOGFONT) == 50);
 static_assert(sizeof(TEXTMETRIC) == 31);
 static_assert(sizeof(BITMAP) == 14);
 
+// Device-independent bitmaps: the records of a DIB in memory and in a .BMP file.
+#define BI_RGB 0L
+#define DIB_RGB_COLORS 0
+#define DIB_PAL_COLORS 1
+
+#pragma pack(push, 1)
+struct BITMAPFILEHEADER {
+    WORD bfType;  // 0x4D42, "BM"
+    DWORD bfSize;
+    WORD bfReserved1;
+    WORD bfReserved2;
+    DWORD bfOffBits;  // from the start of the file to the pixel rows
+};
+
+struct BITMAPINFOHEADER {
+    DWORD biSize;  // 40
+    LONG biWidth;
+    LONG biHeight;  // negative: rows from the top
+    WORD biPlanes;
+    WORD biBitCount;
+    DWORD biCompression;
+    DWORD biSizeImage;
+    LONG biXPelsPerMeter;
+    LONG biYPelsPerMeter;
+    DWORD biClrUsed;
+    DWORD biClrImportant;
+};
+
+struct BITMAPCOREHEADER {
+    DWORD bcSize;  // 12
+    WORD bcWidth;
+    WORD bcHeight;
+    WORD bcPlanes;
+    WORD bcBitCount;
+};
+
+struct RGBQUAD {
+    BYTE rgbBlue;
+    BYTE rgbGreen;
+    BYTE rgbRed;
+    BYTE rgbReserved;
+};
+
+struct BITMAPINFO {
+    BITMAPINFOHEADER bmiHeader;
+    RGBQUAD bmiColors[1];
+};
+#pragma pack(pop)
+static_assert(sizeof(BITMAPFILEHEADER) == 14);
+static_assert(sizeof(BITMAPINFOHEADER) == 40);
+static_assert(sizeof(BITMAPCOREHEADER) == 12);
+static_assert(sizeof(RGBQUAD) == 4);
+static_assert(offsetof(BITMAPFILEHEADER, bfOffBits) == 10);
+static_assert(offsetof(BITMAPINFOHEADER, biBitCount) == 14);
+static_assert(offsetof(BITMAPINFOHEADER, biClrUsed) == 32);
+static_assert(offsetof(BITMAPCOREHEADER, bcBitCount) == 10);
+
 // Stock objects
 #define WHITE_BRUSH 0
 #define LTGRAY_BRUSH 1
@@ -568,6 +625,15 @@ BOOL BitBlt(HDC dest, int16_t x, int16_t y, int16_t width, int16_t height, HDC s
 // text colour, 1 its background colour.
 BOOL StretchBlt(HDC dest, int16_t x, int16_t y, int16_t width, int16_t height, HDC src, int16_t srcX,
                 int16_t srcY, int16_t srcWidth, int16_t srcHeight, DWORD rop);
+// Draws the rectangle of a DIB whose lower-left corner is (srcX, srcY), counted
+// from the DIB's bottom row, with its top-left at (x, y). `bits` holds `numScans`
+// rows from row `startScan` (rows from the bottom), in the DIB's row order; rows
+// outside them leave the DC as it was. `info` is a BITMAPINFO or a
+// BITMAPCOREHEADER with its colour table; 1, 4, 8 or 24 bits, BI_RGB,
+// DIB_RGB_COLORS only. The count of rows given, 0 on failure.
+int16_t SetDIBitsToDevice(HDC dc, int16_t x, int16_t y, int16_t width, int16_t height, int16_t srcX,
+                          int16_t srcY, UINT startScan, UINT numScans, const void* bits,
+                          const BITMAPINFO* info, UINT colorUse);
 
 HRGN CreateRectRgn(int16_t left, int16_t top, int16_t right, int16_t bottom);
 HRGN CreateRectRgnIndirect(const RECT* rect);

@@ -1,0 +1,17 @@
+#include "drivers/drivers.h"
+
+#include "drivers/overlay/overlay_driver.h"
+#include "drivers/qm5/qm5_driver.h"
+#include "drivers/scripted/scripted_driver.h"
+#include "win16/mci_driver.h"
+
+void registerStandardDrivers() {
+    drivers::qm5::registerDriver();
+    drivers::overlay::registerDriver();
+    drivers::scripted::registerDriver();
+}
+
+void installDefaultDevices() {
+    win16::mci::setDeviceType("vorqm5", "qm5");
+    win16::mci::setDeviceType("overlay", "overlay");
+}

@@ -1,0 +1,9 @@
+// The MCI drivers built into this program.
+#pragma once
+
+// Makes the drivers "qm5", "overlay" and "scripted" loadable by mciSendString.
+void registerStandardDrivers();
+
+// The registry a program uses without a settings file: vorqm5 -> qm5 and
+// overlay -> overlay.
+void installDefaultDevices();

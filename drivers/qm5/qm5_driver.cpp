@@ -1,0 +1,28 @@
+#include "drivers/qm5/qm5_driver.h"
+
+#include "drivers/video/video_device.h"
+
+namespace drivers::qm5 {
+namespace {
+
+constexpr video::VideoProfile kPal{"qm5", "Vorrel QM5 Video", 768, 576, 25};
+constexpr video::VideoProfile kNtsc{"qm5", "Vorrel QM5 Video", 640, 480, 30};
+
+DWORD open(const win16::mci::OpenRequest& request, std::unique_ptr<win16::mci::Device>& device) {
+    const video::VideoProfile* profile = &kPal;
+    if (auto it = request.options.find("standard"); it != request.options.end()) {
+        if (win16::mci::isKeyword(it->second, "ntsc")) profile = &kNtsc;
+        else if (!win16::mci::isKeyword(it->second, "pal"))
+            return video::refuseSettings(kPal, "standard=" + it->second + " is neither pal nor ntsc");
+    }
+    std::string why;
+    auto source = video::sourceFromOptions(*profile, request.options, &why);
+    if (!source) return video::refuseSettings(*profile, why);
+    return video::openVideoDevice(*profile, std::move(source), request, device);
+}
+
+}  // namespace
+
+void registerDriver() { win16::mci::registerDriver("qm5", open); }
+
+}  // namespace drivers::qm5

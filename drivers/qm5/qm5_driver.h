@@ -1,0 +1,10 @@
+// The QM5 board's MCI driver, "qm5": a software model of the overlay board.
+#pragma once
+
+namespace drivers::qm5 {
+
+// Options of its settings section: standard=pal|ntsc (PAL 768 x 576 at 25 frames
+// a second by default, NTSC 640 x 480 at 30), source=pattern|PATH.
+void registerDriver();
+
+}  // namespace drivers::qm5

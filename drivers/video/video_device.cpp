@@ -1,0 +1,223 @@
+#include "drivers/video/video_device.h"
+
+#include <cstdio>
+#include <new>
+#include <vector>
+
+#include "drivers/sources/still_image.h"
+#include "drivers/sources/test_pattern.h"
+#include "drivers/video/frame_file.h"
+#include "drivers/video/video_window.h"
+#include "win16/mmsystem.h"
+
+namespace drivers::video {
+namespace {
+
+using win16::mci::Command;
+using win16::mci::isKeyword;
+
+constexpr UINT kFrameTimer = 1;
+
+// Invariant: current_ is 0 or one of child_ and popup_, and only current_ has
+// the frame timer; a handle is cleared the moment its window is destroyed.
+class VideoDevice final : public win16::mci::Device, private VideoWindowOwner {
+public:
+    VideoDevice(const VideoProfile& profile, std::unique_ptr<sources::FrameSource> source)
+        : profile_(profile), source_(std::move(source)), rows_(source_->frameBytes()) {
+        info_.biSize = sizeof info_;
+        info_.biWidth = source_->width();
+        info_.biHeight = source_->height();
+        info_.biPlanes = 1;
+        info_.biBitCount = 24;
+        info_.biCompression = BI_RGB;
+    }
+
+    ~VideoDevice() override {
+        HWND child = child_, popup = popup_;
+        if (child) DestroyWindow(child);
+        if (popup) DestroyWindow(popup);
+    }
+
+    // False when the window cannot be made.
+    bool showIn(HWND parent) {
+        if (parent) {
+            child_ = createVideoWindow(*this, "", WS_CHILD | WS_CLIPSIBLINGS, 0, 0, int16_t(width()),
+                                       int16_t(height()), parent);
+            if (!child_) return false;
+            attach(child_);
+            return true;
+        }
+        return ensureWindow() != 0;
+    }
+
+    DWORD command(const Command& command, std::string& reply) override {
+        try {
+            return carryOut(command, reply);
+        } catch (const std::bad_alloc&) {
+            return command.verb == "save" ? kDibNoMemory : DWORD(MCIERR_OUT_OF_MEMORY);
+        }
+    }
+
+private:
+    int width() const { return source_->width(); }
+    int height() const { return source_->height(); }
+
+    DWORD carryOut(const Command& command, std::string& reply) {
+        const std::vector<std::string>& w = command.words;
+        auto are = [&](std::initializer_list<const char*> keywords) {
+            if (w.size() != keywords.size()) return false;
+            size_t i = 0;
+            for (const char* k : keywords)
+                if (!isKeyword(w[i++], k)) return false;
+            return true;
+        };
+        if (command.verb == "where") {
+            if (w.empty()) return MCIERR_MISSING_PARAMETER;
+            if (!are({"video"})) return MCIERR_UNRECOGNIZED_KEYWORD;
+            reply = "0 0 " + std::to_string(width()) + " " + std::to_string(height());
+            return 0;
+        }
+        if (command.verb == "status") {
+            if (w.empty()) return MCIERR_MISSING_PARAMETER;
+            if (!are({"window", "handle"})) return MCIERR_UNRECOGNIZED_KEYWORD;
+            HWND window = ensureWindow();
+            if (!window) return MCIERR_OUT_OF_MEMORY;
+            reply = std::to_string(window);
+            return 0;
+        }
+        if (command.verb == "window") {
+            if (w.empty()) return MCIERR_MISSING_PARAMETER;
+            if (are({"state", "show"}) || are({"state", "hide"})) {
+                HWND window = ensureWindow();
+                if (!window) return MCIERR_OUT_OF_MEMORY;
+                ShowWindow(window, isKeyword(w[1], "show") ? SW_SHOW : SW_HIDE);
+                return 0;
+            }
+            if (are({"handle", "default"})) return backToDefault();
+            return MCIERR_UNRECOGNIZED_KEYWORD;
+        }
+        if (command.verb == "save") {
+            if (w.empty() || w[0].empty()) return kDibBadParameters;
+            // The file name alone: the bitmap form keywords of other drivers mean nothing here.
+            if (w.size() > 1) return MCIERR_UNRECOGNIZED_KEYWORD;
+            return saveFrame(w[0], width(), height(), currentFrame());
+        }
+        if (command.verb == "close") {
+            // The windows and the timer go with the device, which MMSYSTEM destroys now.
+            return w.empty() ? 0 : DWORD(MCIERR_UNRECOGNIZED_KEYWORD);
+        }
+        return MCIERR_UNRECOGNIZED_COMMAND;
+    }
+
+    // The window showing the video, the default popup made now if there is none.
+    HWND ensureWindow() {
+        if (current_) return current_;
+        if (!popup_) {
+            DWORD style = WS_POPUP | WS_CAPTION;
+            RECT frame{0, 0, int16_t(width()), int16_t(height())};
+            AdjustWindowRect(&frame, style, FALSE);
+            popup_ = createVideoWindow(*this, profile_.windowTitle, style, 0, 0, int16_t(frame.right - frame.left),
+                                       int16_t(frame.bottom - frame.top), 0);
+            if (!popup_) return 0;
+        }
+        attach(popup_);
+        return current_;
+    }
+
+    // The child window is the video's only while it is shown there: it goes.
+    DWORD backToDefault() {
+        if (child_) DestroyWindow(child_);
+        return ensureWindow() ? 0 : DWORD(MCIERR_OUT_OF_MEMORY);
+    }
+
+    void attach(HWND window) {
+        if (current_ && current_ != window) KillTimer(current_, kFrameTimer);
+        current_ = window;
+        SetTimer(window, kFrameTimer, UINT(1000 / source_->framesPerSecond()), FARPROC{0});
+    }
+
+    std::span<const uint8_t> currentFrame() {
+        if (rendered_ != int64_t(frame_)) {
+            source_->render(frame_, rows_);
+            rendered_ = frame_;
+        }
+        return rows_;
+    }
+
+    void timerFired(HWND window) override {
+        if (window != current_) return;
+        ++frame_;
+        if (IsWindowVisible(window)) InvalidateRect(window, nullptr, FALSE);
+    }
+
+    void paint(HWND window) override {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(window, &ps);
+        std::span<const uint8_t> rows = currentFrame();
+        SetDIBitsToDevice(dc, 0, 0, int16_t(width()), int16_t(height()), 0, 0, 0, UINT(height()), rows.data(),
+                          reinterpret_cast<const BITMAPINFO*>(&info_), DIB_RGB_COLORS);
+        EndPaint(window, &ps);
+    }
+
+    void windowDestroyed(HWND window) override {
+        if (window == child_) child_ = 0;
+        if (window == popup_) popup_ = 0;
+        if (window == current_) current_ = 0;
+    }
+
+    const VideoProfile& profile_;
+    std::unique_ptr<sources::FrameSource> source_;
+    std::vector<uint8_t> rows_;
+    BITMAPINFOHEADER info_{};
+    uint32_t frame_ = 0;
+    int64_t rendered_ = -1;
+    HWND child_ = 0, popup_ = 0, current_ = 0;
+};
+
+// The words an open may carry besides those MMSYSTEM has read for the driver.
+DWORD checkOpenWords(const std::vector<std::string>& words) {
+    for (size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        if (isKeyword(word, "alias") || isKeyword(word, "style") || isKeyword(word, "parent")) {
+            if (i + 1 == words.size()) return MCIERR_MISSING_PARAMETER;
+            ++i;
+        } else if (!isKeyword(word, "wait") && !isKeyword(word, "notify") && !isKeyword(word, "shareable")) {
+            return MCIERR_UNRECOGNIZED_KEYWORD;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::unique_ptr<sources::FrameSource> sourceFromOptions(const VideoProfile& profile,
+                                                        const std::map<std::string, std::string>& options,
+                                                        std::string* why) {
+    auto it = options.find("source");
+    if (it == options.end() || it->second.empty() || isKeyword(it->second, "pattern"))
+        return sources::makeTestPattern(profile.width, profile.height, profile.framesPerSecond);
+    return sources::loadStillImage(it->second, profile.framesPerSecond, why);
+}
+
+DWORD openVideoDevice(const VideoProfile& profile, std::unique_ptr<sources::FrameSource> source,
+                      const win16::mci::OpenRequest& request, std::unique_ptr<win16::mci::Device>& device) {
+    if (DWORD refused = checkOpenWords(request.words)) return refused;
+    if (request.child && !request.parent) return MCIERR_MISSING_PARAMETER;
+    HWND parent = request.child ? request.parent : HWND(0);
+    if (parent && !IsWindow(parent)) return MCIERR_HARDWARE;
+    try {
+        auto opened = std::make_unique<VideoDevice>(profile, std::move(source));
+        if (!opened->showIn(parent)) return MCIERR_OUT_OF_MEMORY;
+        device = std::move(opened);
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return MCIERR_OUT_OF_MEMORY;
+    }
+}
+
+DWORD refuseSettings(const VideoProfile& profile, const std::string& why) {
+    std::fprintf(stderr, "%s: %s\n", profile.driverName, why.c_str());
+    return MCIERR_HARDWARE;
+}
+
+}  // namespace drivers::video

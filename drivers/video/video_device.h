@@ -1,0 +1,45 @@
+// The device behind both video drivers: live video from a frame source in a
+// window of its own, answering the overlay command set.
+//
+// Commands (device name A; keywords in any case):
+//   where A video                  "0 0 W H", the frame's size
+//   status A window handle         the video window's handle in decimal
+//   window A state show|hide
+//   window A handle default        the video goes back to the device's own popup
+//   save A FILE                    the current frame as a 24-bit bitmap file
+//   close A
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "drivers/sources/frame_source.h"
+#include "win16/mci_driver.h"
+
+namespace drivers::video {
+
+// What tells one video driver from another.
+struct VideoProfile {
+    const char* driverName;   // in messages about its settings
+    const char* windowTitle;  // of the default popup window
+    int width, height, framesPerSecond;  // of the test pattern
+};
+
+// The source the `source` option names: "pattern" (the default when absent) or
+// the path of a still image. Null with the reason when it cannot be used.
+std::unique_ptr<sources::FrameSource> sourceFromOptions(const VideoProfile& profile,
+                                                        const std::map<std::string, std::string>& options,
+                                                        std::string* why);
+
+// The open of a video driver: checks the open's words, makes the video window
+// (a child of the given parent with "style child", else the default popup,
+// hidden until shown) and starts the frame timer.
+DWORD openVideoDevice(const VideoProfile& profile, std::unique_ptr<sources::FrameSource> source,
+                      const win16::mci::OpenRequest& request, std::unique_ptr<win16::mci::Device>& device);
+
+// Reports a driver's refused settings on standard error, where a person running
+// the host reads them, and gives the open's result for them.
+DWORD refuseSettings(const VideoProfile& profile, const std::string& why);
+
+}  // namespace drivers::video

@@ -1,0 +1,27 @@
+// The MCI devices of a qm5host run.
+#include <ostream>
+
+#include "commands.h"
+#include "drivers.h"
+#include "win16/mci_driver.h"
+
+namespace qm5host {
+
+bool installDevices(const DeviceOptions& options, std::ostream& err) {
+    registerStandardDrivers();
+    if (options.settings.empty()) {
+        installDefaultDevices();
+    } else {
+        std::string why;
+        if (!win16::mci::loadSettings(options.settings.string(), &why)) {
+            err << "qm5host: " << options.settings.string() << ": " << why << "\n";
+            return false;
+        }
+    }
+    if (!options.source.empty()) {
+        for (const char* driver : {"qm5", "overlay"}) win16::mci::setDriverOption(driver, "source", options.source);
+    }
+    return true;
+}
+
+}  // namespace qm5host

@@ -1,0 +1,217 @@
+#include "drivers_fixture.h"
+#include "drivers/sources/test_pattern.h"
+
+namespace {
+
+constexpr DWORD kCannotWrite = 0xFFFF86D4;  // -31020
+constexpr DWORD kBadParameters = DWORD(-31024);
+
+std::vector<uint8_t> patternFrame(int width, int height, uint32_t frame) {
+    auto pattern = drivers::sources::makeTestPattern(width, height, 25);
+    std::vector<uint8_t> rows(pattern->frameBytes(), 0x55);
+    pattern->render(frame, rows);
+    return rows;
+}
+
+class Board : public DriversTest {
+protected:
+    void SetUp() override {
+        DriversTest::SetUp();
+        WNDCLASS wc{};
+        wc.lpfnWndProc = MakeProcInstance(DefWindowProc, 0);
+        wc.lpszClassName = "BoardTestParent";
+        proc = wc.lpfnWndProc;
+        ASSERT_TRUE(RegisterClass(&wc));
+    }
+    void TearDown() override {
+        DriversTest::TearDown();
+        if (parent && IsWindow(parent)) DestroyWindow(parent);
+        EXPECT_TRUE(UnregisterClass("BoardTestParent", 0));
+        FreeProcInstance(proc);
+    }
+    HWND makeParent() {
+        parent = CreateWindow("BoardTestParent", "host", WS_POPUP | WS_VISIBLE, 20, 30, 800, 600, 0, 0, 0, nullptr);
+        return parent;
+    }
+    HWND parent = 0;
+    FARPROC proc{0};
+};
+
+TEST_F(Board, OpensAnswersWhereSavesTheCurrentFrameAndCloses) {
+    ASSERT_EQ(send("open vorqm5 alias q"), 0u);
+    ASSERT_EQ(send("where q video"), 0u);
+    EXPECT_EQ(reply, "0 0 768 576");
+    HWND window = videoWindow("q");
+    ASSERT_TRUE(IsWindow(window));
+    EXPECT_FALSE(IsWindowVisible(window)) << "the default window waits for \"window state show\"";
+
+    fs::path file = folder / "frame.bmp";
+    ASSERT_EQ(send("save q " + file.string()), 0u);
+    SavedBitmap saved = readSavedBitmap(file);
+    ASSERT_TRUE(saved.valid) << saved.why;
+    EXPECT_EQ(saved.offBits, 54u);
+    EXPECT_EQ(saved.headerSize, 40u);
+    EXPECT_EQ(saved.bitCount, 24);
+    EXPECT_EQ(saved.width, 768);
+    EXPECT_EQ(saved.height, 576);
+    EXPECT_TRUE(saved.rows == patternFrame(768, 576, 0)) << "the saved pixels are not frame 0 of the pattern";
+
+    EXPECT_EQ(send("CLOSE Q"), 0u);
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(win16::mci::openDeviceCount(), 0);
+    EXPECT_FALSE(win16::user::waitForMessage()) << "the frame timer outlived the device";
+    EXPECT_EQ(files(), std::vector<std::string>{"frame.bmp"});
+}
+
+TEST_F(Board, ItsChildWindowSitsInTheParentSizedToTheVideoAndShowsFrames) {
+    HWND host = makeParent();
+    ASSERT_NE(host, 0);
+    ASSERT_EQ(send("open vorqm5 alias q style child parent " + std::to_string(host)), 0u);
+    HWND child = videoWindow("q");
+    ASSERT_TRUE(IsWindow(child));
+    EXPECT_EQ(GetParent(child), host);
+    RECT client{};
+    GetClientRect(child, &client);
+    EXPECT_EQ(client.right - client.left, 768);
+    EXPECT_EQ(client.bottom - client.top, 576);
+
+    ASSERT_EQ(send("window q state show"), 0u);
+    EXPECT_TRUE(IsWindowVisible(child));
+    letTimePass(100);
+    HDC dc = GetDC(child);
+    for (int bar = 0; bar < 8; ++bar) {
+        uint32_t rgb = drivers::sources::kBarColours[bar];
+        EXPECT_EQ(GetPixel(dc, int16_t(768 * bar / 8 + 40), 100), RGB(rgb >> 16, (rgb >> 8) & 0xFF, rgb & 0xFF))
+            << "bar " << bar;
+    }
+    ReleaseDC(child, dc);
+
+    ASSERT_EQ(send("window q state hide"), 0u);
+    EXPECT_FALSE(IsWindowVisible(child));
+    ASSERT_EQ(send("window q handle default"), 0u);
+    HWND popup = videoWindow("q");
+    EXPECT_NE(popup, child);
+    EXPECT_FALSE(IsWindow(child)) << "the child stays behind in the parent";
+    EXPECT_EQ(GetParent(popup), 0);
+    ASSERT_EQ(send("close q"), 0u);
+    EXPECT_FALSE(IsWindow(popup));
+    EXPECT_TRUE(IsWindow(host));
+}
+
+// The dialog that holds the video may be destroyed, and its child with it, before
+// the device is closed; the device must not touch the old handle again.
+TEST_F(Board, OutlivesItsParentWindow) {
+    HWND host = makeParent();
+    ASSERT_EQ(send("open vorqm5 alias q style child parent " + std::to_string(host)), 0u);
+    HWND child = videoWindow("q");
+    DestroyWindow(host);
+    EXPECT_FALSE(IsWindow(child));
+    letTimePass(100);
+    HWND other = makeParent();  // may take the freed handles
+    ASSERT_EQ(send("save q " + (folder / "late.bmp").string()), 0u);
+    EXPECT_EQ(send("close q"), 0u);
+    EXPECT_TRUE(IsWindow(other));
+}
+
+TEST_F(Board, FramesAdvanceInVirtualTime) {
+    ASSERT_EQ(send("open vorqm5 alias q"), 0u);
+    ASSERT_EQ(send("save q " + (folder / "a.bmp").string()), 0u);
+    letTimePass(1000);
+    ASSERT_EQ(send("save q " + (folder / "b.bmp").string()), 0u);
+    SavedBitmap a = readSavedBitmap(folder / "a.bmp"), b = readSavedBitmap(folder / "b.bmp");
+    ASSERT_TRUE(a.valid && b.valid);
+    EXPECT_FALSE(a.rows == b.rows) << "one virtual second later the frame is the same";
+    bool matchesALaterFrame = false;
+    for (uint32_t n = 20; n <= 30 && !matchesALaterFrame; ++n) matchesALaterFrame = b.rows == patternFrame(768, 576, n);
+    EXPECT_TRUE(matchesALaterFrame) << "at 25 frames a second, a second is about 25 frames";
+}
+
+TEST_F(Board, TheStandardOptionChoosesNtscOrPal) {
+    struct Case {
+        const char* standard;
+        DWORD result;
+        const char* where;
+    } cases[] = {
+        {"ntsc", 0, "0 0 640 480"},
+        {"NTSC", 0, "0 0 640 480"},
+        {"pal", 0, "0 0 768 576"},
+        {"secam", MCIERR_HARDWARE, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.standard);
+        win16::mci::setDriverOption("qm5", "standard", c.standard);
+        ASSERT_EQ(send("open vorqm5 alias q"), c.result);
+        if (c.result != 0) continue;
+        ASSERT_EQ(send("where q video"), 0u);
+        EXPECT_EQ(reply, c.where);
+        EXPECT_EQ(send("close q"), 0u);
+    }
+}
+
+TEST_F(Board, RefusesWhatItDoesNotKnow) {
+    ASSERT_EQ(send("open vorqm5 alias q"), 0u);
+    struct Case {
+        const char* command;
+        DWORD result;
+    } cases[] = {
+        {"play q", MCIERR_UNRECOGNIZED_COMMAND},
+        {"freeze q", MCIERR_UNRECOGNIZED_COMMAND},
+        {"where q source", MCIERR_UNRECOGNIZED_KEYWORD},
+        {"where q video now", MCIERR_UNRECOGNIZED_KEYWORD},
+        {"where q", MCIERR_MISSING_PARAMETER},
+        {"status q mode", MCIERR_UNRECOGNIZED_KEYWORD},
+        {"window q state maybe", MCIERR_UNRECOGNIZED_KEYWORD},
+        {"window q handle 12", MCIERR_UNRECOGNIZED_KEYWORD},
+        {"save q", kBadParameters},
+        {"save q x.bmp DIB", MCIERR_UNRECOGNIZED_KEYWORD},
+        {"close q now", MCIERR_UNRECOGNIZED_KEYWORD},
+        {"open vorqm5 alias r bogus", MCIERR_UNRECOGNIZED_KEYWORD},
+        {"open vorqm5 alias r style child", MCIERR_MISSING_PARAMETER},
+    };
+    for (const Case& c : cases) EXPECT_EQ(send(c.command), c.result) << c.command;
+    EXPECT_EQ(win16::mci::openDeviceCount(), 1) << "a refused command closed the device or a refused open left one";
+    EXPECT_TRUE(files().empty());
+}
+
+TEST_F(Board, AFailedSaveAnswersCannotWriteAndLeavesNothing) {
+    ASSERT_EQ(send("open vorqm5 alias q"), 0u);
+    EXPECT_EQ(send("save q " + (folder / "missing" / "x.bmp").string()), kCannotWrite);
+    fs::create_directory(folder / "taken.bmp");
+    EXPECT_EQ(send("save q " + (folder / "taken.bmp").string()), kCannotWrite);
+    EXPECT_EQ(files(), std::vector<std::string>{"taken.bmp"});
+    EXPECT_TRUE(fs::is_empty(folder / "taken.bmp"));
+}
+
+TEST_F(Board, AStillImageIsShownAtItsOwnSizeAndSavedPixelForPixel) {
+    // 5 x 3: rows of 15 bytes padded to 16, so the padding is exercised.
+    std::vector<uint8_t> bmp(54 + 16 * 3, 0);
+    uint32_t size = uint32_t(bmp.size()), off = 54, header = 40, width = 5, height = 3;
+    bmp[0] = 'B', bmp[1] = 'M';
+    std::memcpy(&bmp[2], &size, 4);
+    std::memcpy(&bmp[10], &off, 4);
+    std::memcpy(&bmp[14], &header, 4);
+    std::memcpy(&bmp[18], &width, 4);
+    std::memcpy(&bmp[22], &height, 4);
+    bmp[26] = 1, bmp[28] = 24;
+    for (size_t i = 0; i < 3; ++i)
+        for (size_t j = 0; j < 15; ++j) bmp[54 + i * 16 + j] = uint8_t(i * 40 + j * 7 + 1);
+    fs::path image = folder / "still.bmp";
+    std::ofstream(image, std::ios::binary).write(reinterpret_cast<const char*>(bmp.data()), std::streamsize(bmp.size()));
+
+    win16::mci::setDriverOption("qm5", "source", image.string());
+    ASSERT_EQ(send("open vorqm5 alias q"), 0u);
+    ASSERT_EQ(send("where q video"), 0u);
+    EXPECT_EQ(reply, "0 0 5 3");
+    ASSERT_EQ(send("save q " + (folder / "out.bmp").string()), 0u);
+    SavedBitmap saved = readSavedBitmap(folder / "out.bmp");
+    ASSERT_TRUE(saved.valid) << saved.why;
+    EXPECT_EQ(saved.width, 5);
+    EXPECT_EQ(saved.height, 3);
+    EXPECT_TRUE(saved.rows == std::vector<uint8_t>(bmp.begin() + 54, bmp.end())) << "the saved pixels are not the image's";
+    ASSERT_EQ(send("close q"), 0u);
+
+    win16::mci::setDriverOption("qm5", "source", (folder / "absent.png").string());
+    EXPECT_EQ(send("open vorqm5 alias q"), DWORD(MCIERR_HARDWARE));
+}
+
+}  // namespace
