@@ -1,4 +1,4 @@
-// Every result code the module writes to the host's result word. 101 to 108 are
+// Every result code the module writes to the host's result word. 101 to 109 are
 // failures the module has already shown in a warning box; -108 and 1 show none
 // (but for the palette buffer, which Start reports although its code is negative).
 #pragma once
@@ -13,5 +13,6 @@
 #define resultInfoUnread 106
 #define resultPaletteUnread 107
 #define resultRowUnread 108
+#define resultBitmapUnsupported 109  // a bitmap of a form, size or layout the module cannot deliver
 #define resultNoMemory (-108)
 #define resultBadSelector (-30000)

@@ -96,10 +96,11 @@ struct SelectorCase {
     int16_t result;
 };
 
+// Continue is not among them: it calls the host's procedures and moves
+// rowsDelivered on, so its dispatch is seen through the phase's own tests.
 const SelectorCase everySelector[] = {
     {acquireSelectorAbout, resultSuccess},
     {acquireSelectorStart, resultSuccess},
-    {acquireSelectorContinue, resultSuccess},
     {acquireSelectorFinish, resultSuccess},
     {acquireSelectorPrepare, resultSuccess},  // the sentinel offer is plenty
     {5, resultBadSelector},
@@ -151,7 +152,7 @@ TEST_F(EntryPointTest, SavedStateIsRestoredIntoTheModuleAndSavedBack) {
     writeSavedBlock(saved);
     fill(moduleData.persistent, pattern(99));
 
-    EXPECT_EQ(call(acquireSelectorContinue), resultSuccess);
+    EXPECT_EQ(call(acquireSelectorPrepare), resultSuccess);
 
     EXPECT_EQ(bytesOf(moduleData.persistent), saved);
     EXPECT_EQ(savedBlock(), saved);
@@ -234,7 +235,7 @@ TEST_F(EntryPointTest, LaterCallWhoseLockFailsRunsNothingAndKeepsTheBlock) {
     EXPECT_EQ(savedBlock(), saved);
     EXPECT_EQ(lockCount(), 0);
 
-    EXPECT_EQ(call(acquireSelectorContinue), resultSuccess);
+    EXPECT_EQ(call(acquireSelectorPrepare), resultSuccess);
     EXPECT_EQ(bytesOf(moduleData.persistent), saved);
 }
 
