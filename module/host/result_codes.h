@@ -14,5 +14,6 @@
 #define resultPaletteUnread 107
 #define resultRowUnread 108
 #define resultBitmapUnsupported 109  // a bitmap of a form, size or layout the module cannot deliver
+#define resultTempNotMade 110        // no temporary file name could be had
 #define resultNoMemory (-108)
 #define resultBadSelector (-30000)

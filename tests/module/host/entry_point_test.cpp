@@ -96,11 +96,12 @@ struct SelectorCase {
     int16_t result;
 };
 
-// Continue is not among them: it calls the host's procedures and moves
-// rowsDelivered on, so its dispatch is seen through the phase's own tests.
+// Start and Continue are not among them: Start runs the capture dialog over the
+// host's window and fills the block, Continue calls the host's procedures and
+// moves rowsDelivered on, so their dispatch is seen through the phases' own
+// tests and a whole acquisition.
 const SelectorCase everySelector[] = {
     {acquireSelectorAbout, resultSuccess},
-    {acquireSelectorStart, resultSuccess},
     {acquireSelectorFinish, resultSuccess},
     {acquireSelectorPrepare, resultSuccess},  // the sentinel offer is plenty
     {5, resultBadSelector},

@@ -43,7 +43,7 @@ TEST_F(Win16Rc, WritesHeaderVersionScriptAndDepfile) {
     ASSERT_EQ(run(resources / "QM5Capt.def", resources / "QM5Capt.rc"), 0) << readText(dir_ / "stderr.txt");
 
     EXPECT_EQ(readText(dir_ / "out.exports"),
-              "{\n  global:\n    Win16Module;\n    ENTRYPOINT1;\n    WEP;\n    ___EXPORTEDSTUB;\n    ABOUT;\n  local: *;\n};\n");
+              "{\n  global:\n    Win16Module;\n    ENTRYPOINT1;\n    ACQUIREPROC;\n    WEP;\n    ___EXPORTEDSTUB;\n    ABOUT;\n  local: *;\n};\n");
     const fs::path r = resources;
     EXPECT_EQ(readText(dir_ / "out.d"),
               (dir_ / "out.cpp").string() + ": " + (r / "QM5Capt.rc").string() + " " + (r / "QM5Capt.def").string() +

@@ -211,15 +211,14 @@ TEST_F(ModuleResources, VersionAndDefinition) {
     EXPECT_EQ(module->flags, rc::kModuleLibrary | rc::kModuleSingleData | rc::kModuleWinApi);
     EXPECT_EQ(module->expectedVersion, 0x0300);
     EXPECT_EQ(module->heapSize, 0);
-    ASSERT_EQ(module->exports.size(), 4u);
-    EXPECT_EQ((std::tuple{module->exports[0].ordinal, module->exports[0].name, module->exports[0].residentName}),
-              (std::tuple{uint16_t{1}, std::string("ENTRYPOINT1"), false}));
-    EXPECT_EQ((std::tuple{module->exports[1].ordinal, module->exports[1].name, module->exports[1].residentName}),
-              (std::tuple{uint16_t{3}, std::string("WEP"), true}));
-    EXPECT_EQ((std::tuple{module->exports[2].ordinal, module->exports[2].name, module->exports[2].residentName}),
-              (std::tuple{uint16_t{4}, std::string("___EXPORTEDSTUB"), true}));
-    EXPECT_EQ((std::tuple{module->exports[3].ordinal, module->exports[3].name, module->exports[3].residentName}),
-              (std::tuple{uint16_t{100}, std::string("ABOUT"), false}));
+    const std::tuple<uint16_t, std::string, bool> exports[] = {
+        {1, "ENTRYPOINT1", false}, {2, "ACQUIREPROC", false}, {3, "WEP", true},
+        {4, "___EXPORTEDSTUB", true}, {100, "ABOUT", false},
+    };
+    ASSERT_EQ(module->exports.size(), std::size(exports));
+    for (size_t i = 0; i < std::size(exports); ++i)
+        EXPECT_EQ((std::tuple{module->exports[i].ordinal, module->exports[i].name, module->exports[i].residentName}),
+                  exports[i]) << i;
 }
 
 }  // namespace

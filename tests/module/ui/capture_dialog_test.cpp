@@ -1,0 +1,412 @@
+#include "ui/capture_dialog.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "drivers/drivers.h"
+#include "drivers/scripted/scripted_driver.h"
+#include "host/host_records.h"
+#include "ui_test_support.h"
+#include "win16/mci_driver.h"
+#include "win16/mmsystem.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace mci = win16::mci;
+namespace scripted = drivers::scripted;
+
+const COLORREF panelGrey = RGB(192, 192, 192);
+const char errorTitle[] = "Vorrel QM5 Capture Error";
+const char tempFile[] = "/tmp/QM5B7A1.BMP";
+
+std::vector<std::string> sentTexts() {
+    std::vector<std::string> texts;
+    for (const scripted::Received& r : scripted::received()) texts.push_back(r.text);
+    return texts;
+}
+
+std::vector<std::string> boxTexts() {
+    std::vector<std::string> texts;
+    for (const win16::testing::MessageBoxRecord& box : win16::testing::messageBoxes()) {
+        EXPECT_EQ(box.caption, errorTitle);
+        texts.push_back(box.text);
+    }
+    return texts;
+}
+
+std::string mciExplanation(DWORD code) {
+    char text[256] = "";
+    mciGetErrorString(code, text, sizeof(text));
+    return std::string("MCI Error. ") + text;
+}
+
+std::string handleText(HWND window) { return std::to_string(WORD(window)); }
+
+LRESULT plainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProc(window, message, wParam, lParam);
+}
+
+// The capture dialog over an MCI registry of each test's own making. Message
+// boxes are acknowledged as they go idle; the dialog itself is handed to the
+// test once, and ended with -2 should it go idle again.
+class CaptureDialogTest : public ResourceTest {
+protected:
+    static void SetUpTestSuite() { registerStandardDrivers(); }
+
+    void SetUp() override {
+        ResourceTest::SetUp();
+        mci::clearRegistry();
+        scripted::reset();
+        win16::testing::setScreenSize(1024, 768);
+        std::strcpy(moduleData.persistent.tempFileName, tempFile);
+    }
+    void TearDown() override {
+        win16::testing::setIdleHook({});
+        mci::closeAllDevices();
+        scripted::reset();
+        mci::clearRegistry();
+        win16::testing::setScreenSize(1024, 768);
+        ResourceTest::TearDown();
+    }
+
+    void installIdleHook(const std::function<void(HWND)>& whileOpen) {
+        auto dialogIdle = std::make_shared<int>(0);
+        win16::testing::setIdleHook([whileOpen, dialogIdle](HWND window) {
+            if (GetDlgItem(window, 4455) == 0)
+                win16::testing::closeMessageBox();
+            else if ((*dialogIdle)++ == 0)
+                whileOpen(window);
+            else
+                EndDialog(window, -2);
+        });
+    }
+
+    int run(const std::function<void(HWND)>& whileOpen) {
+        installIdleHook(whileOpen);
+        FARPROC procedure = MakeProcInstance(ACQUIREPROC, moduleData.moduleInstance);
+        int result = DialogBox(moduleData.moduleInstance, "ACQUIREPARAM", 0, procedure);
+        FreeProcInstance(procedure);
+        win16::testing::setIdleHook({});
+        return result;
+    }
+
+    static void press(HWND dialog, WORD id) { PostMessage(dialog, WM_COMMAND, id, 0); }
+};
+
+// The whole life of the dialog, from the probe to the close at destruction,
+// with the board's driver and with only the generic device; Cancel sends no save.
+TEST_F(CaptureDialogTest, InitialisationThenCancelSendsTheSequenceAndShowsNoBox) {
+    const struct {
+        const char* name;
+        const char* deviceType;
+        std::string open, parentOpen, name2;
+    } devices[] = {
+        {"board", "vorqm5", "Open vorqm5 Alias VorrelQM5  ", "Open vorqm5 Alias VorrelQM5 Style Child Parent  ",
+         "VorrelQM5"},
+        {"generic", "overlay", "Open Overlay  ", "Open Overlay Style Child Parent  ", "Overlay"},
+    };
+    for (const auto& d : devices) {
+        SCOPED_TRACE(d.name);
+        mci::clearRegistry();
+        mci::setDeviceType(d.deviceType, "scripted");
+        mci::setDriverOption("scripted", "where", "0 0 640 480");
+        scripted::reset();
+        win16::testing::clearMessageBoxes();
+        HWND dialog = 0;
+        HBRUSH brush = 0;
+        int result = run([&](HWND open) {
+            dialog = open;
+            brush = moduleData.lightBrush;
+            EXPECT_TRUE(objectAlive(brush));
+            EXPECT_EQ(sentTexts().size(), 6u) << "initialisation only, so far";
+            press(open, IDCANCEL);
+        });
+        EXPECT_EQ(result, IDCANCEL);
+        const std::vector<std::string> expected = {
+            d.open,
+            "Where " + d.name2 + " Video ",
+            "Close " + d.name2 + "  ",
+            d.parentOpen + handleText(dialog) + " ",
+            "Status " + d.name2 + " Window Handle ",
+            "Window " + d.name2 + " State Show ",
+            "Close " + d.name2 + "  ",
+        };
+        EXPECT_EQ(sentTexts(), expected);
+        EXPECT_TRUE(boxTexts().empty());
+        EXPECT_EQ(mci::openDeviceCount(), 0);
+        EXPECT_FALSE(objectAlive(brush));
+        EXPECT_EQ(moduleData.lightBrush, 0);
+    }
+}
+
+// With no device at all every command of initialisation fails and is shown in
+// turn; destruction's close is a command like the others, so it is shown too.
+TEST_F(CaptureDialogTest, NoDeviceShowsEveryFailureInOrderAndCancelStillEnds) {
+    int result = run([](HWND dialog) { press(dialog, IDCANCEL); });
+
+    EXPECT_EQ(result, IDCANCEL);
+    const std::string missing = "\n" + mciExplanation(MCIERR_INVALID_DEVICE_NAME) + "\n(263,0x107)";
+    const std::vector<std::string> expected = {
+        "MCI could not open an overlay device. No video will be present." + missing,
+        "MCI could not retrieve the maximum video rectangle from Vorrel QM5." + missing,
+        "MCI could not close the Vorrel QM5." + missing,
+        "MCI could not open an overlay device for the child window." + missing,
+        "MCI could locate the video window." + missing,
+        "MCI could show the video window." + missing,
+        "MCI could not close the Vorrel QM5." + missing,
+    };
+    EXPECT_EQ(boxTexts(), expected);
+    EXPECT_EQ(mci::openDeviceCount(), 0);
+    EXPECT_EQ(moduleData.lightBrush, 0);
+}
+
+// The board's driver: its video window is a child of the dialog, placed inside
+// the 4-pixel margin, at full size when the dialog fits the screen, else halved.
+TEST_F(CaptureDialogTest, VideoWindowTakesTheVideoSizeOrHalfOfItOnASmallScreen) {
+    const struct {
+        int16_t screenWidth, screenHeight, videoWidth, videoHeight;
+    } cases[] = {{1024, 768, 768, 576}, {800, 600, 384, 288}};
+    mci::setDeviceType("vorqm5", "qm5");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.screenWidth << " x " << c.screenHeight);
+        win16::testing::setScreenSize(c.screenWidth, c.screenHeight);
+        int result = run([&](HWND dialog) {
+            char reply[256] = "";
+            ASSERT_EQ(mciSendString("status VorrelQM5 window handle", reply, sizeof(reply), 0), 0u);
+            HWND video = HWND(std::atoi(reply));
+            EXPECT_EQ(GetParent(video), dialog);
+            EXPECT_TRUE(IsWindowVisible(video));
+            RECT rect;
+            GetWindowRect(video, &rect);
+            POINT topLeft{rect.left, rect.top};
+            ScreenToClient(dialog, &topLeft);
+            EXPECT_EQ(topLeft.x, 4);
+            EXPECT_EQ(topLeft.y, 4);
+            EXPECT_EQ(rect.right - rect.left, c.videoWidth);
+            EXPECT_EQ(rect.bottom - rect.top, c.videoHeight);
+            press(dialog, IDCANCEL);
+        });
+        EXPECT_EQ(result, IDCANCEL);
+        EXPECT_TRUE(boxTexts().empty());
+        EXPECT_EQ(mci::openDeviceCount(), 0);
+    }
+}
+
+// OK names tempFileName as one command word: quoted when it holds a blank,
+// refused without a command when it holds a quote, which no quoting can carry.
+TEST_F(CaptureDialogTest, OkSavesIntoTheTemporaryFileAsOneWordAndEndsWithOne) {
+    const struct {
+        const char* fileName;
+        const char* save;  // null: nothing is sent
+        const char* box;
+    } cases[] = {
+        {"/tmp/QM5B7A1.BMP", "Save VorrelQM5 /tmp/QM5B7A1.BMP ", nullptr},
+        {"/tmp/my temp/QM5B7A1.BMP", "Save VorrelQM5 \"/tmp/my temp/QM5B7A1.BMP\" ", nullptr},
+        {"/tmp/a\"b/QM5B7A1.BMP", nullptr,
+         "MCI could not save the image to a temporary file.\n/tmp/a\"b/QM5B7A1.BMP\n(286,0x11e)"},
+    };
+    mci::setDeviceType("vorqm5", "scripted");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fileName);
+        scripted::reset();
+        win16::testing::clearMessageBoxes();
+        std::strcpy(moduleData.persistent.tempFileName, c.fileName);
+        int result = run([](HWND dialog) {
+            scripted::reset();
+            press(dialog, IDOK);
+        });
+        EXPECT_EQ(result, IDOK);
+        std::vector<std::string> expected;
+        if (c.save) expected.push_back(c.save);
+        expected.push_back("Close VorrelQM5  ");
+        EXPECT_EQ(sentTexts(), expected);
+        std::vector<std::string> boxes;
+        if (c.box) boxes.push_back(c.box);
+        EXPECT_EQ(boxTexts(), boxes);
+    }
+}
+
+// The save's box is shown under the wait cursor; the cursor from before comes back.
+TEST_F(CaptureDialogTest, FailingSaveShowsOneBoxUnderTheWaitCursorAndStillEndsWithOne) {
+    mci::setDeviceType("vorqm5", "scripted");
+    HCURSOR arrow = LoadCursor(0, IDC_ARROW);
+    HCURSOR wait = LoadCursor(0, IDC_WAIT);
+    ASSERT_NE(arrow, wait);
+    SetCursor(arrow);
+    HCURSOR cursorDuringBox = 0;
+    bool dialogSeen = false;
+    win16::testing::setIdleHook([&](HWND window) {
+        if (GetDlgItem(window, 4455) == 0) {
+            cursorDuringBox = GetCursor();
+            win16::testing::closeMessageBox();
+        } else if (!dialogSeen) {
+            dialogSeen = true;
+            scripted::queueAnswer(DWORD(-31020));
+            press(window, IDOK);
+        } else {
+            EndDialog(window, -2);
+        }
+    });
+    FARPROC procedure = MakeProcInstance(ACQUIREPROC, moduleData.moduleInstance);
+    int result = DialogBox(moduleData.moduleInstance, "ACQUIREPARAM", 0, procedure);
+    FreeProcInstance(procedure);
+    win16::testing::setIdleHook({});
+
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{"MCI could not save the image to a temporary file.\n"
+                                                   "DIB Error. Cant write the image to the file. \n"
+                                                   "(-31020,0xffff86d4)"});
+    EXPECT_EQ(cursorDuringBox, wait);
+    EXPECT_EQ(GetCursor(), arrow);
+}
+
+// A close request hands the video back to the driver's own window and shows
+// the video window, but only OK and Cancel end the dialog.
+TEST_F(CaptureDialogTest, CloseRequestReleasesTheVideoAndKeepsTheDialogOpen) {
+    WNDCLASS videoClass{};
+    videoClass.lpfnWndProc = MakeProcInstance(plainWindowProc, 0);
+    videoClass.lpszClassName = "CaptureTestVideo";
+    RegisterClass(&videoClass);
+    HWND video = CreateWindow("CaptureTestVideo", "video", WS_POPUP, 0, 0, 10, 10, 0, 0, 0, nullptr);
+    ASSERT_NE(video, 0);
+    mci::setDeviceType("vorqm5", "scripted");
+    mci::setDriverOption("scripted", "window", handleText(video));
+
+    int result = run([&](HWND dialog) {
+        EXPECT_FALSE(IsWindowVisible(video));
+        scripted::reset();
+        EXPECT_EQ(SendMessage(dialog, WM_CLOSE, 0, 0), 1);
+        EXPECT_EQ(sentTexts(), std::vector<std::string>{"Window VorrelQM5 Handle Default "});
+        EXPECT_TRUE(IsWindowVisible(video));
+        EXPECT_TRUE(IsWindow(dialog));
+        press(dialog, IDCANCEL);
+    });
+
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_TRUE(boxTexts().empty());
+    DestroyWindow(video);
+    UnregisterClass("CaptureTestVideo", 0);
+    FreeProcInstance(videoClass.lpfnWndProc);
+}
+
+// Messages whose handling needs no window of the dialog.
+TEST_F(CaptureDialogTest, ColoursDrawingAndOtherMessages) {
+    const HWND anyDialog = 0x1234;
+    moduleData.lightBrush = CreateSolidBrush(panelGrey);
+    Surface surface(110, 30);
+    for (WORD kind = CTLCOLOR_MSGBOX; kind <= CTLCOLOR_STATIC; ++kind) {
+        SCOPED_TRACE(kind);
+        SetBkColor(surface.dc(), RGB(1, 2, 3));
+        EXPECT_EQ(HBRUSH(ACQUIREPROC(anyDialog, WM_CTLCOLOR, surface.dc(), MAKELONG(0x4321, kind))),
+                  moduleData.lightBrush);
+        EXPECT_EQ(GetBkColor(surface.dc()), panelGrey);
+    }
+
+    GlobalRecord<DRAWITEMSTRUCT> item;
+    item->CtlType = ODT_BUTTON;
+    item->CtlID = 4455;
+    item->itemAction = ODA_DRAWENTIRE;
+    item->hDC = surface.dc();
+    item->rcItem = RECT{0, 0, 100, 20};
+    EXPECT_EQ(ACQUIREPROC(anyDialog, WM_DRAWITEM, 4455, LPARAM(item.far().value())), 0);
+    int changed = 0;
+    EXPECT_EQ(surface.changedBounds(&changed), (RECT{0, 0, 100, 20})) << "drawn although answered 0";
+
+    EXPECT_EQ(ACQUIREPROC(anyDialog, WM_COMMAND, 4455, 0), 0);
+    for (UINT message : {UINT(WM_TIMER), UINT(WM_MOUSEMOVE), UINT(WM_PAINT), UINT(WM_USER)})
+        EXPECT_EQ(ACQUIREPROC(anyDialog, message, 0, 0), 0) << message;
+    DeleteObject(moduleData.lightBrush);
+    EXPECT_TRUE(sentTexts().empty());
+}
+
+// The board's driver writes the frame where tempFileName says, a folder with
+// a blank in its name included.
+TEST_F(CaptureDialogTest, OkWithTheBoardSavesA24BitBitmapAtTheTemporaryFileName) {
+    std::string pattern = (fs::temp_directory_path() / "capture_dialog.XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path root = pattern;
+    mci::setDeviceType("vorqm5", "qm5");
+    for (const char* folder : {"plain", "with blank"}) {
+        SCOPED_TRACE(folder);
+        fs::create_directory(root / folder);
+        const fs::path file = root / folder / "QM5B0001.BMP";
+        std::strcpy(moduleData.persistent.tempFileName, file.c_str());
+        win16::testing::clearMessageBoxes();
+
+        EXPECT_EQ(run([](HWND dialog) { press(dialog, IDOK); }), IDOK);
+
+        EXPECT_TRUE(boxTexts().empty());
+        ASSERT_TRUE(fs::exists(file));
+        EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(root / folder), {}), std::vector<fs::path>{file})
+            << "nothing beside it";
+        std::ifstream in(file, std::ios::binary);
+        std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), {});
+        ASSERT_GE(bytes.size(), 54u);
+        auto word = [&](size_t at) { return bytes[at] | bytes[at + 1] << 8; };
+        auto dword = [&](size_t at) { return uint32_t(word(at)) | uint32_t(word(at + 2)) << 16; };
+        EXPECT_EQ(word(0), 0x4D42);
+        EXPECT_EQ(dword(14), 40u);
+        EXPECT_EQ(dword(18), 768u);
+        EXPECT_EQ(dword(22), 576u);
+        EXPECT_EQ(word(28), 24);
+        EXPECT_EQ(bytes.size(), 54u + 2304u * 576u);
+    }
+    fs::remove_all(root);
+}
+
+// RunCaptureDialog runs the dialog over the host's window; Cancel and a dialog
+// that cannot be made are a cancel for Start, OK leaves pendingResult to it.
+TEST_F(CaptureDialogTest, RunCaptureDialogTakesCancelAndFailureAsCancel) {
+    WNDCLASS hostClass{};
+    hostClass.lpfnWndProc = MakeProcInstance(plainWindowProc, 0);
+    hostClass.lpszClassName = "CaptureTestHost";
+    RegisterClass(&hostClass);
+    HWND host = CreateWindow("CaptureTestHost", "host", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, 0, 0, 0, nullptr);
+    ASSERT_NE(host, 0);
+    GlobalRecord<PlatformData> platform;
+    GlobalRecord<AcquireRecord> acquire;
+    platform->hwnd = host;
+    acquire->platformData = platform.far();
+    mci::setDeviceType("vorqm5", "scripted");
+    static HINSTANCE withoutTemplate = loadedModule(FIXTURE_MODULE_PATH);
+
+    const struct {
+        const char* name;
+        WORD press;  // 0: the dialog is never made
+        BOOL ran;
+        int16_t pendingResult;
+    } cases[] = {
+        {"OK", IDOK, TRUE, int16_t(0x5555)},
+        {"Cancel", IDCANCEL, FALSE, 1},
+        {"no template", 0, FALSE, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        moduleData.hostBlock = far_cast<void>(acquire.far());
+        moduleData.pendingResult = int16_t(0x5555);
+        HINSTANCE module = moduleData.moduleInstance;
+        if (c.press == 0) moduleData.moduleInstance = withoutTemplate;
+        HWND owner = 0;
+        installIdleHook([&](HWND dialog) {
+            owner = GetWindowWord(dialog, GWW_HWNDPARENT);
+            press(dialog, c.press);
+        });
+        EXPECT_EQ(RunCaptureDialog(), c.ran);
+        win16::testing::setIdleHook({});
+        moduleData.moduleInstance = module;
+        EXPECT_EQ(moduleData.pendingResult, c.pendingResult);
+        if (c.press != 0) {
+            EXPECT_EQ(owner, host);
+        }
+    }
+    DestroyWindow(host);
+    UnregisterClass("CaptureTestHost", 0);
+    FreeProcInstance(hostClass.lpfnWndProc);
+}
+
+}  // namespace
