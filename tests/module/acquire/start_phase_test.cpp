@@ -1,8 +1,10 @@
 // Start as the host runs it: a temporary name, the capture dialog over the
 // board's live video (OK or Cancel pressed once the dialog is idle), then the
 // checks of the bitmap the driver saved.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 
 #include "acquire_fixture.h"
 #include "drivers/drivers.h"
@@ -130,6 +132,48 @@ TEST_F(StartPhaseTest, NoTemporaryNameIsReportedBeforeAnyDialog) {
     EXPECT_STREQ(moduleData.persistent.tempFileName, "");
     EXPECT_TRUE(drivers::scripted::received().empty());
     Finish();  // nothing to delete
+}
+
+// The public bitmap corpus put in the module's way by the scripted driver's
+// save: the three plain 24-bit files come through whole, every other file is
+// refused with a box, and nothing is left open or on disk.
+TEST_F(StartPhaseTest, TheCorpusSavedByTheDriverIsDeliveredOrRefused) {
+    const fs::path corpus = fs::path(QM5_TEST_DATA_DIR) / "bmp";
+    const std::set<std::string> delivered = {"g/rgb24.bmp", "g/rgb24pal.bmp", "q/rgb24largepal.bmp"};
+    mci::setDeviceType("vorqm5", "scripted");
+    mci::setDriverOption("scripted", "where", "0 0 640 480");
+    int refused = 0;
+    for (const char* group : {"g", "q", "b"}) {
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(corpus / group)) files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        for (const fs::path& file : files) {
+            const std::string name = std::string(group) + "/" + file.filename().string();
+            SCOPED_TRACE(name);
+            mci::setDriverOption("scripted", "save", file.string());
+            win16::testing::clearMessageBoxes();
+            start(IDOK);
+            if (delivered.count(name)) {
+                ASSERT_EQ(moduleData.pendingResult, resultSuccess);
+                EXPECT_EQ(record->imageSize.v, 64);
+                EXPECT_EQ(record->imageSize.h, 127);
+                Delivery d = deliverAll();
+                EXPECT_TRUE(d.ended);
+                EXPECT_EQ(d.order.size(), 64u);
+            } else {
+                EXPECT_NE(moduleData.pendingResult, resultSuccess);
+                EXPECT_NE(moduleData.pendingResult, resultCancelled);
+                EXPECT_EQ(win16::testing::messageBoxes().size(), 1u) << "a refusal says why";
+                ++refused;
+            }
+            Finish();
+            EXPECT_FALSE(fileExists(nameOnDisk('B')));
+            EXPECT_FALSE(fileExists(nameOnDisk('T')));
+            EXPECT_EQ(win16::testing::openFiles(), filesBefore);
+            EXPECT_EQ(win16::testing::liveGlobalBlocks(), blocksBefore);
+        }
+    }
+    EXPECT_GT(refused, 80);
 }
 
 }  // namespace
