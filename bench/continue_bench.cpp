@@ -1,0 +1,111 @@
+// The delivery of a captured frame, against the least it could cost.
+//
+// ContinueLoop: the checks of the saved bitmap, one Continue per row until the
+// image ends, then Finish, as the host drives them. ReadWhole: one read() of
+// the same file into one buffer. Their ratio is what the row-by-row protocol
+// costs on top of getting the bytes off the disk (the page cache, here).
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "acquire/captured_bitmap.h"
+#include "acquire/phases.h"
+#include "host/host_records.h"
+#include "host/module_data.h"
+#include "win16/testing.h"
+
+namespace {
+
+WORD neverAbort() { return 0; }
+void ignoreProgress(LONG, LONG) {}
+
+std::string writeBitmap(int width, int height) {
+    std::string path = "/tmp/qm5-continue-bench-" + std::to_string(width) + "x" + std::to_string(height) + ".BMP";
+    const uint32_t stride = (uint32_t(width) * 3 + 3) & ~3u;
+    const uint32_t imageBytes = stride * uint32_t(height);
+    std::vector<uint8_t> file(54 + imageBytes);
+    auto put16 = [&](size_t at, uint32_t v) { file[at] = uint8_t(v); file[at + 1] = uint8_t(v >> 8); };
+    auto put32 = [&](size_t at, uint32_t v) { put16(at, v & 0xFFFF); put16(at + 2, v >> 16); };
+    file[0] = 'B';
+    file[1] = 'M';
+    put32(2, uint32_t(file.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, uint32_t(width));
+    put32(22, uint32_t(height));
+    put16(26, 1);
+    put16(28, 24);
+    put32(34, imageBytes);
+    for (uint32_t i = 0; i < imageBytes; ++i) file[54 + i] = uint8_t(i * 7);
+    FILE* out = std::fopen(path.c_str(), "wb");
+    std::fwrite(file.data(), 1, file.size(), out);
+    std::fclose(out);
+    return path;
+}
+
+struct Host {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(AcquireRecord));
+    FarPtr<AcquireRecord> record = far_cast<AcquireRecord>(GlobalLock(block));
+    FARPROC abortProc = MakeProcInstance(neverAbort, 0);
+    FARPROC progressProc = MakeProcInstance(ignoreProgress, 0);
+    Host() {
+        record->abortProc = HostAbortProc::fromProc(abortProc);
+        record->progressProc = HostProgressProc::fromProc(progressProc);
+    }
+    ~Host() {
+        FreeProcInstance(progressProc);
+        FreeProcInstance(abortProc);
+        GlobalUnlock(block);
+        GlobalFree(block);
+    }
+};
+
+void ContinueLoop(benchmark::State& state) {
+    const std::string path = writeBitmap(int(state.range(0)), int(state.range(1)));
+    Host host;
+    long rows = 0;
+    for (auto _ : state) {
+        moduleData.hostBlock = host.record;
+        std::memset(static_cast<void*>(&moduleData.persistent), 0, sizeof moduleData.persistent);
+        // Finish deletes the bitmap and its TMP twin: point it at a name it may delete.
+        std::snprintf(moduleData.persistent.tempFileName, sizeof moduleData.persistent.tempFileName, "%s",
+                      path.c_str());
+        OpenCapturedBitmap();
+        if (moduleData.pendingResult != 0) {
+            state.SkipWithError("the bitmap was refused");
+            break;
+        }
+        do {
+            Continue();
+            ++rows;
+        } while (moduleData.pendingResult == 0 && host.record->data);
+        moduleData.persistent.tempFileName[0] = '\0';  // keep the file for the next round
+        Finish();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(state.range(0) * 3 * state.range(1)));
+    std::remove(path.c_str());
+}
+
+void ReadWhole(benchmark::State& state) {
+    const std::string path = writeBitmap(int(state.range(0)), int(state.range(1)));
+    std::vector<uint8_t> buffer(54 + size_t((state.range(0) * 3 + 3) & ~3) * size_t(state.range(1)));
+    for (auto _ : state) {
+        int fd = open(path.c_str(), O_RDONLY);
+        ssize_t got = read(fd, buffer.data(), buffer.size());
+        close(fd);
+        benchmark::DoNotOptimize(got);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(state.range(0) * 3 * state.range(1)));
+    std::remove(path.c_str());
+}
+
+}  // namespace
+
+BENCHMARK(ContinueLoop)->Args({768, 576})->Args({4096, 3072})->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadWhole)->Args({768, 576})->Args({4096, 3072})->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
