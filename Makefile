@@ -17,7 +17,7 @@ build: deps $(BUILD)/build.ninja
 	cmake --build --preset $(PRESET)
 
 run: build
-	$(BIN)/qm5host info
+	$(BIN)/qm5host acquire -o capture.png
 
 test: build
 	ctest --preset $(PRESET)

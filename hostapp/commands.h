@@ -65,4 +65,25 @@ struct DeviceOptions {
 };
 bool installDevices(const DeviceOptions& options, std::ostream& err);
 
+enum class DialogPress { Ok, Cancel };
+enum class DeviceChoice {
+    Board,        // the board and the generic overlay device
+    OverlayOnly,  // only the overlay device, so that the module falls back to it
+};
+
+// One whole acquisition with the capture dialog headless: OK or Cancel is
+// pressed once the video has run for a moment, and the image goes to `output`.
+struct AcquireOptions {
+    std::filesystem::path module;
+    std::filesystem::path output = "capture.png";
+    DialogPress press = DialogPress::Ok;
+    DeviceChoice device = DeviceChoice::Board;  // a settings file wins over it
+    DeviceOptions devices;
+    std::optional<ScreenSize> screen;
+    std::filesystem::path screenshot;  // none when empty
+    uint32_t offer = 4 * 1024 * 1024;
+    bool showProgress = false;  // a bar on `err`, for a terminal
+};
+int runAcquire(const AcquireOptions& options, std::ostream& out, std::ostream& err);
+
 }  // namespace qm5host

@@ -1,10 +1,12 @@
 // qm5host: a stand-in image editor that loads acquisition modules and drives them.
 #include <CLI/CLI.hpp>
+#include <cctype>
 #include <iostream>
 
 #include "commands.h"
 #include "win16/mci_driver.h"
 #include "module_loader.h"
+#include "progress.h"
 
 int main(int argc, char** argv) {
     using namespace qm5host;
@@ -48,7 +50,42 @@ int main(int argc, char** argv) {
     mciCommand->add_option("--source", devices.source, "The video source: pattern (default) or an image file");
     mciCommand->add_option("commands", mci.commands, "Command strings, each one argument")->required();
 
+    AcquireOptions acquire;
+    acquire.module = defaultModulePath();
+    std::string acquireScreen;
+    auto* acquireCommand =
+        app.add_subcommand("acquire", "Run a whole acquisition, the capture dialog headless, and write the image");
+    acquireCommand->add_option("-o,--output", acquire.output, "The image file: .png, .bmp or .ppm (default capture.png)");
+    std::string press = "ok", device = "vorqm5";
+    acquireCommand->add_option("--press", press, "The button pressed in the capture dialog: ok (default) or cancel")
+        ->check(CLI::IsMember({"ok", "cancel"}, CLI::ignore_case));
+    acquireCommand->add_option("--source", devices.source, "The video source: pattern (default) or an image file");
+    acquireCommand
+        ->add_option("--device", device,
+                     "vorqm5: the board and the overlay device (default); overlay: only the overlay device")
+        ->check(CLI::IsMember({"vorqm5", "overlay"}, CLI::ignore_case));
+    acquireCommand->add_option("--screen", acquireScreen, "The screen size, WIDTHxHEIGHT (default 1024x768)");
+    acquireCommand->add_option("--screenshot", acquire.screenshot, "Save the screen as PNG before the button is pressed");
+    acquireCommand->add_option("--module", acquire.module, "The module file (default: QM5Capt.8ba beside qm5host)");
+
     CLI11_PARSE(app, argc, argv);
+
+    if (*acquireCommand) {
+        if (!acquireScreen.empty()) {
+            acquire.screen = parseScreenSize(acquireScreen);
+            if (!acquire.screen) {
+                std::cerr << "qm5host: --screen takes WIDTHxHEIGHT, for example 800x600\n";
+                return 2;
+            }
+        }
+        for (std::string* word : {&press, &device})
+            for (char& c : *word) c = char(std::tolower(static_cast<unsigned char>(c)));
+        acquire.press = press == "cancel" ? DialogPress::Cancel : DialogPress::Ok;
+        acquire.device = device == "overlay" ? DeviceChoice::OverlayOnly : DeviceChoice::Board;
+        acquire.devices = devices;
+        acquire.showProgress = standardErrorIsTerminal();
+        return runAcquire(acquire, std::cout, std::cerr);
+    }
 
     if (*mciCommand) {
         if (!installDevices(devices, std::cerr)) return 1;

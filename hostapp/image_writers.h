@@ -1,0 +1,36 @@
+// The acquired image on disk: PNG, BMP (24-bit, bottom-up, 40-byte header) or
+// PPM (P6), chosen by the file's extension. A file is written under a temporary
+// name beside the target and renamed into place, so the target is either the
+// whole new image or what was there before, and no partial file stays behind.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qm5host {
+
+// Rows from the top, three bytes per pixel: red, green, blue.
+struct RgbImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> pixels;
+};
+
+enum class ImageFormat { Png, Bmp, Ppm };
+
+// By the extension, in any case; nothing for any other.
+std::optional<ImageFormat> imageFormatFor(const std::filesystem::path& path);
+
+std::vector<uint8_t> encodeBmp(const RgbImage& image);
+std::vector<uint8_t> encodePpm(const RgbImage& image);
+// Empty, with the reason in `why`, when libpng refuses.
+std::vector<uint8_t> encodePng(const RgbImage& image, std::string* why);
+
+// False, with the reason in `why`, when the format is unknown or the file
+// cannot be written; the target is then as it was.
+bool writeImage(const RgbImage& image, const std::filesystem::path& path, std::string* why);
+
+}  // namespace qm5host
