@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "commands.h"
+#include "drivers/sources/test_pattern.h"
 #include "fake_script.h"
 #include "image_writers.h"
 #include "module_loader.h"
@@ -232,6 +233,34 @@ TEST_F(AcquireCommand, TheModuleEndsCleanlyHoweverTheDialogGoes) {
         EXPECT_EQ(win16::testing::messageBoxes().size(), c.boxes) << c.what;
         EXPECT_EQ(win16::mci::openDeviceCount(), 0) << c.what;
     }
+}
+
+// The frame the board saved is the one delivered: it is one of the test
+// pattern's frames, pixel for pixel (which one depends on when OK was pressed).
+TEST_F(AcquireCommand, TheModuleDeliversExactlyTheBoardsPatternFrame) {
+    AcquireOptions o = options(QM5_MODULE_PATH, "capture.png");
+    ASSERT_EQ(run(o), 0) << err.str();
+    RgbImage got = readPng(root / "out" / "capture.png");
+    ASSERT_EQ(got.width, 768);
+    ASSERT_EQ(got.height, 576);
+
+    auto pattern = drivers::sources::makeTestPattern(768, 576, 25);
+    std::vector<uint8_t> rows(pattern->frameBytes());
+    const size_t stride = drivers::sources::rowStride(768);
+    bool found = false;
+    for (uint32_t frame = 0; frame < 250 && !found; ++frame) {
+        pattern->render(frame, rows);
+        std::vector<uint8_t> rgb;
+        rgb.reserve(768 * 576 * 3);
+        for (int y = 575; y >= 0; --y)
+            for (int x = 0; x < 768; ++x) {
+                const uint8_t* bgr = &rows[size_t(y) * stride + size_t(x) * 3];
+                rgb.insert(rgb.end(), {bgr[2], bgr[1], bgr[0]});
+            }
+        found = rgb == got.pixels;
+    }
+    EXPECT_TRUE(found) << "the delivered image is none of the pattern's first 250 frames";
+    EXPECT_TRUE(namesIn(root / "tmp").empty());
 }
 
 }  // namespace
