@@ -42,15 +42,8 @@ int runAbout(const AboutOptions& options, std::ostream& out, std::ostream& err) 
     if (options.screen) win16::testing::setScreenSize(options.screen->width, options.screen->height);
 
     ModuleHandle module(options.module);
-    if (!module.instance()) {
-        err << "qm5host: " << module.error() << "\n";
-        return 1;
-    }
-    FARPROC entry = GetProcAddress(module.instance(), "ENTRYPOINT1");
-    if (!entry) {
-        err << "qm5host: " << module.path().string() << " exports no ENTRYPOINT1\n";
-        return 1;
-    }
+    FARPROC entry = entryPointOf(module, err);
+    if (!entry) return 1;
 
     GlobalRecord<PlatformData> platform;
     GlobalRecord<AboutRecord> about;

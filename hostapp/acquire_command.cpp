@@ -137,15 +137,8 @@ int runAcquire(const AcquireOptions& options, std::ostream& out, std::ostream& e
         win16::mci::removeDeviceType("vorqm5");
 
     ModuleHandle module(options.module);
-    if (!module.instance()) {
-        err << "qm5host: " << module.error() << "\n";
-        return 1;
-    }
-    FARPROC entry = GetProcAddress(module.instance(), "ENTRYPOINT1");
-    if (!entry) {
-        err << "qm5host: " << module.path().string() << " exports no ENTRYPOINT1\n";
-        return 1;
-    }
+    FARPROC entry = entryPointOf(module, err);
+    if (!entry) return 1;
 
     AcquisitionOutcome outcome;
     bool screenshotMissing = false;

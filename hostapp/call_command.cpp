@@ -71,15 +71,8 @@ int runCall(const CallOptions& options, std::ostream& out, std::ostream& err) {
         win16::testing::setWindowsVersion(options.windowsVersion->major, options.windowsVersion->minor);
 
     ModuleHandle module(options.module);
-    if (!module.instance()) {
-        err << "qm5host: " << module.error() << "\n";
-        return 1;
-    }
-    FARPROC entry = GetProcAddress(module.instance(), "ENTRYPOINT1");
-    if (!entry) {
-        err << "qm5host: " << module.path().string() << " exports no ENTRYPOINT1\n";
-        return 1;
-    }
+    FARPROC entry = entryPointOf(module, err);
+    if (!entry) return 1;
 
     GlobalRecord<PlatformData> platform;
     GlobalRecord<AcquireRecord> acquire;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ostream>
 #include <strings.h>
 #include <unistd.h>
 
@@ -31,6 +32,16 @@ ModuleHandle::ModuleHandle(const fs::path& path) : path_(path) {
 
 ModuleHandle::~ModuleHandle() {
     if (instance_) FreeLibrary(instance_);
+}
+
+FARPROC entryPointOf(const ModuleHandle& module, std::ostream& err) {
+    if (!module.instance()) {
+        err << "qm5host: " << module.error() << "\n";
+        return FARPROC{0};
+    }
+    FARPROC entry = GetProcAddress(module.instance(), "ENTRYPOINT1");
+    if (!entry) err << "qm5host: " << module.path().string() << " exports no ENTRYPOINT1\n";
+    return entry;
 }
 
 std::optional<std::vector<BYTE>> readResource(HINSTANCE instance, LPCSTR name, LPCSTR type) {

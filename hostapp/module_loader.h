@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +35,10 @@ private:
     HINSTANCE instance_ = 0;
     std::string error_;
 };
+
+// The module's ENTRYPOINT1, or a null value after saying on `err` why the
+// module cannot be driven (not loaded, or no such export).
+FARPROC entryPointOf(const ModuleHandle& module, std::ostream& err);
 
 // The bytes of a resource, or nothing when the module has no such resource.
 std::optional<std::vector<BYTE>> readResource(HINSTANCE instance, LPCSTR name, LPCSTR type);
