@@ -11,7 +11,7 @@ namespace {
 using win16::gdi::decodeDib;
 using win16::gdi::Surface;
 
-struct DibSpec {
+struct DibShape {
     bool core = false;  // BITMAPCOREHEADER instead of BITMAPINFOHEADER
     int width, height, bits;
     std::vector<COLORREF> table;
@@ -23,30 +23,30 @@ void put(std::vector<uint8_t>& out, uint32_t value, int size) {
     for (int i = 0; i < size; ++i) out.push_back(uint8_t(value >> (8 * i)));
 }
 
-std::vector<uint8_t> makeDib(const DibSpec& spec) {
+std::vector<uint8_t> makeDib(const DibShape& shape) {
     std::vector<uint8_t> dib;
-    if (spec.core) {
-        put(dib, 12, 4), put(dib, uint32_t(spec.width), 2), put(dib, uint32_t(spec.height), 2);
-        put(dib, 1, 2), put(dib, uint32_t(spec.bits), 2);
+    if (shape.core) {
+        put(dib, 12, 4), put(dib, uint32_t(shape.width), 2), put(dib, uint32_t(shape.height), 2);
+        put(dib, 1, 2), put(dib, uint32_t(shape.bits), 2);
     } else {
-        put(dib, 40, 4), put(dib, uint32_t(spec.width), 4), put(dib, uint32_t(spec.height), 4);
-        put(dib, 1, 2), put(dib, uint32_t(spec.bits), 2), put(dib, spec.compression, 4);
-        put(dib, 0, 4), put(dib, 0, 4), put(dib, 0, 4), put(dib, uint32_t(spec.table.size()), 4), put(dib, 0, 4);
+        put(dib, 40, 4), put(dib, uint32_t(shape.width), 4), put(dib, uint32_t(shape.height), 4);
+        put(dib, 1, 2), put(dib, uint32_t(shape.bits), 2), put(dib, shape.compression, 4);
+        put(dib, 0, 4), put(dib, 0, 4), put(dib, 0, 4), put(dib, uint32_t(shape.table.size()), 4), put(dib, 0, 4);
     }
-    for (COLORREF c : spec.table) {
+    for (COLORREF c : shape.table) {
         dib.push_back(GetBValue(c)), dib.push_back(GetGValue(c)), dib.push_back(GetRValue(c));
-        if (!spec.core) dib.push_back(0);
+        if (!shape.core) dib.push_back(0);
     }
-    size_t stride = (size_t(spec.width) * size_t(spec.bits) + 31) / 32 * 4;
-    for (int r = int(spec.rows.size()) - 1; r >= 0; --r) {  // stored bottom-up
+    size_t stride = (size_t(shape.width) * size_t(shape.bits) + 31) / 32 * 4;
+    for (int r = int(shape.rows.size()) - 1; r >= 0; --r) {  // stored bottom-up
         std::vector<uint8_t> line(stride, 0);
-        for (int x = 0; x < spec.width; ++x) {
-            unsigned v = spec.rows[size_t(r)][size_t(x)];
-            if (spec.bits == 24) {
+        for (int x = 0; x < shape.width; ++x) {
+            unsigned v = shape.rows[size_t(r)][size_t(x)];
+            if (shape.bits == 24) {
                 line[size_t(x) * 3] = GetBValue(v), line[size_t(x) * 3 + 1] = GetGValue(v), line[size_t(x) * 3 + 2] = GetRValue(v);
             } else {
-                int perByte = 8 / spec.bits;
-                line[size_t(x / perByte)] |= uint8_t(v << (8 - spec.bits * (1 + x % perByte)));
+                int perByte = 8 / shape.bits;
+                line[size_t(x / perByte)] |= uint8_t(v << (8 - shape.bits * (1 + x % perByte)));
             }
         }
         dib.insert(dib.end(), line.begin(), line.end());
@@ -63,7 +63,7 @@ TEST(DibDecoderTest, DecodesEveryDepthBottomUp) {
     table256[200] = kRed, table256[7] = kBlue;
     struct Case {
         const char* what;
-        DibSpec spec;
+        DibShape shape;
         bool monochrome;
         std::vector<std::vector<COLORREF>> expected;
     } cases[] = {
@@ -80,23 +80,23 @@ TEST(DibDecoderTest, DecodesEveryDepthBottomUp) {
     };
     for (const Case& c : cases) {
         std::string why;
-        std::vector<uint8_t> dib = makeDib(c.spec);
+        std::vector<uint8_t> dib = makeDib(c.shape);
         auto surface = decodeDib(dib, &why);
         ASSERT_TRUE(surface) << c.what << ": " << why;
         EXPECT_EQ(surface->monochrome, c.monochrome) << c.what;
-        ASSERT_EQ(surface->width, c.spec.width) << c.what;
-        ASSERT_EQ(surface->height, c.spec.height) << c.what;
-        for (int y = 0; y < c.spec.height; ++y)
-            for (int x = 0; x < c.spec.width; ++x)
+        ASSERT_EQ(surface->width, c.shape.width) << c.what;
+        ASSERT_EQ(surface->height, c.shape.height) << c.what;
+        for (int y = 0; y < c.shape.height; ++y)
+            for (int x = 0; x < c.shape.width; ++x)
                 EXPECT_EQ(surface->at(x, y), c.expected[size_t(y)][size_t(x)]) << c.what << " at " << x << "," << y;
     }
 }
 
 TEST(DibDecoderTest, RefusesWhatItCannotRead) {
-    DibSpec good{false, 4, 4, 8, std::vector<COLORREF>(256, 0), std::vector<std::vector<unsigned>>(4, std::vector<unsigned>(4, 0))};
+    DibShape good{false, 4, 4, 8, std::vector<COLORREF>(256, 0), std::vector<std::vector<unsigned>>(4, std::vector<unsigned>(4, 0))};
     std::vector<uint8_t> cut = makeDib(good);
     cut.resize(cut.size() - 1);
-    DibSpec rle = good;
+    DibShape rle = good;
     rle.compression = 1;
     std::vector<uint8_t> topDown = makeDib(good);
     topDown[8] = 0xFC, topDown[9] = topDown[10] = topDown[11] = 0xFF;  // height -4
