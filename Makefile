@@ -3,7 +3,7 @@ PRESET ?= default
 BUILD  := build/$(PRESET)
 BIN    := $(BUILD)/bin
 
-.PHONY: all deps build run test asan clean
+.PHONY: all deps build run test asan install clean
 
 all: build
 
@@ -21,6 +21,16 @@ run: build
 
 test: build
 	ctest --preset $(PRESET)
+
+# make install PREFIX=/opt/qm5: bin/qm5host, lib/libwin16.so, the module in
+# lib/qm5capture/plugins and the driver settings in share/qm5capture.
+ifneq ($(filter install,$(MAKECMDGOALS)),)
+ifeq ($(PREFIX),)
+$(error make install needs PREFIX=DIR)
+endif
+endif
+install: build
+	cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 asan:
 	$(MAKE) test PRESET=asan

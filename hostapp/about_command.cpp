@@ -8,6 +8,7 @@
 #include "global_record.h"
 #include "host/host_records.h"
 #include "module_loader.h"
+#include "win16/display.h"
 #include "win16/testing.h"
 
 namespace qm5host {
@@ -40,6 +41,17 @@ std::optional<ScreenSize> parseScreenSize(const std::string& text) {
 
 int runAbout(const AboutOptions& options, std::ostream& out, std::ostream& err) {
     if (options.screen) win16::testing::setScreenSize(options.screen->width, options.screen->height);
+    if (options.window && !options.screenshot.empty()) {
+        err << "qm5host: --screenshot is for the headless screen; it cannot be used with --window\n";
+        return 2;
+    }
+    if (options.window) {
+        std::string why;
+        if (!win16::display::openWindow(&why)) {
+            err << "qm5host: --window: " << why << "\n";
+            return 1;
+        }
+    }
 
     ModuleHandle module(options.module);
     FARPROC entry = entryPointOf(module, err);
@@ -52,9 +64,10 @@ int runAbout(const AboutOptions& options, std::ostream& out, std::ostream& err) 
     about->platformData = platform.far();
     *result = int16_t(0x5555);
 
-    bool shown = false;
+    // In a window the user closes the box; the module's own loop says when.
+    bool shown = options.window;
     bool saved = options.screenshot.empty();
-    win16::testing::setIdleHook([&](HWND box) {
+    if (!options.window) win16::testing::setIdleHook([&](HWND box) {
         if (shown) return;
         shown = true;
         if (!saved) {
@@ -67,6 +80,7 @@ int runAbout(const AboutOptions& options, std::ostream& out, std::ostream& err) 
     CallFarProc<EntryPointProc>(entry, int16_t(acquireSelectorAbout), FarPtr<void>(about.far()), slot.far(),
                                 result.far());
     win16::testing::setIdleHook({});
+    win16::display::closeWindow();
 
     if (LOWORD(*slot)) GlobalFree(LOWORD(*slot));
     out << "result: " << *result << "\n";

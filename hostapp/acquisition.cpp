@@ -20,7 +20,10 @@ constexpr uint64_t kLargestImageBytes = uint64_t(1) << 30;
 // The host's callbacks are plain procedures, so the run they belong to is found here.
 const AcquisitionOptions* currentRun = nullptr;
 
-WORD answerAbort() { return interruptRequested() ? 1 : 0; }
+WORD answerAbort() {
+    if (interruptRequested()) return 1;
+    return currentRun && currentRun->abort && currentRun->abort() ? 1 : 0;
+}
 
 void reportProgress(LONG done, LONG total) {
     if (currentRun && currentRun->progress) currentRun->progress(done, total);

@@ -20,6 +20,8 @@ struct AcquisitionOptions {
     HWND owner = 0;                 // the host window the module's dialog belongs to
     // Each call of the host's progress procedure, with the module's counts.
     std::function<void(long done, long total)> progress;
+    // Asked by the host's abort procedure besides Ctrl-C: true stops the module.
+    std::function<bool()> abort;
 };
 
 enum class AcquisitionStage { Prepare, Start, Continue, Done };

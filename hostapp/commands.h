@@ -18,7 +18,8 @@ struct InfoOptions {
 int runInfo(const InfoOptions& options, std::ostream& out, std::ostream& err);
 
 struct ListOptions {
-    std::vector<std::filesystem::path> folders;  // the program's folder when empty
+    std::vector<std::filesystem::path> folders;  // the default module folders when empty
+    std::vector<std::filesystem::path> plugins = {};  // searched after `folders`
 };
 int runList(const ListOptions& options, std::ostream& out, std::ostream& err);
 
@@ -49,6 +50,7 @@ struct AboutOptions {
     std::filesystem::path module;
     std::optional<ScreenSize> screen;
     std::filesystem::path screenshot;  // none when empty
+    bool window = false;               // shown in a desktop window, closed by the user
 };
 int runAbout(const AboutOptions& options, std::ostream& out, std::ostream& err);
 
@@ -61,6 +63,7 @@ int runMci(const MciOptions& options, std::ostream& out, std::ostream& err);
 // generic overlay device; `source` (pattern or an image file) feeds both.
 struct DeviceOptions {
     std::filesystem::path settings;  // none when empty
+    bool installedSettings = false;  // `settings` is the installed file, not one the user named
     std::string source;              // the drivers' default when empty
 };
 bool installDevices(const DeviceOptions& options, std::ostream& err);
@@ -77,12 +80,13 @@ struct AcquireOptions {
     std::filesystem::path module;
     std::filesystem::path output = "capture.png";
     DialogPress press = DialogPress::Ok;
-    DeviceChoice device = DeviceChoice::Board;  // a settings file wins over it
+    DeviceChoice device = DeviceChoice::Board;  // a settings file the user names wins over it
     DeviceOptions devices;
     std::optional<ScreenSize> screen;
     std::filesystem::path screenshot;  // none when empty
     uint32_t offer = 4 * 1024 * 1024;
     bool showProgress = false;  // a bar on `err`, for a terminal
+    bool window = false;        // the dialog in a desktop window, pressed by the user
 };
 int runAcquire(const AcquireOptions& options, std::ostream& out, std::ostream& err);
 

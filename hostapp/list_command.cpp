@@ -8,7 +8,8 @@ namespace qm5host {
 
 int runList(const ListOptions& options, std::ostream& out, std::ostream& err) {
     std::vector<std::filesystem::path> folders = options.folders;
-    if (folders.empty()) folders.push_back(programFolder());
+    if (folders.empty()) folders = defaultModuleFolders();
+    folders.insert(folders.end(), options.plugins.begin(), options.plugins.end());
 
     int found = 0;
     bool failed = false;

@@ -8,6 +8,14 @@
 #include "module_loader.h"
 #include "progress.h"
 
+namespace {
+
+constexpr const char* kModuleHelp =
+    "The module file (default: the first acquisition module in --plugins, beside qm5host, "
+    "then in ../lib/qm5capture/plugins)";
+
+}  // namespace
+
 int main(int argc, char** argv) {
     using namespace qm5host;
     CLI::App app{"qm5host: loads QM5 acquisition modules and drives them as the image editor does"};
@@ -17,10 +25,14 @@ int main(int argc, char** argv) {
     app.add_option("--settings", devices.settings,
                    "A settings file: its [mci] section says which MCI device types exist")
         ->check(CLI::ExistingFile);
+    std::vector<std::filesystem::path> plugins;
+    app.add_option("--plugins", plugins,
+                   "A folder of modules, searched before the default ones; may be given again")
+        ->check(CLI::ExistingDirectory);
 
-    InfoOptions info{defaultModulePath(), {}};
+    InfoOptions info;
     auto* infoCommand = app.add_subcommand("info", "Show a module's names, exports, resources and menu title");
-    infoCommand->add_option("--module", info.module, "The module file (default: QM5Capt.8ba beside qm5host)");
+    infoCommand->add_option("--module", info.module, kModuleHelp);
     infoCommand->add_option("--dump", info.dump, "Write one resource's raw bytes to standard output, e.g. PIMI/1");
 
     ListOptions list;
@@ -28,22 +40,21 @@ int main(int argc, char** argv) {
     listCommand->add_option("folders", list.folders, "Folders to search (default: qm5host's own folder)");
 
     CallOptions call;
-    call.module = defaultModulePath();
     std::string version;
     auto* callCommand = app.add_subcommand("call", "Call the module's entry point once and show what it wrote");
-    callCommand->add_option("--module", call.module, "The module file (default: QM5Capt.8ba beside qm5host)");
+    callCommand->add_option("--module", call.module, kModuleHelp);
     callCommand->add_option("--selector", call.selector, "0 About, 1 Start, 2 Continue, 3 Finish, 4 Prepare")->required();
     callCommand->add_option("--offer", call.offer, "The host's memory offer in bytes (maxData)");
     callCommand->add_option("--width", call.width, "The image width the host puts in imageSize");
     callCommand->add_option("--windows-version", version, "The Windows version GetVersion reports, e.g. 3.0 or 3.10");
 
     AboutOptions about;
-    about.module = defaultModulePath();
     std::string screen;
     auto* aboutCommand = app.add_subcommand("about", "Show the module's About box headless and close it with a click");
-    aboutCommand->add_option("--module", about.module, "The module file (default: QM5Capt.8ba beside qm5host)");
+    aboutCommand->add_option("--module", about.module, kModuleHelp);
     aboutCommand->add_option("--screen", screen, "The screen size, WIDTHxHEIGHT (default 1024x768)");
     aboutCommand->add_option("--screenshot", about.screenshot, "Save the screen as PNG once the box is shown");
+    aboutCommand->add_flag("--window", about.window, "Show the box in a desktop window; the user closes it");
 
     MciOptions mci;
     auto* mciCommand = app.add_subcommand("mci", "Send MCI command strings and show each result and reply");
@@ -51,7 +62,6 @@ int main(int argc, char** argv) {
     mciCommand->add_option("commands", mci.commands, "Command strings, each one argument")->required();
 
     AcquireOptions acquire;
-    acquire.module = defaultModulePath();
     std::string acquireScreen;
     auto* acquireCommand =
         app.add_subcommand("acquire", "Run a whole acquisition, the capture dialog headless, and write the image");
@@ -66,9 +76,19 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"vorqm5", "overlay"}, CLI::ignore_case));
     acquireCommand->add_option("--screen", acquireScreen, "The screen size, WIDTHxHEIGHT (default 1024x768)");
     acquireCommand->add_option("--screenshot", acquire.screenshot, "Save the screen as PNG before the button is pressed");
-    acquireCommand->add_option("--module", acquire.module, "The module file (default: QM5Capt.8ba beside qm5host)");
+    acquireCommand->add_option("--module", acquire.module, kModuleHelp);
+    acquireCommand->add_flag("--window", acquire.window,
+                             "Show the capture dialog in a desktop window; the user presses OK or Cancel");
 
     CLI11_PARSE(app, argc, argv);
+
+    for (std::filesystem::path* module : {&info.module, &call.module, &about.module, &acquire.module})
+        if (module->empty()) *module = findAcquisitionModule(plugins);
+    list.plugins = plugins;
+    if (devices.settings.empty()) {
+        devices.settings = installedSettingsPath();
+        devices.installedSettings = !devices.settings.empty();
+    }
 
     if (*acquireCommand) {
         if (!acquireScreen.empty()) {

@@ -20,6 +20,33 @@ fs::path programFolder() {
 
 fs::path defaultModulePath() { return programFolder() / "QM5Capt.8ba"; }
 
+std::vector<fs::path> defaultModuleFolders() {
+    fs::path self = programFolder();
+    std::vector<fs::path> folders{self};
+    std::error_code ec;
+    fs::path installed = (self / ".." / "lib" / "qm5capture" / "plugins").lexically_normal();
+    if (fs::is_directory(installed, ec)) folders.push_back(installed);
+    return folders;
+}
+
+fs::path findAcquisitionModule(const std::vector<fs::path>& extra) {
+    std::vector<fs::path> folders = extra;
+    for (auto& folder : defaultModuleFolders()) folders.push_back(folder);
+    for (const auto& folder : folders) {
+        for (const auto& file : moduleFilesIn(folder)) {
+            ModuleHandle module(file);
+            if (module.instance() && acquireMenuTitle(module.instance())) return file;
+        }
+    }
+    return defaultModulePath();
+}
+
+fs::path installedSettingsPath() {
+    std::error_code ec;
+    fs::path file = (programFolder() / ".." / "share" / "qm5capture" / "qm5.ini").lexically_normal();
+    return fs::is_regular_file(file, ec) ? file : fs::path{};
+}
+
 ModuleHandle::ModuleHandle(const fs::path& path) : path_(path) {
     HINSTANCE result = LoadLibrary(path.c_str());
     if (result < HINSTANCE_ERROR) {

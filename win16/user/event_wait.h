@@ -4,12 +4,12 @@
 namespace win16::user {
 
 // Waits until a message is queued. Headless, the virtual clock moves on to the
-// next timer at once (no wall time passes); with a window back end (later) it
-// sleeps on the desktop's events and the real clock. False when nothing can ever
-// arrive: no message queued, no timer set, no input source.
+// next timer at once (no wall time passes); with the desktop window it sleeps on
+// the window's events and the real clock, and may return with nothing queued.
+// False when nothing can ever arrive: no message queued, no timer set, no input source.
 bool waitForMessage();
 
-// True when the screen lives only in memory (the default).
+// True when the screen lives only in memory (the default, until a window opens).
 bool isHeadless();
 
 }  // namespace win16::user

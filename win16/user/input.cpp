@@ -9,6 +9,7 @@
 #include "kernel/trace.h"
 #include "user/focus.h"
 #include "user/message_queue.h"
+#include "user/pointer_input.h"
 #include "user/window_table.h"
 #include "win16/testing.h"
 
@@ -69,7 +70,42 @@ bool printable(WORD key) {
     return (key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9') || key == VK_SPACE;
 }
 
+HWND pointerTarget(POINT screen) {
+    setInputPoint(screen);
+    HWND target = captureWindow();
+    return target ? target : windowAt(screen);
+}
+
 }  // namespace
+
+void deliverButton(POINT screen, UINT message) {
+    HWND target = pointerTarget(screen);
+    if (!target) return;
+    POINT client = screen;
+    ScreenToClient(target, &client);
+    WPARAM state = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN
+                       ? keyStateOf(message)
+                       : 0;
+    PostMessage(target, message, state, MAKELONG(client.x, client.y));
+}
+
+void deliverMouseMove(POINT screen) {
+    HWND target = pointerTarget(screen);
+    if (!target) return;
+    POINT client = screen;
+    ScreenToClient(target, &client);
+    PostMessage(target, WM_MOUSEMOVE, 0, MAKELONG(client.x, client.y));
+}
+
+void deliverCloseRequest() {
+    HWND target = GetActiveWindow();
+    if (!target) {
+        auto tops = topLevelWindows();
+        if (!tops.empty()) target = tops.front();
+    }
+    if (target) PostMessage(target, WM_CLOSE, 0, 0);
+}
+
 }  // namespace win16::user
 
 namespace win16::testing {

@@ -3,6 +3,9 @@
 // run sees the same times.
 #include "user/virtual_clock.h"
 
+#include "display/window_display.h"
+#include "win16/display.h"
+
 #include "win16/testing.h"
 
 namespace win16::user {
@@ -15,11 +18,13 @@ DWORD& clock() {
 
 }  // namespace
 
-DWORD virtualNow() { return clock(); }
+// With a desktop window the clock is the real one: a person waits in real time.
+DWORD virtualNow() { return win16::display::windowOpen() ? win16::display::realNow() : clock(); }
 
 // Times wrap after 49 days, as GetTickCount did: "later" is judged by the
 // signed difference.
 void advanceClockTo(DWORD time) {
+    if (win16::display::windowOpen()) return;
     if (int32_t(time - clock()) > 0) clock() = time;
 }
 

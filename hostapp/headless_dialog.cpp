@@ -1,0 +1,77 @@
+#include "headless_dialog.h"
+
+#include <ostream>
+
+#include "interrupt.h"
+#include "win16/testing.h"
+
+namespace qm5host {
+
+namespace {
+
+// Long enough for the driver to have shown a few frames.
+constexpr DWORD kVideoRunMs = 200;
+
+// A timer of the host's own keeps the virtual clock moving while the dialog
+// waits, also when no device is there to show video.
+void keepClockMoving(HWND, UINT, UINT, DWORD) {}
+
+}  // namespace
+
+HeadlessDialog::HeadlessDialog(DialogPress press, std::filesystem::path screenshot, std::ostream& err)
+    : press_(press), screenshot_(std::move(screenshot)), err_(err) {
+    timerProc_ = MakeProcInstance(keepClockMoving, 0);
+    win16::testing::setIdleHook([this](HWND window) { onIdle(window); });
+}
+
+HeadlessDialog::~HeadlessDialog() {
+    win16::testing::setIdleHook({});
+    KillTimer(0, timer_);
+    FreeProcInstance(timerProc_);
+}
+
+void HeadlessDialog::onIdle(HWND window) {
+    // A warning box is the innermost loop while it is open.
+    if (win16::testing::closeMessageBox()) return;
+    DWORD now = win16::testing::virtualTime();
+    if (!seen_) {
+        seen_ = true;
+        since_ = now;
+        timer_ = SetTimer(0, 0, UINT(kVideoRunMs), timerProc_);
+        return;
+    }
+    if (now - since_ < kVideoRunMs) return;
+    since_ = now;
+    switch (step_++) {
+    case 0: press(window); break;
+    case 1:
+        // The click found no button there (a dialog too small for its
+        // buttons shows none): the button's command does what it would.
+        err_ << "qm5host: the " << buttonName() << " button of the capture dialog cannot be clicked; "
+             << "sending its command instead\n";
+        PostMessage(window, WM_COMMAND, WPARAM(button()), MAKELONG(GetDlgItem(window, button()), BN_CLICKED));
+        break;
+    case 2:
+        err_ << "qm5host: the capture dialog does not end; closing it\n";
+        EndDialog(window, IDCANCEL);
+        break;
+    default: break;
+    }
+}
+
+int16_t HeadlessDialog::button() const {
+    return press_ == DialogPress::Cancel || cancelled_ ? int16_t(IDCANCEL) : int16_t(IDOK);
+}
+
+const char* HeadlessDialog::buttonName() const { return button() == IDOK ? "OK" : "Cancel"; }
+
+void HeadlessDialog::press(HWND window) {
+    if (!screenshot_.empty() && !win16::testing::saveScreenshot(screenshot_.string())) {
+        err_ << "qm5host: cannot write the screenshot " << screenshot_.string() << "\n";
+        screenshotFailed_ = true;
+    }
+    cancelled_ = interruptRequested();
+    win16::testing::clickControl(window, button());
+}
+
+}  // namespace qm5host

@@ -1,0 +1,43 @@
+// The capture dialog with nobody at the screen: once it has shown the video for
+// a moment the screen is saved (when asked) and OK or Cancel is clicked; every
+// warning box is acknowledged. Both hosts of the module drive it this way.
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+
+#include "commands.h"
+#include "win16/windows.h"
+
+namespace qm5host {
+
+// Installs the platform's idle hook for its lifetime.
+class HeadlessDialog {
+public:
+    HeadlessDialog(DialogPress press, std::filesystem::path screenshot, std::ostream& err);
+    ~HeadlessDialog();
+    HeadlessDialog(const HeadlessDialog&) = delete;
+    HeadlessDialog& operator=(const HeadlessDialog&) = delete;
+
+    bool seen() const { return seen_; }
+    bool screenshotFailed() const { return screenshotFailed_; }
+
+private:
+    void onIdle(HWND window);
+    int16_t button() const;
+    const char* buttonName() const;
+    void press(HWND window);
+
+    DialogPress press_;
+    std::filesystem::path screenshot_;
+    std::ostream& err_;
+    FARPROC timerProc_;
+    UINT timer_ = 0;
+    bool seen_ = false;
+    bool cancelled_ = false;  // Ctrl-C came before the press
+    bool screenshotFailed_ = false;
+    int step_ = 0;
+    DWORD since_ = 0;
+};
+
+}  // namespace qm5host

@@ -1,0 +1,77 @@
+#include "plugin_folders.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
+
+#include "debug.h"
+#include "module_loader.h"
+
+namespace qm5sane {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void addFolder(std::vector<fs::path>& folders, const fs::path& folder) {
+    std::error_code ec;
+    fs::path canonical = fs::weakly_canonical(folder, ec);
+    if (ec) canonical = folder;
+    if (std::find(folders.begin(), folders.end(), canonical) == folders.end()) folders.push_back(canonical);
+}
+
+}  // namespace
+
+std::vector<fs::path> pluginFolders() {
+    std::vector<fs::path> folders;
+    Dl_info info{};
+    // Any address inside this shared object names its file.
+    if (dladdr(reinterpret_cast<void*>(&pluginFolders), &info) && info.dli_fname) {
+        const fs::path own = fs::path(info.dli_fname).parent_path();
+        addFolder(folders, own);
+        // Installed, the backend sits in lib/sane and the modules in lib/qm5capture/plugins.
+        std::error_code ec;
+        if (fs::is_directory(own / ".." / "qm5capture" / "plugins", ec))
+            addFolder(folders, own / ".." / "qm5capture" / "plugins");
+    }
+    if (const char* extra = std::getenv("QM5_PLUGINS")) {
+        std::stringstream list(extra);
+        std::string item;
+        while (std::getline(list, item, ':'))
+            if (!item.empty()) addFolder(folders, item);
+    }
+    return folders;
+}
+
+std::vector<ModuleEntry> findModules() {
+    std::vector<ModuleEntry> found;
+    for (const auto& folder : pluginFolders()) {
+        std::error_code ec;
+        if (!fs::is_directory(folder, ec)) {
+            debug(2, "no folder " + folder.string());
+            continue;
+        }
+        for (const auto& file : qm5host::moduleFilesIn(folder)) {
+            qm5host::ModuleHandle module(file);
+            if (!module.instance()) {
+                debug(1, "skipping " + module.error());
+                continue;
+            }
+            auto title = qm5host::acquireMenuTitle(module.instance());
+            if (!title) continue;
+            std::string name = file.stem().string();
+            bool taken = std::any_of(found.begin(), found.end(), [&](const ModuleEntry& e) { return e.name == name; });
+            if (taken) {
+                debug(1, "skipping " + file.string() + ": a module named " + name + " came first");
+                continue;
+            }
+            debug(2, "found " + name + " (" + *title + ") at " + file.string());
+            found.push_back({name, *title, file});
+        }
+    }
+    return found;
+}
+
+}  // namespace qm5sane

@@ -1,0 +1,25 @@
+// Where the backend looks for acquisition modules, and what it found there.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace qm5sane {
+
+// The folder holding this backend's own file (the build's bin/ when run from the
+// build tree), the installed plug-ins folder beside it where there is one, then
+// each folder of QM5_PLUGINS (colon-separated); each folder once.
+std::vector<std::filesystem::path> pluginFolders();
+
+struct ModuleEntry {
+    std::string name;  // the file's name without its extension: the SANE device name
+    std::string title; // the Acquire menu title
+    std::filesystem::path path;
+};
+
+// Every acquisition module in those folders, in folder order; a name met twice
+// keeps its first module.
+std::vector<ModuleEntry> findModules();
+
+}  // namespace qm5sane

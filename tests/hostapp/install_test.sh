@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs the capture module's files into a fresh prefix and runs the installed
+# qm5host from there, so that the default plug-ins folder, the RPATHs and the
+# settings file are checked as a user meets them.
+# Usage: install_test.sh BUILD_DIR FAKE_MODULE_FOLDER
+set -euo pipefail
+build=$1
+fake_folder=$2
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+
+cmake --install "$build" --prefix "$prefix" --component qm5capture >/dev/null
+host=$prefix/bin/qm5host
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+for file in bin/qm5host lib/libwin16.so lib/qm5capture/plugins/QM5Capt.8ba share/qm5capture/qm5.ini; do
+  [ -e "$prefix/$file" ] || fail "$file is not installed"
+done
+
+# Run from elsewhere, so that nothing is found through the working folder.
+cd /
+listing=$("$host" list) || fail "qm5host list failed: $listing"
+grep -q "^Vorrel QM5 Capture\.\.\.	$prefix/lib/qm5capture/plugins/QM5Capt.8ba$" <<<"$listing" \
+  || fail "the installed module is not listed: $listing"
+
+listing=$("$host" --plugins "$fake_folder" list) || fail "qm5host --plugins list failed: $listing"
+grep -q "^Vorrel QM5 Capture\.\.\." <<<"$listing" || fail "--plugins hides the default folder: $listing"
+grep -q "^Scripted Fake\.\.\.	$fake_folder/" <<<"$listing" || fail "--plugins adds no folder: $listing"
+
+# The module default of the other commands comes from the installed folder too,
+# and the devices from the installed settings file.
+image=$prefix/out.png
+"$host" acquire -o "$image" >/dev/null 2>&1 || fail "the installed acquire failed"
+[ -s "$image" ] || fail "the installed acquire wrote no image"
+"$host" info | grep -q "QM5Capt" || fail "qm5host info does not find the installed module"
+
+# A folder named with --plugins comes first for the module default.
+"$host" --plugins "$fake_folder" info | grep -q "FakeAcq" || fail "--plugins does not choose the module"
+echo "installed layout works"

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# qm5host acquire --window on an Xvfb server of its own: a click on OK writes
+# the frame, Escape cancels with result 1 and no file. Skipped (exit 77) only
+# where no X server can be started.
+# Usage: window_test.sh QM5HOST
+set -uo pipefail
+host=$1
+work=$(mktemp -d)
+xvfb_pid=
+host_pid=
+cleanup() {
+  [ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+skip() { echo "SKIPPED: $*"; exit 77; }
+
+command -v Xvfb >/dev/null || skip "Xvfb is not installed (scripts/install-deps installs xvfb)"
+command -v xdotool >/dev/null || skip "xdotool is not installed (scripts/install-deps installs it)"
+
+# Xvfb picks a free display number itself and writes it to the descriptor.
+Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do
+  [ -s "$work/display" ] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || break
+  sleep 0.1
+done
+[ -s "$work/display" ] || skip "no X server could be started: $(tail -1 "$work/xvfb.log")"
+export DISPLAY=:$(head -1 "$work/display")
+
+# The centre of OK in the capture dialog on the default 1024 x 768 screen; the
+# window sits at the top-left, so screen and win16 coordinates are the same.
+ok_x=758
+ok_y=675
+
+# Runs one acquisition and acts on the dialog until qm5host ends, a few tries
+# a second apart (the dialog comes up a moment after the window). Sets status.
+run_with() {
+  local output=$1; shift
+  "$host" acquire --window -o "$output" >"$work/out" 2>"$work/err" &
+  host_pid=$!
+  local window=
+  for _ in $(seq 50); do
+    window=$(xdotool search --name "QM5 Capture" 2>/dev/null | head -1)
+    [ -n "$window" ] && break
+    kill -0 "$host_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -n "$window" ] || fail "no window appeared: $(cat "$work/err")"
+  for _ in $(seq 5); do
+    sleep 1
+    kill -0 "$host_pid" 2>/dev/null || break
+    "$@" "$window"
+  done
+  for _ in $(seq 30); do
+    kill -0 "$host_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$host_pid" 2>/dev/null; then
+    fail "qm5host did not end: $(cat "$work/err")"
+  fi
+  wait "$host_pid"
+  status=$?
+  host_pid=
+}
+
+click_ok() { xdotool mousemove "$ok_x" "$ok_y" click 1; }
+press_escape() { xdotool windowfocus "$1" key Escape; }
+
+run_with "$work/out.png" click_ok
+[ "$status" -eq 0 ] || fail "OK: exit status $status: $(cat "$work/err")"
+grep -q "^result: 0$" "$work/out" || fail "OK: $(cat "$work/out")"
+[ -s "$work/out.png" ] || fail "OK: no image written"
+grep -q "^wrote .* (768 x 576)$" "$work/out" || fail "OK: not the board's frame: $(cat "$work/out")"
+
+run_with "$work/cancelled.png" press_escape
+[ "$status" -eq 1 ] || fail "Escape: exit status $status"
+grep -q "^result: 1$" "$work/out" || fail "Escape: $(cat "$work/out")"
+[ ! -e "$work/cancelled.png" ] || fail "Escape: an image was written"
+ls "$work" | grep -q "cancelled.png" && fail "Escape: a temporary file was left"
+
+# Without a display the window cannot open: a clear message and status 1.
+env -u DISPLAY -u WAYLAND_DISPLAY "$host" acquire --window -o "$work/none.png" >/dev/null 2>"$work/err"
+[ $? -eq 1 ] || fail "no display: wrong exit status"
+grep -q "no display" "$work/err" || fail "no display: $(cat "$work/err")"
+echo "window runs work"

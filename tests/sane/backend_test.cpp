@@ -1,0 +1,230 @@
+// The backend as SANE front ends see it: the stock scanimage, loading it through
+// libsane's dll backend from a private configuration folder.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "image_writers.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qm5host::RgbImage;
+
+std::vector<uint8_t> readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// P6 as scanimage writes it: magic, a comment line, width height, maxval.
+std::optional<RgbImage> decodePnm(const std::vector<uint8_t>& bytes) {
+    std::string text(bytes.begin(), bytes.end());
+    std::istringstream in(text);
+    std::string magic;
+    in >> magic;
+    if (magic != "P6") return {};
+    auto skip = [&] {
+        in >> std::ws;
+        while (in.peek() == '#') {
+            std::string line;
+            std::getline(in, line);
+            in >> std::ws;
+        }
+    };
+    RgbImage image;
+    int maxval = 0;
+    skip();
+    in >> image.width;
+    skip();
+    in >> image.height;
+    skip();
+    in >> maxval;
+    in.get();
+    if (!in || maxval != 255) return {};
+    const size_t size = size_t(image.width) * size_t(image.height) * 3;
+    const size_t start = size_t(in.tellg());
+    if (bytes.size() != start + size) return {};
+    image.pixels.assign(bytes.begin() + long(start), bytes.end());
+    return image;
+}
+
+std::optional<RgbImage> decodePng(const std::vector<uint8_t>& bytes) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) return {};
+    png.format = PNG_FORMAT_RGB;
+    RgbImage image{int(png.width), int(png.height), std::vector<uint8_t>(PNG_IMAGE_SIZE(png))};
+    if (!png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr)) return {};
+    return image;
+}
+
+// An uncompressed, chunky, 8-bit RGB TIFF in either byte order, as scanimage writes it.
+std::optional<RgbImage> decodeTiff(const std::vector<uint8_t>& b) {
+    if (b.size() < 8) return {};
+    const bool little = b[0] == 'I';
+    auto u16 = [&](size_t at) -> uint32_t {
+        if (at + 2 > b.size()) return 0;
+        return little ? b[at] | b[at + 1] << 8 : b[at] << 8 | b[at + 1];
+    };
+    auto u32 = [&](size_t at) -> uint32_t {
+        if (at + 4 > b.size()) return 0;
+        return little ? u16(at) | u16(at + 2) << 16 : u16(at) << 16 | u16(at + 2);
+    };
+    const uint32_t ifd = u32(4);
+    const uint32_t entries = u16(ifd);
+    uint32_t width = 0, height = 0, compression = 1, samples = 1, stripOffsetsAt = 0, strips = 0, stripType = 0;
+    for (uint32_t i = 0; i < entries; ++i) {
+        const size_t e = ifd + 2 + i * 12;
+        const uint32_t tag = u16(e), type = u16(e + 2), count = u32(e + 4);
+        const uint32_t value = type == 3 && count == 1 ? u16(e + 8) : u32(e + 8);
+        switch (tag) {
+        case 256: width = value; break;
+        case 257: height = value; break;
+        case 259: compression = value; break;
+        case 277: samples = value; break;
+        case 273: stripOffsetsAt = value, strips = count, stripType = type; break;
+        }
+    }
+    if (compression != 1 || samples != 3 || strips == 0) return {};
+    RgbImage image{int(width), int(height), {}};
+    const size_t size = size_t(width) * height * 3;
+    // Strips follow one another; each offset is read and the rows appended.
+    const size_t rowsPerStrip = (height + strips - 1) / strips;
+    for (uint32_t s = 0; s < strips; ++s) {
+        uint32_t offset = strips == 1 ? stripOffsetsAt
+                                      : (stripType == 3 ? u16(stripOffsetsAt + s * 2) : u32(stripOffsetsAt + s * 4));
+        size_t n = std::min(rowsPerStrip * width * 3, size - image.pixels.size());
+        if (offset + n > b.size()) return {};
+        image.pixels.insert(image.pixels.end(), b.begin() + offset, b.begin() + long(offset + n));
+    }
+    return image;
+}
+
+class ScanimageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+#ifdef QM5_SANITIZED_BACKEND
+        GTEST_SKIP() << "scanimage cannot load a backend built with the sanitizers";
+#endif
+        root_ = fs::temp_directory_path() / ("qm5-sane-" + std::to_string(::getpid()));
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "config");
+        fs::create_directories(root_ / "tmp");
+        std::ofstream(root_ / "config" / "dll.conf") << "qm5\n";
+    }
+    void TearDown() override {
+        if (!root_.empty()) fs::remove_all(root_);
+    }
+
+    // scanimage with the private configuration, bounded in time; its exit status.
+    int scanimage(const std::string& arguments, const fs::path& output = {}) {
+        std::string command = "env SANE_CONFIG_DIR='" + (root_ / "config").string() + "' LD_LIBRARY_PATH='" +
+                              QM5_BIN_DIR + "' TMP='" + (root_ / "tmp").string() + "' timeout 120 scanimage " +
+                              arguments + " > '" + (output.empty() ? (root_ / "stdout").string() : output.string()) +
+                              "' 2> '" + (root_ / "stderr").string() + "'";
+        int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    }
+    std::string text(const char* name) {
+        auto bytes = readFile(root_ / name);
+        return {bytes.begin(), bytes.end()};
+    }
+    bool tmpIsEmpty() { return fs::is_empty(root_ / "tmp"); }
+
+    fs::path root_;
+};
+
+TEST_F(ScanimageTest, ListsTheModuleAsAFrameGrabber) {
+    ASSERT_EQ(scanimage("-L"), 0) << text("stderr");
+    EXPECT_NE(text("stdout").find("device `qm5:QM5Capt' is a Win16 Vorrel QM5 Capture"), std::string::npos)
+        << text("stdout");
+    EXPECT_NE(text("stdout").find("frame grabber"), std::string::npos);
+}
+
+TEST_F(ScanimageTest, AnImageSourceComesBackPixelForPixelInEveryFormat) {
+    // Large enough for the capture dialog's buttons to be on the screen.
+    RgbImage source{640, 480, {}};
+    for (int y = 0; y < source.height; ++y)
+        for (int x = 0; x < source.width; ++x)
+            for (int c = 0; c < 3; ++c) source.pixels.push_back(uint8_t(x * (c + 1) + y * (3 - c) + c * 70));
+    std::string why;
+    ASSERT_TRUE(qm5host::writeImage(source, root_ / "source.png", &why)) << why;
+
+    struct Case {
+        const char* format;
+        std::optional<RgbImage> (*decode)(const std::vector<uint8_t>&);
+    };
+    for (const Case& c : {Case{"png", decodePng}, Case{"pnm", decodePnm}, Case{"tiff", decodeTiff}}) {
+        SCOPED_TRACE(c.format);
+        const fs::path out = root_ / (std::string("out.") + c.format);
+        ASSERT_EQ(scanimage("-d qm5 --source '" + (root_ / "source.png").string() + "' --format=" + c.format +
+                            " -o '" + out.string() + "'"),
+                  0)
+            << text("stderr");
+        auto got = c.decode(readFile(out));
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->width, 640);
+        EXPECT_EQ(got->height, 480);
+        EXPECT_TRUE(got->pixels == source.pixels);
+    }
+    EXPECT_TRUE(tmpIsEmpty());
+}
+
+TEST_F(ScanimageTest, ThePatternIsAWholeBoardFrame) {
+    ASSERT_EQ(scanimage("-d qm5 --format=pnm", root_ / "out.pnm"), 0) << text("stderr");
+    auto got = decodePnm(readFile(root_ / "out.pnm"));
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->width, 768);
+    EXPECT_EQ(got->height, 576);
+    // The leftmost bar is white, the rightmost black.
+    EXPECT_EQ(got->pixels[0], 0xFF);
+    EXPECT_EQ(got->pixels[size_t(767) * 3], 0x00);
+    EXPECT_TRUE(tmpIsEmpty());
+}
+
+TEST_F(ScanimageTest, PassesScanimagesOwnTest) {
+    EXPECT_EQ(scanimage("-d qm5 -T"), 0) << text("stderr");
+    EXPECT_TRUE(tmpIsEmpty());
+}
+
+TEST_F(ScanimageTest, ACancelledOrFailedCaptureWritesNothingAndFails) {
+    struct Case {
+        const char* name;
+        std::string arguments;
+        const char* expected;  // in scanimage's complaint
+    };
+    const Case cases[] = {
+        {"cancel pressed", "--dialog press-cancel", "cancel"},
+        {"source missing", "--source '" + (root_ / "missing.png").string() + "'", "i/o"},
+        {"no window", "--dialog window", "not supported"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NE(scanimage("-d qm5 --format=pnm " + c.arguments, root_ / "out.pnm"), 0);
+        EXPECT_EQ(fs::file_size(root_ / "out.pnm"), 0u);
+        std::string err = text("stderr");
+        for (auto& ch : err) ch = char(std::tolower(ch));
+        EXPECT_NE(err.find(c.expected), std::string::npos) << err;
+        EXPECT_TRUE(tmpIsEmpty());
+    }
+}
+
+TEST_F(ScanimageTest, TheModulesBoxesGoToTheDebugOutput) {
+    EXPECT_NE(scanimage("-d qm5 --source '" + (root_ / "missing.png").string() + "'"), 0);
+    EXPECT_EQ(text("stderr").find("[qm5]"), std::string::npos);
+    ::setenv("SANE_DEBUG_QM5", "1", 1);
+    EXPECT_NE(scanimage("-d qm5 --source '" + (root_ / "missing.png").string() + "'"), 0);
+    ::unsetenv("SANE_DEBUG_QM5");
+    EXPECT_NE(text("stderr").find("[qm5] Vorrel QM5 Capture Error: "), std::string::npos) << text("stderr");
+}
+
+}  // namespace

@@ -1,0 +1,17 @@
+// Where the win16 screen is shown. Headless (the default) it lives only in
+// memory; after openWindow it is shown 1:1 in a desktop window, input comes from
+// that window, and the clock is the real one.
+#pragma once
+
+#include <string>
+
+namespace win16::display {
+
+// Opens the desktop window at the top-left of the display; false with a reason
+// when there is no display or it cannot be opened. The screen size must be set
+// before.
+bool openWindow(std::string* error);
+void closeWindow();
+bool windowOpen();
+
+}  // namespace win16::display
