@@ -82,11 +82,21 @@ int runAcquire(const AcquireOptions& options, std::ostream& out, std::ostream& e
         ProgressBar bar(err, options.showProgress);
         std::optional<HeadlessDialog> dialog;
         if (!options.window) dialog.emplace(options.press, options.screenshot, err);
+        // In a window the user presses the buttons; Ctrl-C still cancels, as
+        // Cancel would, each box or dialog once.
+        HWND cancelled = 0;
+        if (options.window)
+            win16::testing::setIdleHook([&cancelled](HWND window) {
+                if (!interruptRequested() || window == cancelled) return;
+                cancelled = window;
+                PostMessage(window, WM_COMMAND, WPARAM(IDCANCEL), MAKELONG(GetDlgItem(window, IDCANCEL), BN_CLICKED));
+            });
         AcquisitionOptions run;
         run.offer = options.offer;
         run.progress = [&bar](long done, long total) { bar.update(done, total); };
         outcome = runAcquisition(entry, run);
         bar.finish();
+        if (options.window) win16::testing::setIdleHook({});
         screenshotMissing = dialog && !options.screenshot.empty() && (!dialog->seen() || dialog->screenshotFailed());
         if (dialog && !options.screenshot.empty() && !dialog->seen())
             err << "qm5host: the capture dialog did not appear, so there is no screenshot\n";

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # qm5host acquire --window on an Xvfb server of its own: a click on OK writes
-# the frame, Escape cancels with result 1 and no file. Skipped (exit 77) only
+# the frame, Escape and Ctrl-C cancel with result 1 and no file. Skipped (exit 77) only
 # where no X server can be started.
 # Usage: window_test.sh QM5HOST
 set -uo pipefail
@@ -30,17 +30,20 @@ for _ in $(seq 50); do
 done
 [ -s "$work/display" ] || skip "no X server could be started: $(tail -1 "$work/xvfb.log")"
 export DISPLAY=:$(head -1 "$work/display")
+# Under the sanitizers: Xlib and SDL keep allocations for the life of the
+# process, which LeakSanitizer would report; the headless tests check for leaks.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 
 # The centre of OK in the capture dialog on the default 1024 x 768 screen; the
 # window sits at the top-left, so screen and win16 coordinates are the same.
 ok_x=758
 ok_y=675
 
-# Runs one acquisition and acts on the dialog until qm5host ends, a few tries
-# a second apart (the dialog comes up a moment after the window). Sets status.
-run_with() {
-  local output=$1; shift
-  "$host" acquire --window -o "$output" >"$work/out" 2>"$work/err" &
+# Runs qm5host with the arguments in `args` and acts on its window until it
+# ends, a few tries a second apart (the dialog comes up a moment after the
+# window). Sets status.
+run_host() {
+  "$host" "${args[@]}" >"$work/out" 2>"$work/err" &
   host_pid=$!
   local window=
   for _ in $(seq 50); do
@@ -66,6 +69,11 @@ run_with() {
   status=$?
   host_pid=
 }
+run_with() {
+  args=(acquire --window -o "$1")
+  shift
+  run_host "$@"
+}
 
 click_ok() { xdotool mousemove "$ok_x" "$ok_y" click 1; }
 press_escape() { xdotool windowfocus "$1" key Escape; }
@@ -81,6 +89,22 @@ run_with "$work/cancelled.png" press_escape
 grep -q "^result: 1$" "$work/out" || fail "Escape: $(cat "$work/out")"
 [ ! -e "$work/cancelled.png" ] || fail "Escape: an image was written"
 ls "$work" | grep -q "cancelled.png" && fail "Escape: a temporary file was left"
+
+# Ctrl-C cancels the dialog as Cancel would, and the run ends cleanly.
+interrupt() { kill -INT "$host_pid"; }
+run_with "$work/interrupted.png" interrupt
+[ "$status" -eq 1 ] || fail "Ctrl-C: exit status $status: $(cat "$work/err")"
+grep -q "^result: 1$" "$work/out" || fail "Ctrl-C: $(cat "$work/out")"
+[ ! -e "$work/interrupted.png" ] || fail "Ctrl-C: an image was written"
+
+# The About box closes on a right click and on Enter.
+right_click() { xdotool mousemove 512 384 click 3; }
+press_enter() { xdotool windowfocus "$1" key Return; }
+for close in right_click press_enter; do
+  args=(about --window)
+  run_host "$close"
+  [ "$status" -eq 0 ] || fail "About box, $close: exit status $status: $(cat "$work/err")"
+done
 
 # Without a display the window cannot open: a clear message and status 1.
 env -u DISPLAY -u WAYLAND_DISPLAY "$host" acquire --window -o "$work/none.png" >/dev/null 2>"$work/err"
