@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -26,6 +27,7 @@
 #include "image_writers.h"
 #include "module_loader.h"
 #include "plugin_folders.h"
+#include "win16/display.h"
 #include "win16/mci_driver.h"
 #include "win16/testing.h"
 
@@ -141,8 +143,11 @@ SANE_Status runCapture(Handle& h) {
     win16::testing::clearMessageBoxes();
     qm5host::AcquisitionOutcome outcome;
     {
-        qm5host::HeadlessDialog dialog(
-            h.dialog == "press-cancel" ? qm5host::DialogPress::Cancel : qm5host::DialogPress::Ok, {}, notes);
+        // In a window the person presses the buttons; otherwise they are pressed here.
+        std::optional<qm5host::HeadlessDialog> dialog;
+        if (h.dialog != "window")
+            dialog.emplace(h.dialog == "press-cancel" ? qm5host::DialogPress::Cancel : qm5host::DialogPress::Ok,
+                           std::filesystem::path{}, notes);
         qm5host::AcquisitionOptions run;
         run.abort = [&h] { return h.cancelled.load(); };
         outcome = qm5host::runAcquisition(h.entry, run);
@@ -317,9 +322,10 @@ QM5_EXPORT SANE_Status sane_qm5_start(SANE_Handle handle) {
     Handle* h = handleOf(handle);
     if (!h) return SANE_STATUS_INVAL;
     if (h->scanning) return SANE_STATUS_DEVICE_BUSY;
-    // Waiting for a person needs a window on a real display, which this backend does not open.
-    if (h->dialog == "window") {
-        debug(1, "the capture dialog cannot wait for the user in a window here");
+    // Waiting for a person needs a window on a real display.
+    std::string whyNoWindow;
+    if (h->dialog == "window" && !win16::display::windowOpen() && !win16::display::openWindow(&whyNoWindow)) {
+        debug(1, "the capture dialog cannot wait for the user in a window: " + whyNoWindow);
         return SANE_STATUS_UNSUPPORTED;
     }
     h->image.reset();
