@@ -1,11 +1,14 @@
 // The SDL2 window back end. The screen is presented only when the queue has
-// emptied, so a dialog's many paints cost one upload; between events the
-// process sleeps in SDL_WaitEventTimeout.
+// emptied, so a dialog's many paints cost one upload, and only the part that
+// changed; between events the process sleeps in SDL_WaitEventTimeout.
 #include "display/window_display.h"
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "gdi/screen.h"
 #include "user/pointer_input.h"
@@ -20,10 +23,10 @@ constexpr DWORD kLongestSleepMs = 250;
 
 struct Window {
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
+    std::vector<uint8_t> shown;  // the screen as last presented, to find what changed
     int width = 0;
     int height = 0;
+    bool wholeScreen = true;  // present all of it next time: first show, expose, new size
     Uint64 start = 0;
 };
 
@@ -32,23 +35,64 @@ Window& current() {
     return w;
 }
 
-bool makeTexture(Window& w) {
-    if (w.texture) SDL_DestroyTexture(w.texture);
-    w.width = win16::gdi::screenWidth();
-    w.height = win16::gdi::screenHeight();
-    SDL_SetWindowSize(w.window, w.width, w.height);
-    w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, w.width, w.height);
-    return w.texture != nullptr;
+void fitToScreen(Window& w) {
+    int width = win16::gdi::screenWidth();
+    int height = win16::gdi::screenHeight();
+    if (w.width == width && w.height == height) return;
+    w.width = width;
+    w.height = height;
+    SDL_SetWindowSize(w.window, width, height);
+    w.shown.assign(size_t(width) * size_t(height) * 3, 0);
+    w.wholeScreen = true;
 }
 
+// The smallest rectangle holding every pixel that differs from what was last
+// shown; false when nothing does.
+bool changedArea(const Window& w, const uint8_t* pixels, SDL_Rect& area) {
+    const size_t stride = size_t(w.width) * 3;
+    int top = -1, bottom = -1, left = w.width, right = -1;
+    for (int y = 0; y < w.height; ++y) {
+        const uint8_t* now = pixels + size_t(y) * stride;
+        const uint8_t* then = w.shown.data() + size_t(y) * stride;
+        if (std::memcmp(now, then, stride) == 0) continue;
+        size_t first = 0;
+        while (now[first] == then[first]) ++first;
+        size_t last = stride - 1;
+        while (now[last] == then[last]) --last;
+        left = std::min(left, int(first / 3));
+        right = std::max(right, int(last / 3));
+        if (top < 0) top = y;
+        bottom = y;
+    }
+    if (top < 0) return false;
+    area = SDL_Rect{left, top, right - left + 1, bottom - top + 1};
+    return true;
+}
+
+// Only what changed is converted and sent to the display: a live video
+// repaints its own rectangle 25 times a second, not the whole screen.
 void present() {
     Window& w = current();
-    if (w.width != win16::gdi::screenWidth() || w.height != win16::gdi::screenHeight())
-        if (!makeTexture(w)) return;
-    SDL_UpdateTexture(w.texture, nullptr, win16::gdi::screenPixels(), w.width * 3);
-    SDL_RenderClear(w.renderer);
-    SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
-    SDL_RenderPresent(w.renderer);
+    if (!w.window) return;
+    fitToScreen(w);
+    const uint8_t* pixels = win16::gdi::screenPixels();
+    SDL_Rect area{0, 0, w.width, w.height};
+    if (!w.wholeScreen && !changedArea(w, pixels, area)) return;
+    SDL_Surface* surface = SDL_GetWindowSurface(w.window);
+    if (!surface || surface->w < w.width || surface->h < w.height) return;
+    const size_t stride = size_t(w.width) * 3;
+    const uint8_t* from = pixels + size_t(area.y) * stride + size_t(area.x) * 3;
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    uint8_t* to = static_cast<uint8_t*>(surface->pixels) + size_t(area.y) * size_t(surface->pitch) +
+                  size_t(area.x) * surface->format->BytesPerPixel;
+    SDL_ConvertPixels(area.w, area.h, SDL_PIXELFORMAT_RGB24, from, int(stride), surface->format->format, to,
+                      surface->pitch);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    for (int y = area.y; y < area.y + area.h; ++y)
+        std::memcpy(w.shown.data() + size_t(y) * stride + size_t(area.x) * 3,
+                    pixels + size_t(y) * stride + size_t(area.x) * 3, size_t(area.w) * 3);
+    SDL_UpdateWindowSurfaceRects(w.window, &area, 1);
+    w.wholeScreen = false;
 }
 
 // The virtual key of a desktop key, 0 for keys the module has no use for.
@@ -90,7 +134,10 @@ void deliver(const SDL_Event& e) {
         break;
     case SDL_QUIT: win16::user::deliverCloseRequest(); break;
     case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_EXPOSED) present();
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+            current().wholeScreen = true;
+            present();
+        }
         break;
     default: break;
     }
@@ -114,9 +161,7 @@ bool openWindow(std::string* error) {
     w.window = SDL_CreateWindow("QM5 Capture", 0, 0, win16::gdi::screenWidth(), win16::gdi::screenHeight(),
                                 SDL_WINDOW_SHOWN | SDL_WINDOW_BORDERLESS);
     if (!w.window) return fail(std::string("cannot open a window: ") + SDL_GetError());
-    w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
-    if (!w.renderer) return fail(std::string("cannot draw in the window: ") + SDL_GetError());
-    if (!makeTexture(w)) return fail(std::string("cannot make the screen's texture: ") + SDL_GetError());
+    if (!SDL_GetWindowSurface(w.window)) return fail(std::string("cannot draw in the window: ") + SDL_GetError());
     w.start = SDL_GetTicks64();
     present();
     return true;
@@ -124,8 +169,6 @@ bool openWindow(std::string* error) {
 
 void closeWindow() {
     Window& w = current();
-    if (w.texture) SDL_DestroyTexture(w.texture);
-    if (w.renderer) SDL_DestroyRenderer(w.renderer);
     if (w.window) SDL_DestroyWindow(w.window);
     bool wasOpen = w.window != nullptr;
     w = Window{};
