@@ -156,6 +156,9 @@ bool openWindow(std::string* error) {
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if ((!x || !*x) && (!wayland || !*wayland))
         return fail("no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+    // The screen is already a finished picture: a GL path to show it (a software
+    // GL on servers without one) would cost more than the copy itself.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(std::string("cannot open the display: ") + SDL_GetError());
     Window& w = current();
     w.window = SDL_CreateWindow("QM5 Capture", 0, 0, win16::gdi::screenWidth(), win16::gdi::screenHeight(),
