@@ -40,18 +40,7 @@ std::optional<ScreenSize> parseScreenSize(const std::string& text) {
 }
 
 int runAbout(const AboutOptions& options, std::ostream& out, std::ostream& err) {
-    if (options.screen) win16::testing::setScreenSize(options.screen->width, options.screen->height);
-    if (options.window && !options.screenshot.empty()) {
-        err << "qm5host: --screenshot is for the headless screen; it cannot be used with --window\n";
-        return 2;
-    }
-    if (options.window) {
-        std::string why;
-        if (!win16::display::openWindow(&why)) {
-            err << "qm5host: --window: " << why << "\n";
-            return 1;
-        }
-    }
+    if (int status = setUpScreen(options.screen, options.window, options.screenshot, err)) return status;
 
     ModuleHandle module(options.module);
     FARPROC entry = entryPointOf(module, err);

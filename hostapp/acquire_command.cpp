@@ -54,18 +54,7 @@ int runAcquire(const AcquireOptions& options, std::ostream& out, std::ostream& e
         err << "qm5host: " << folder.string() << ": no such folder for the image\n";
         return 2;
     }
-    if (options.screen) win16::testing::setScreenSize(options.screen->width, options.screen->height);
-    if (options.window && !options.screenshot.empty()) {
-        err << "qm5host: --screenshot is for the headless screen; it cannot be used with --window\n";
-        return 2;
-    }
-    if (options.window) {
-        std::string why;
-        if (!win16::display::openWindow(&why)) {
-            err << "qm5host: --window: " << why << "\n";
-            return 1;
-        }
-    }
+    if (int status = setUpScreen(options.screen, options.window, options.screenshot, err)) return status;
 
     if (!installDevices(options.devices, err)) return 1;
     if ((options.devices.settings.empty() || options.devices.installedSettings) &&

@@ -46,6 +46,11 @@ struct ScreenSize {
 // "800x600": a screen from 64 x 64 to 8192 x 8192 pixels.
 std::optional<ScreenSize> parseScreenSize(const std::string& text);
 
+// Sets the headless screen's size or opens the desktop window; 0, or the exit
+// status after saying why not.
+int setUpScreen(const std::optional<ScreenSize>& screen, bool window, const std::filesystem::path& screenshot,
+                std::ostream& err);
+
 struct AboutOptions {
     std::filesystem::path module;
     std::optional<ScreenSize> screen;
