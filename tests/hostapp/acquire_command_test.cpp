@@ -13,6 +13,7 @@
 #include "drivers/sources/test_pattern.h"
 #include "fake_script.h"
 #include "image_writers.h"
+#include "png_reading.h"
 #include "module_loader.h"
 #include "win16/mci_driver.h"
 #include "win16/testing.h"
@@ -21,21 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace qm5host;
-
-RgbImage readPng(const fs::path& path) {
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    RgbImage image;
-    if (!png_image_begin_read_from_file(&png, path.c_str())) return image;
-    png.format = PNG_FORMAT_RGB;
-    image.pixels.resize(PNG_IMAGE_SIZE(png));
-    if (png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr)) {
-        image.width = int(png.width);
-        image.height = int(png.height);
-    }
-    png_image_free(&png);
-    return image;
-}
 
 std::vector<std::string> namesIn(const fs::path& folder) {
     std::vector<std::string> found;

@@ -1,4 +1,5 @@
 #include "image_writers.h"
+#include "png_reading.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -28,21 +29,6 @@ RgbImage gradient(int width, int height) {
 std::vector<uint8_t> fileBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-RgbImage readPng(const fs::path& path) {
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    RgbImage image;
-    if (!png_image_begin_read_from_file(&png, path.c_str())) return image;
-    png.format = PNG_FORMAT_RGB;
-    image.pixels.resize(PNG_IMAGE_SIZE(png));
-    if (png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr)) {
-        image.width = int(png.width);
-        image.height = int(png.height);
-    }
-    png_image_free(&png);
-    return image;
 }
 
 class ImageFolder : public ::testing::Test {

@@ -110,23 +110,7 @@ TEST_F(AboutBoxTest, OpensCentredOnGreyWithItsFontsAndReleasesThemAtTheEnd) {
 TEST_F(AboutBoxTest, ColoursDrawingAndOtherMessages) {
     const HWND anyDialog = 0x1234;
     moduleData.lightBrush = CreateSolidBrush(panelGrey);
-    Surface surface(110, 30);
-    for (WORD kind = CTLCOLOR_MSGBOX; kind <= CTLCOLOR_STATIC; ++kind) {
-        SCOPED_TRACE(kind);
-        SetBkColor(surface.dc(), RGB(1, 2, 3));
-        EXPECT_EQ(HBRUSH(ABOUT(anyDialog, WM_CTLCOLOR, surface.dc(), MAKELONG(0x4321, kind))), moduleData.lightBrush);
-        EXPECT_EQ(GetBkColor(surface.dc()), panelGrey);
-    }
-
-    GlobalRecord<DRAWITEMSTRUCT> item;
-    item->CtlType = ODT_BUTTON;
-    item->CtlID = 4455;
-    item->itemAction = ODA_DRAWENTIRE;
-    item->hDC = surface.dc();
-    item->rcItem = RECT{0, 0, 100, 20};
-    EXPECT_EQ(ABOUT(anyDialog, WM_DRAWITEM, 4455, LPARAM(item.far().value())), 0);
-    int changed = 0;
-    EXPECT_EQ(surface.changedBounds(&changed), (RECT{0, 0, 100, 20})) << "drawn although answered 0";
+    expectGreyColoursAndOwnerDrawing(ABOUT);
 
     for (UINT message : {UINT(WM_TIMER), UINT(WM_MOUSEMOVE), UINT(WM_PAINT), UINT(WM_USER)})
         EXPECT_EQ(ABOUT(anyDialog, message, 0, 0), 0) << message;

@@ -100,6 +100,32 @@ protected:
     }
 };
 
+// What both dialog procedures answer alike without a window: the grey of
+// WM_CTLCOLOR for the dialog and every kind of control, and a WM_DRAWITEM that
+// draws the raised panel yet answers 0. moduleData.lightBrush must be set.
+inline void expectGreyColoursAndOwnerDrawing(BOOL (*procedure)(HWND, UINT, WPARAM, LPARAM)) {
+    const HWND anyDialog = 0x1234;
+    const COLORREF grey = RGB(192, 192, 192);
+    Surface surface(110, 30);
+    for (WORD kind = CTLCOLOR_MSGBOX; kind <= CTLCOLOR_STATIC; ++kind) {
+        SCOPED_TRACE(kind);
+        SetBkColor(surface.dc(), RGB(1, 2, 3));
+        EXPECT_EQ(HBRUSH(procedure(anyDialog, WM_CTLCOLOR, surface.dc(), MAKELONG(0x4321, kind))),
+                  moduleData.lightBrush);
+        EXPECT_EQ(GetBkColor(surface.dc()), grey);
+    }
+
+    GlobalRecord<DRAWITEMSTRUCT> item;
+    item->CtlType = ODT_BUTTON;
+    item->CtlID = 4455;
+    item->itemAction = ODA_DRAWENTIRE;
+    item->hDC = surface.dc();
+    item->rcItem = RECT{0, 0, 100, 20};
+    EXPECT_EQ(procedure(anyDialog, WM_DRAWITEM, 4455, LPARAM(item.far().value())), 0);
+    int changed = 0;
+    EXPECT_EQ(surface.changedBounds(&changed), (RECT{0, 0, 100, 20})) << "drawn although answered 0";
+}
+
 // Runs a dialog template of the module modally with `procedure`, a procedure
 // instance of a DlgProcSig. The first time the dialog goes idle `whileOpen`
 // gets it and should end it; a dialog still open after that is ended with -2,
