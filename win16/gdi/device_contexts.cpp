@@ -3,6 +3,7 @@
 
 #include "gdi/painter.h"
 #include "gdi/screen.h"
+#include "kernel/hex_text.h"
 #include "kernel/trace.h"
 
 namespace win16::gdi {
@@ -62,13 +63,13 @@ HGDIOBJ swapSelection(WORD& slot, HGDIOBJ object) {
 
 HGDIOBJ selectBitmap(HDC dc, DCObject& d, HBITMAP handle, BitmapObject& bitmap) {
     if (!d.memory) {
-        win16::trace("SelectObject: bitmap " + handleText(handle) + " into a display DC");
+        win16::trace("SelectObject: bitmap " + win16::hexWord(handle) + " into a display DC");
         return 0;
     }
     if (handle == d.bitmap) return handle;
     if (!isStockObject(handle) && bitmap.selectedInto != 0) {
-        win16::trace("SelectObject: bitmap " + handleText(handle) + " is already selected into DC " +
-                     handleText(bitmap.selectedInto));
+        win16::trace("SelectObject: bitmap " + win16::hexWord(handle) + " is already selected into DC " +
+                     win16::hexWord(bitmap.selectedInto));
         return 0;
     }
     if (auto* old = find<BitmapObject>(d.bitmap, "SelectObject"); old && !isStockObject(d.bitmap))
@@ -85,7 +86,7 @@ extern "C" HGDIOBJ SelectObject(HDC dc, HGDIOBJ handle) {
     if (!d) return 0;
     Object* object = findObject(handle);
     if (!object) {
-        win16::trace("SelectObject: invalid object " + handleText(handle));
+        win16::trace("SelectObject: invalid object " + win16::hexWord(handle));
         return 0;
     }
     if (std::holds_alternative<PenObject>(*object)) return swapSelection(d->pen, handle);
@@ -93,7 +94,7 @@ extern "C" HGDIOBJ SelectObject(HDC dc, HGDIOBJ handle) {
     if (std::holds_alternative<FontObject>(*object)) return swapSelection(d->font, handle);
     if (auto* bitmap = std::get_if<BitmapObject>(object)) return selectBitmap(dc, *d, handle, *bitmap);
     if (std::holds_alternative<RegionObject>(*object)) return HGDIOBJ(SelectClipRgn(dc, handle));
-    win16::trace("SelectObject: a DC cannot be selected " + handleText(handle));
+    win16::trace("SelectObject: a DC cannot be selected " + win16::hexWord(handle));
     return 0;
 }
 

@@ -82,9 +82,6 @@ int liveObjects();
 HBITMAP defaultBitmap();
 
 const char* kindName(Kind kind);
-// A handle for trace lines: "0x1234".
-std::string handleText(unsigned handle);
-
 // The object of the given kind behind a handle, or null with a trace line
 // "caller: invalid HDC 0x1234".
 template <class T>
