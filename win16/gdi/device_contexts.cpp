@@ -8,19 +8,19 @@
 
 namespace win16::gdi {
 
-Region paintableArea(const DCObject& dc) {
+PixelRegion paintableArea(const DCObject& dc) {
     const Surface& s = *dc.surface;
-    Region area(0, 0, s.width, s.height);
+    PixelRegion area(0, 0, s.width, s.height);
     if (!dc.memory) area.intersect(dc.visible);
     if (dc.clip) {
-        Region clip = *dc.clip;
+        PixelRegion clip = *dc.clip;
         clip.translate(dc.origin.x, dc.origin.y);
         area.intersect(clip);
     }
     return area;
 }
 
-void fillArea(DCObject& dc, const Region& area, int32_t left, int32_t top, int32_t right, int32_t bottom,
+void fillArea(DCObject& dc, const PixelRegion& area, int32_t left, int32_t top, int32_t right, int32_t bottom,
               COLORREF color) {
     Surface& s = *dc.surface;
     COLORREF c = s.fit(color);

@@ -28,14 +28,14 @@ Paint brushColor(HBRUSH brush, const char* caller, COLORREF* color) {
     return Paint::Solid;
 }
 
-void plot(DCObject& d, const Region& area, int32_t x, int32_t y, COLORREF color) {
+void plot(DCObject& d, const PixelRegion& area, int32_t x, int32_t y, COLORREF color) {
     int32_t sx = x + d.origin.x, sy = y + d.origin.y;
     if (pixman_region32_contains_point(area.read(), sx, sy, nullptr)) d.surface->set(sx, sy, color);
 }
 
 // Bresenham from (x0, y0) towards (x1, y1); the end point is left unpainted.
 void line(DCObject& d, int32_t x0, int32_t y0, int32_t x1, int32_t y1, COLORREF color) {
-    Region area = paintableArea(d);
+    PixelRegion area = paintableArea(d);
     COLORREF c = d.surface->fit(color);
     int32_t dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
     int32_t stepX = x0 < x1 ? 1 : -1, stepY = y0 < y1 ? 1 : -1;
@@ -85,7 +85,7 @@ extern "C" int16_t FrameRect(HDC dc, const RECT* rect, HBRUSH brush) {
     if (paint != Paint::Solid) return paint == Paint::Nothing;
     const RECT& r = *rect;
     if (r.left >= r.right || r.top >= r.bottom) return TRUE;
-    Region area = paintableArea(*d);
+    PixelRegion area = paintableArea(*d);
     fillArea(*d, area, r.left, r.top, r.right, r.top + 1, color);
     fillArea(*d, area, r.left, r.bottom - 1, r.right, r.bottom, color);
     fillArea(*d, area, r.left, r.top, r.left + 1, r.bottom, color);
@@ -101,7 +101,7 @@ extern "C" BOOL Rectangle(HDC dc, int16_t left, int16_t top, int16_t right, int1
     if (!d) return FALSE;
     int32_t l = std::min(left, right), r = std::max(left, right);
     int32_t t = std::min(top, bottom), b = std::max(top, bottom);
-    Region area = paintableArea(*d);
+    PixelRegion area = paintableArea(*d);
     COLORREF pen = 0, fill = 0;
     bool outlined = penColor(*d, &pen);
     if (brushColor(d->brush, "Rectangle", &fill) == Paint::Solid) {
