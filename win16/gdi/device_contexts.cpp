@@ -1,5 +1,6 @@
 // Device contexts: memory DCs, their attributes, and what is selected into them.
 #include <string>
+#include <utility>
 
 #include "gdi/painter.h"
 #include "gdi/screen.h"
@@ -79,6 +80,21 @@ HGDIOBJ selectBitmap(HDC dc, DCObject& d, HBITMAP handle, BitmapObject& bitmap) 
     return swapSelection(d.bitmap, handle);
 }
 
+// The DC's background and text colours. Setting one answers the colour it
+// replaces; only the RGB bytes are kept.
+using ColourField = COLORREF DCObject::*;
+
+COLORREF setColour(HDC dc, ColourField field, COLORREF color, const char* caller) {
+    auto* d = find<DCObject>(dc, caller);
+    if (!d) return kInvalidColor;
+    return std::exchange(d->*field, color & 0x00FFFFFF);
+}
+
+COLORREF colourOf(HDC dc, ColourField field, const char* caller) {
+    auto* d = find<DCObject>(dc, caller);
+    return d ? d->*field : kInvalidColor;
+}
+
 }  // namespace
 
 extern "C" HGDIOBJ SelectObject(HDC dc, HGDIOBJ handle) {
@@ -133,31 +149,13 @@ extern "C" int16_t GetDeviceCaps(HDC dc, int16_t index) {
     return 0;
 }
 
-extern "C" COLORREF SetBkColor(HDC dc, COLORREF color) {
-    auto* d = find<DCObject>(dc, "SetBkColor");
-    if (!d) return kInvalidColor;
-    COLORREF previous = d->bkColor;
-    d->bkColor = color & 0x00FFFFFF;
-    return previous;
-}
-
-extern "C" COLORREF GetBkColor(HDC dc) {
-    auto* d = find<DCObject>(dc, "GetBkColor");
-    return d ? d->bkColor : kInvalidColor;
-}
+extern "C" COLORREF SetBkColor(HDC dc, COLORREF color) { return setColour(dc, &DCObject::bkColor, color, "SetBkColor"); }
+extern "C" COLORREF GetBkColor(HDC dc) { return colourOf(dc, &DCObject::bkColor, "GetBkColor"); }
 
 extern "C" COLORREF SetTextColor(HDC dc, COLORREF color) {
-    auto* d = find<DCObject>(dc, "SetTextColor");
-    if (!d) return kInvalidColor;
-    COLORREF previous = d->textColor;
-    d->textColor = color & 0x00FFFFFF;
-    return previous;
+    return setColour(dc, &DCObject::textColor, color, "SetTextColor");
 }
-
-extern "C" COLORREF GetTextColor(HDC dc) {
-    auto* d = find<DCObject>(dc, "GetTextColor");
-    return d ? d->textColor : kInvalidColor;
-}
+extern "C" COLORREF GetTextColor(HDC dc) { return colourOf(dc, &DCObject::textColor, "GetTextColor"); }
 
 extern "C" int16_t SetBkMode(HDC dc, int16_t mode) {
     auto* d = find<DCObject>(dc, "SetBkMode");
