@@ -48,6 +48,16 @@ void line(DCObject& d, int32_t x0, int32_t y0, int32_t x1, int32_t y1, COLORREF 
     }
 }
 
+// The rectangle's outermost pixels, as FrameRect and a pen around a Rectangle
+// paint them; an empty rectangle has none.
+void outline(DCObject& d, const PixelRegion& area, int32_t l, int32_t t, int32_t r, int32_t b, COLORREF color) {
+    if (l >= r || t >= b) return;
+    fillArea(d, area, l, t, r, t + 1, color);
+    fillArea(d, area, l, b - 1, r, b, color);
+    fillArea(d, area, l, t, l + 1, b, color);
+    fillArea(d, area, r - 1, t, r, b, color);
+}
+
 }  // namespace
 
 extern "C" DWORD MoveTo(HDC dc, int16_t x, int16_t y) {
@@ -83,13 +93,7 @@ extern "C" int16_t FrameRect(HDC dc, const RECT* rect, HBRUSH brush) {
     if (!d || !rect) return FALSE;
     Paint paint = brushColor(brush, "FrameRect", &color);
     if (paint != Paint::Solid) return paint == Paint::Nothing;
-    const RECT& r = *rect;
-    if (r.left >= r.right || r.top >= r.bottom) return TRUE;
-    PixelRegion area = paintableArea(*d);
-    fillArea(*d, area, r.left, r.top, r.right, r.top + 1, color);
-    fillArea(*d, area, r.left, r.bottom - 1, r.right, r.bottom, color);
-    fillArea(*d, area, r.left, r.top, r.left + 1, r.bottom, color);
-    fillArea(*d, area, r.right - 1, r.top, r.right, r.bottom, color);
+    outline(*d, paintableArea(*d), rect->left, rect->top, rect->right, rect->bottom, color);
     return TRUE;
 }
 
@@ -108,12 +112,7 @@ extern "C" BOOL Rectangle(HDC dc, int16_t left, int16_t top, int16_t right, int1
         if (outlined) fillArea(*d, area, l + 1, t + 1, r - 1, b - 1, fill);
         else fillArea(*d, area, l, t, r - 1, b - 1, fill);
     }
-    if (outlined && l < r && t < b) {
-        fillArea(*d, area, l, t, r, t + 1, pen);
-        fillArea(*d, area, l, b - 1, r, b, pen);
-        fillArea(*d, area, l, t, l + 1, b, pen);
-        fillArea(*d, area, r - 1, t, r, b, pen);
-    }
+    if (outlined) outline(*d, area, l, t, r, b, pen);
     return TRUE;
 }
 
