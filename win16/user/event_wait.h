@@ -9,7 +9,7 @@ namespace win16::user {
 // False when nothing can ever arrive: no message queued, no timer set, no input source.
 bool waitForMessage();
 
-// True when the screen lives only in memory (the default, until a window opens).
-bool isHeadless();
+// Shows the screen as it is now through the display back end.
+void presentScreen();
 
 }  // namespace win16::user

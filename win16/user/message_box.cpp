@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "display/backend.h"
 #include "kernel/trace.h"
 #include "user/dialog_manager.h"
-#include "user/event_wait.h"
 #include "user/modal_loop.h"
 #include "win16/testing.h"
 
@@ -199,7 +199,7 @@ void recordBox(HWND owner, const std::string& text, const std::string& caption, 
         boxLog().boxes.push_back({owner, text, caption, style});
         echo = boxLog().echo;
     }
-    if (echo && isHeadless()) {
+    if (echo && !win16::display::currentBackend().interactive()) {
         std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
         std::fflush(stderr);
     }

@@ -13,7 +13,7 @@
 #include "user/message_queue.h"
 #include "user/painting.h"
 #include "user/timers.h"
-#include "user/virtual_clock.h"
+#include "user/clock.h"
 #include "user/window_table.h"
 
 namespace win16::user {
@@ -36,7 +36,7 @@ Queue& queue() {
 }
 
 MSG makeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return MSG{window, message, wParam, lParam, virtualNow(), queue().inputPoint};
+    return MSG{window, message, wParam, lParam, tickCount(), queue().inputPoint};
 }
 
 bool retrieve(MSG* out, const MessageFilter& filter, bool remove) {

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "display/backend.h"
 #include "kernel/trace.h"
 #include "user/automation.h"
 #include "user/dialog_manager.h"
@@ -120,7 +121,7 @@ void runModalLoop(HWND window, ModalKind kind) {
 
         if (runIdleHook(window)) {
             if (ended(window) || queueHoldsMessage()) continue;
-        } else if (kind == ModalKind::MessageBox && isHeadless()) {
+        } else if (kind == ModalKind::MessageBox && !win16::display::currentBackend().interactive()) {
             finish(window, IDOK);
             continue;
         }
