@@ -201,13 +201,17 @@ HWND createDialog(HINSTANCE instance, const DialogTemplate& dialog, HWND owner, 
     return window;
 }
 
-int runDialog(HINSTANCE instance, const DialogTemplate& dialog, HWND owner, FARPROC proc, LPARAM param) {
+}  // namespace
+
+int runDialog(HINSTANCE instance, const DialogTemplate& dialog, HWND owner, FARPROC proc, LPARAM param,
+              ModalKind kind, TemplateUnits measure) {
     registerDialogClasses();
     DialogRecord record;
     record.proc = proc;
     bool ownsFont = false;
     record.font = makeDialogFont(dialog, ownsFont);
-    BaseUnits units = baseUnitsOf(record.font);
+    // Four horizontal and eight vertical units to the base unit make a unit a pixel.
+    BaseUnits units = measure == TemplateUnits::Pixels ? BaseUnits{4, 8} : baseUnitsOf(record.font);
 
     HWND window = createDialog(instance, dialog, owner, units, record);
     if (!window) {
@@ -225,7 +229,7 @@ int runDialog(HINSTANCE instance, const DialogTemplate& dialog, HWND owner, FARP
         // that Enter and Escape still reach it.
         if (setFocus) SetFocus(first ? first : window);
     }
-    runModalLoop(window, ModalKind::Dialog);
+    runModalLoop(window, kind);
 
     disabled.restore();
     if (IsWindow(window)) DestroyWindow(window);
@@ -234,8 +238,6 @@ int runDialog(HINSTANCE instance, const DialogTemplate& dialog, HWND owner, FARP
     if (previousFocus && IsWindow(previousFocus)) SetFocus(previousFocus);
     return record.result;
 }
-
-}  // namespace
 
 void attachDialog(HWND dialog, DialogRecord* record) { openDialogs()[dialog] = record; }
 
@@ -294,7 +296,7 @@ extern "C" int DialogBoxParam(HINSTANCE instance, LPCSTR templateName, HWND owne
         win16::trace("DialogBox " + name + ": damaged dialog template: " + why);
         return -1;
     }
-    return runDialog(instance, *dialog, owner, dialogProc, initParam);
+    return runDialog(instance, *dialog, owner, dialogProc, initParam, ModalKind::Dialog, TemplateUnits::Dialog);
 }
 
 extern "C" int DialogBox(HINSTANCE instance, LPCSTR templateName, HWND owner, FARPROC dialogProc) {
