@@ -20,9 +20,14 @@
 namespace win16::user {
 namespace {
 
-std::unordered_map<HWND, DialogRecord*>& openDialogs() {
-    static std::unordered_map<HWND, DialogRecord*> dialogs;
-    return dialogs;
+struct OpenDialogs {
+    std::mutex lock;
+    std::unordered_map<HWND, DialogRecord*> records;
+};
+
+OpenDialogs& openDialogs() {
+    static OpenDialogs instance;
+    return instance;
 }
 
 LRESULT defaultDialogHandling(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -239,13 +244,20 @@ int runDialog(HINSTANCE instance, const DialogTemplate& dialog, HWND owner, FARP
     return record.result;
 }
 
-void attachDialog(HWND dialog, DialogRecord* record) { openDialogs()[dialog] = record; }
+void attachDialog(HWND dialog, DialogRecord* record) {
+    std::lock_guard guard(openDialogs().lock);
+    openDialogs().records[dialog] = record;
+}
 
-void detachDialog(HWND dialog) { openDialogs().erase(dialog); }
+void detachDialog(HWND dialog) {
+    std::lock_guard guard(openDialogs().lock);
+    openDialogs().records.erase(dialog);
+}
 
 DialogRecord* findDialog(HWND dialog) {
-    auto found = openDialogs().find(dialog);
-    return found == openDialogs().end() ? nullptr : found->second;
+    std::lock_guard guard(openDialogs().lock);
+    auto found = openDialogs().records.find(dialog);
+    return found == openDialogs().records.end() ? nullptr : found->second;
 }
 
 void registerDialogClasses() {

@@ -26,6 +26,10 @@ struct DialogRecord {
     std::vector<HWND> controls;  // in template order, for Tab and Enter
 };
 
+// The kind of button in a button's style (BS_PUSHBUTTON, BS_DEFPUSHBUTTON, ...);
+// the bits above it are flags.
+inline constexpr DWORD kButtonKindMask = 0x0F;
+
 // How a template's coordinates are measured: DIALOG resources in dialog units
 // of their font; USER's own boxes, laid out against the system font's metrics,
 // in pixels.

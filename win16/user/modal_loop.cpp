@@ -36,7 +36,7 @@ bool belongsTo(HWND window, HWND dialog) {
 bool isPushButton(HWND control) {
     char name[16];
     if (GetClassName(control, name, sizeof name) == 0 || lstrcmpi(name, kButtonClass) != 0) return false;
-    DWORD kind = DWORD(GetWindowLong(control, GWL_STYLE)) & 0x0F;
+    DWORD kind = DWORD(GetWindowLong(control, GWL_STYLE)) & kButtonKindMask;
     return kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON;
 }
 
@@ -54,7 +54,7 @@ int16_t enterCommand(HWND dialog, const DialogRecord& record) {
     if (focus && GetParent(focus) == dialog && isPushButton(focus)) return GetDlgCtrlID(focus);
     for (HWND control : record.controls) {
         if (IsWindow(control) && isPushButton(control) &&
-            (DWORD(GetWindowLong(control, GWL_STYLE)) & 0x0F) == BS_DEFPUSHBUTTON)
+            (DWORD(GetWindowLong(control, GWL_STYLE)) & kButtonKindMask) == BS_DEFPUSHBUTTON)
             return GetDlgCtrlID(control);
     }
     return IDOK;
