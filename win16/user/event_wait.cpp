@@ -9,8 +9,19 @@
 #include "user/timers.h"
 
 namespace win16::user {
+namespace {
 
 void presentScreen() { win16::display::currentBackend().present(win16::display::currentScreen()); }
+
+}  // namespace
+
+bool takeWaitingInput() {
+    win16::display::Backend& display = win16::display::currentBackend();
+    if (!display.interactive()) return false;
+    presentScreen();
+    display.waitForInput(display.now(), desktopInput());
+    return true;
+}
 
 bool waitForMessage(const MessageFilter& filter) {
     if (messageReady(filter)) return true;

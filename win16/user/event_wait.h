@@ -9,7 +9,8 @@ namespace win16::user {
 // False when nothing can ever arrive: no message queued, no timer set, no input source.
 bool waitForMessage();
 
-// Shows the screen as it is now through the display back end.
-void presentScreen();
+// Where a person can act: shows the screen and queues the input the display
+// holds, without waiting; true when it did. Headless there is never any.
+bool takeWaitingInput();
 
 }  // namespace win16::user

@@ -3,7 +3,9 @@
 //
 // It never sleeps nor spins: an idle loop first offers the idle hook its turn,
 // then waits through waitForMessage, which in headless runs moves the virtual
-// clock to the next timer or reports that nothing can ever arrive.
+// clock to the next timer or reports that nothing can ever arrive. Where a
+// person can act, the hook also has a turn after each paint and timer, so a
+// host's check for signals is not starved by a video that keeps the loop busy.
 #include "user/modal_loop.h"
 
 #include <vector>
@@ -91,6 +93,10 @@ bool handleDialogKey(HWND dialog, const MSG& msg) {
     }
 }
 
+// What a window does by itself while a person looks: when frames take longer
+// than their period there is always more of it, and the loop never goes idle.
+bool isFrameWork(const MSG& msg) { return msg.message == WM_PAINT || msg.message == WM_TIMER; }
+
 void finish(HWND window, int16_t result) {
     if (DialogRecord* record = findDialog(window)) {
         record->ended = true;
@@ -116,6 +122,8 @@ void runModalLoop(HWND window, ModalKind kind) {
                 TranslateMessage(&msg);
                 DispatchMessage(&msg);
             }
+            if (isFrameWork(msg) && win16::display::currentBackend().interactive() && !ended(window))
+                runIdleHook(window);
             continue;
         }
 
