@@ -1,6 +1,11 @@
 // Which back end is in use: the headless one, or the window while it is open.
 // One clock runs through both, so GetTickCount never goes back when a window
-// opens or closes.
+// opens or closes. The window's plug-in is loaded from beside this library at
+// the first open and stays loaded: SDL leaves handlers and threads behind that
+// must not lose their code.
+#include <dlfcn.h>
+
+#include <filesystem>
 #include <memory>
 
 #include "display/headless_backend.h"
@@ -21,6 +26,26 @@ Backends& backends() {
     return instance;
 }
 
+// The plug-in's entry, or null with the reason.
+OpenWindowBackend* windowPlugin(std::string& error) {
+    static OpenWindowBackend* entry = nullptr;
+    if (entry) return entry;
+    Dl_info self{};
+    if (!dladdr(reinterpret_cast<const void*>(&windowPlugin), &self) || !self.dli_fname) {
+        error = "cannot tell where the platform library lies, to load the window back end";
+        return nullptr;
+    }
+    std::string path = (std::filesystem::path(self.dli_fname).parent_path() / kWindowPluginFile).string();
+    void* plugin = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!plugin) {
+        error = std::string("cannot load the window back end: ") + dlerror();
+        return nullptr;
+    }
+    entry = reinterpret_cast<OpenWindowBackend*>(dlsym(plugin, kWindowPluginEntry));
+    if (!entry) error = path + " has no " + kWindowPluginEntry;
+    return entry;
+}
+
 }  // namespace
 
 ScreenImage currentScreen() {
@@ -35,7 +60,10 @@ Backend& currentBackend() {
 
 bool openWindow(const std::string& title, std::string* error) {
     Backends& b = backends();
-    if (!b.window) b.window = openWindowBackend(title, currentScreen(), b.headless.now(), error);
+    if (b.window) return true;
+    std::string why;
+    if (OpenWindowBackend* open = windowPlugin(why)) open(title, currentScreen(), b.headless.now(), b.window, why);
+    if (!b.window && error) *error = why;
     return b.window != nullptr;
 }
 

@@ -170,13 +170,14 @@ private:
 };
 
 }  // namespace
+}  // namespace win16::display
 
-std::unique_ptr<Backend> openWindowBackend(const std::string& title, const ScreenImage& screen, DWORD clockStart,
-                                           std::string* error) {
-    auto fail = [&](std::string why) -> std::unique_ptr<Backend> {
-        if (error) *error = std::move(why);
-        return nullptr;
-    };
+extern "C" void win16OpenWindowBackend(const std::string& title, const win16::display::ScreenImage& screen,
+                                       DWORD clockStart, std::unique_ptr<win16::display::Backend>& opened,
+                                       std::string& error) {
+    using win16::display::WindowBackend;
+    opened.reset();
+    auto fail = [&](std::string why) { error = std::move(why); };
     const char* x = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if ((!x || !*x) && (!wayland || !*wayland))
@@ -195,7 +196,6 @@ std::unique_ptr<Backend> openWindowBackend(const std::string& title, const Scree
     auto backend = std::make_unique<WindowBackend>(window, clockStart);
     if (!SDL_GetWindowSurface(window)) return fail(std::string("cannot draw in the window: ") + SDL_GetError());
     backend->present(screen);
-    return backend;
+    opened = std::move(backend);
 }
 
-}  // namespace win16::display
