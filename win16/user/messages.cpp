@@ -9,12 +9,12 @@
 #include <deque>
 
 #include "kernel/trace.h"
+#include "user/clock.h"
 #include "user/desktop.h"
 #include "user/event_wait.h"
 #include "user/message_queue.h"
 #include "user/painting.h"
 #include "user/timers.h"
-#include "user/clock.h"
 #include "user/window_table.h"
 
 namespace win16::user {
