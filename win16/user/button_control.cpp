@@ -25,7 +25,7 @@ std::unordered_map<HWND, ButtonState>& buttons() {
     return states;
 }
 
-DWORD kindOf(HWND button) { return DWORD(GetWindowLong(button, GWL_STYLE)) & 0x0F; }
+DWORD kindOf(HWND button) { return DWORD(GetWindowLong(button, GWL_STYLE)) & kButtonKindMask; }
 
 std::string textOf(HWND window) {
     char text[256];
