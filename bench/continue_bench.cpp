@@ -17,7 +17,6 @@
 #include "acquire/phases.h"
 #include "host/host_records.h"
 #include "host/module_data.h"
-#include "win16/testing.h"
 
 namespace {
 

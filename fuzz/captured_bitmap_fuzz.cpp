@@ -26,7 +26,7 @@ struct Host {
     std::string path = "/tmp/qm5-fuzz-" + std::to_string(getpid()) + ".BMP";
 
     Host() {
-        win16::testing::setMessageBoxEcho(false);
+        win16::automation::setMessageBoxEcho(false);
         record->abortProc = HostAbortProc::fromProc(abortProc);
         record->progressProc = HostProgressProc::fromProc(progressProc);
     }

@@ -9,7 +9,7 @@
 #include "host/host_records.h"
 #include "module_loader.h"
 #include "win16/display.h"
-#include "win16/testing.h"
+#include "win16/automation.h"
 
 namespace qm5host {
 
@@ -56,19 +56,19 @@ int runAbout(const AboutOptions& options, std::ostream& out, std::ostream& err) 
     // In a window the user closes the box; the module's own loop says when.
     bool shown = options.window;
     bool saved = options.screenshot.empty();
-    if (!options.window) win16::testing::setIdleHook([&](HWND box) {
+    if (!options.window) win16::automation::setIdleHook([&](HWND box) {
         if (shown) return;
         shown = true;
         if (!saved) {
-            saved = win16::testing::saveScreenshot(options.screenshot.string());
+            saved = win16::automation::saveScreenshot(options.screenshot.string());
             if (!saved) err << "qm5host: cannot write the screenshot " << options.screenshot.string() << "\n";
         }
         POINT corner = backgroundPoint(box);
-        win16::testing::clickAt(corner.x, corner.y);
+        win16::automation::clickAt(corner.x, corner.y);
     });
     CallFarProc<EntryPointProc>(entry, int16_t(acquireSelectorAbout), FarPtr<void>(about.far()), slot.far(),
                                 result.far());
-    win16::testing::setIdleHook({});
+    win16::automation::setIdleHook({});
     win16::display::closeWindow();
 
     if (LOWORD(*slot)) GlobalFree(LOWORD(*slot));

@@ -14,7 +14,7 @@
 #include "win16/display.h"
 #include "progress.h"
 #include "win16/mci_driver.h"
-#include "win16/testing.h"
+#include "win16/automation.h"
 
 namespace qm5host {
 
@@ -75,17 +75,17 @@ int runAcquire(const AcquireOptions& options, std::ostream& out, std::ostream& e
         // Cancel would, each box or dialog once.
         HWND cancelled = 0;
         if (options.window)
-            win16::testing::setIdleHook([&cancelled](HWND window) {
+            win16::automation::setIdleHook([&cancelled](HWND window) {
                 if (!interruptRequested() || window == cancelled) return;
                 cancelled = window;
-                PostMessage(window, WM_COMMAND, WPARAM(IDCANCEL), MAKELONG(GetDlgItem(window, IDCANCEL), BN_CLICKED));
+                win16::automation::postDialogCommand(window, IDCANCEL);
             });
         AcquisitionOptions run;
         run.offer = options.offer;
         run.progress = [&bar](long done, long total) { bar.update(done, total); };
         outcome = runAcquisition(entry, run);
         bar.finish();
-        if (options.window) win16::testing::setIdleHook({});
+        if (options.window) win16::automation::setIdleHook({});
         screenshotMissing = dialog && !options.screenshot.empty() && (!dialog->seen() || dialog->screenshotFailed());
         if (dialog && !options.screenshot.empty() && !dialog->seen())
             err << "qm5host: the capture dialog did not appear, so there is no screenshot\n";

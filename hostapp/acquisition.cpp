@@ -6,7 +6,7 @@
 #include "global_record.h"
 #include "host/host_records.h"
 #include "interrupt.h"
-#include "win16/testing.h"
+#include "win16/faults.h"
 
 namespace qm5host {
 
@@ -122,9 +122,9 @@ std::string placeDelivery(const AcquireRecord& r, ImageUnderConstruction& target
 
     const BYTE* bytes = nullptr;
     try {
-        win16::testing::FaultTrap trap;
+        win16::FaultTrap trap;
         bytes = static_cast<const BYTE*>(Win16ResolveFarPointer(r.data.value(), 0, DWORD(extent)));
-    } catch (const win16::testing::GeneralProtectionFault& fault) {
+    } catch (const win16::GeneralProtectionFault& fault) {
         return "data cannot be read: " + fault.fault.what;
     }
 

@@ -10,7 +10,7 @@
 #include "global_record.h"
 #include "host/host_records.h"
 #include "module_loader.h"
-#include "win16/testing.h"
+#include "win16/automation.h"
 
 namespace qm5host {
 
@@ -68,7 +68,7 @@ std::optional<WindowsVersion> parseWindowsVersion(const std::string& text) {
 
 int runCall(const CallOptions& options, std::ostream& out, std::ostream& err) {
     if (options.windowsVersion)
-        win16::testing::setWindowsVersion(options.windowsVersion->major, options.windowsVersion->minor);
+        win16::automation::setWindowsVersion(options.windowsVersion->major, options.windowsVersion->minor);
 
     ModuleHandle module(options.module);
     FARPROC entry = entryPointOf(module, err);

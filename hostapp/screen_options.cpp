@@ -4,13 +4,13 @@
 
 #include "commands.h"
 #include "win16/display.h"
-#include "win16/testing.h"
+#include "win16/automation.h"
 
 namespace qm5host {
 
 int setUpScreen(const std::optional<ScreenSize>& screen, bool window, const std::filesystem::path& screenshot,
                 std::ostream& err) {
-    if (screen) win16::testing::setScreenSize(screen->width, screen->height);
+    if (screen) win16::automation::setScreenSize(screen->width, screen->height);
     if (window && !screenshot.empty()) {
         err << "qm5host: --screenshot is for the headless screen; it cannot be used with --window\n";
         return 2;

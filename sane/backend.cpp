@@ -29,7 +29,7 @@
 #include "plugin_folders.h"
 #include "win16/display.h"
 #include "win16/mci_driver.h"
-#include "win16/testing.h"
+#include "win16/automation.h"
 
 #define QM5_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -139,8 +139,9 @@ SANE_Status runCapture(Handle& h) {
     }
     if (h.device == "overlay") win16::mci::removeDeviceType("vorqm5");
 
-    win16::testing::setMessageBoxEcho(false);
-    win16::testing::clearMessageBoxes();
+    // The module's warning boxes are what a person at the image editor would read.
+    win16::automation::echoMessageBoxesTo(
+        [](const std::string& caption, const std::string& text) { debug(1, caption + ": " + text); });
     qm5host::AcquisitionOutcome outcome;
     {
         // In a window the person presses the buttons; otherwise they are pressed here.
@@ -153,10 +154,7 @@ SANE_Status runCapture(Handle& h) {
         outcome = qm5host::runAcquisition(h.entry, run);
     }
     win16::mci::closeAllDevices();
-
-    // The module's warning boxes are what a person at the image editor would read.
-    for (const auto& box : win16::testing::messageBoxes()) debug(1, box.caption + ": " + box.text);
-    win16::testing::clearMessageBoxes();
+    win16::automation::setMessageBoxEcho(false);
     if (!notes.str().empty()) debug(2, notes.str());
 
     if (outcome.image) {

@@ -84,7 +84,7 @@ TEST(ListCommand, ShowsTheMenuTitleOfEachModule) {
 class CallCommand : public ::testing::Test {
 protected:
     void SetUp() override {
-        win16::testing::setMessageBoxEcho(false);
+        win16::automation::setMessageBoxEcho(false);
         win16::testing::clearMessageBoxes();
     }
     void TearDown() override { win16::testing::resetFaults(); }

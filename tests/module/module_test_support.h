@@ -42,7 +42,7 @@ class ModuleTest : public ::testing::Test {
 protected:
     void SetUp() override {
         win16::testing::resetFaults();
-        win16::testing::setMessageBoxEcho(false);
+        win16::automation::setMessageBoxEcho(false);
         win16::testing::clearMessageBoxes();
         std::memset(static_cast<void*>(&moduleData), 0x55, sizeof(moduleData));
     }

@@ -13,7 +13,7 @@
 #include "gdi/screen.h"
 #include "user/pointer_input.h"
 #include "win16/display.h"
-#include "win16/testing.h"
+#include "win16/automation.h"
 
 namespace win16::display {
 namespace {
@@ -130,7 +130,7 @@ void deliver(const SDL_Event& e) {
             win16::user::deliverButton(pointOf(e.button.x, e.button.y), message);
         break;
     case SDL_KEYDOWN:
-        if (WORD key = virtualKeyOf(e.key.keysym.sym)) win16::testing::pressKey(key);
+        if (WORD key = virtualKeyOf(e.key.keysym.sym)) win16::automation::pressKey(key);
         break;
     case SDL_QUIT: win16::user::deliverCloseRequest(); break;
     case SDL_WINDOWEVENT:

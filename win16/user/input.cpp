@@ -11,7 +11,7 @@
 #include "user/message_queue.h"
 #include "user/pointer_input.h"
 #include "user/window_table.h"
-#include "win16/testing.h"
+#include "win16/automation.h"
 
 namespace win16::user {
 namespace {
@@ -108,7 +108,7 @@ void deliverCloseRequest() {
 
 }  // namespace win16::user
 
-namespace win16::testing {
+namespace win16::automation {
 
 using namespace win16::user;
 
@@ -150,4 +150,4 @@ void pressKey(WORD virtualKey) {
     PostMessage(target, WM_KEYUP, virtualKey, up);
 }
 
-}  // namespace win16::testing
+}  // namespace win16::automation

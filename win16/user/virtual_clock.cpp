@@ -6,7 +6,7 @@
 #include "display/window_display.h"
 #include "win16/display.h"
 
-#include "win16/testing.h"
+#include "win16/automation.h"
 
 namespace win16::user {
 namespace {
@@ -32,8 +32,8 @@ void advanceClockTo(DWORD time) {
 
 extern "C" DWORD GetTickCount(void) { return win16::user::virtualNow(); }
 
-namespace win16::testing {
+namespace win16::automation {
 
 DWORD virtualTime() { return win16::user::virtualNow(); }
 
-}  // namespace win16::testing
+}  // namespace win16::automation
