@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "global_record.h"
-#include "host/host_records.h"
+#include "qm5/plugin_interface.h"
 #include "interrupt.h"
 #include "win16/faults.h"
 

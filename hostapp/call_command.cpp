@@ -8,7 +8,7 @@
 
 #include "commands.h"
 #include "global_record.h"
-#include "host/host_records.h"
+#include "qm5/plugin_interface.h"
 #include "module_loader.h"
 #include "win16/automation.h"
 

@@ -1,8 +1,8 @@
 #include "acquire/phases.h"
-#include "host/host_records.h"
 #include "host/module_data.h"
 #include "host/result_codes.h"
 #include "module_test_support.h"
+#include "qm5/plugin_interface.h"
 
 namespace {
 

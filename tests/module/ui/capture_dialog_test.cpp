@@ -9,7 +9,7 @@
 
 #include "drivers/drivers.h"
 #include "drivers/scripted/scripted_driver.h"
-#include "host/host_records.h"
+#include "qm5/plugin_interface.h"
 #include "ui_test_support.h"
 #include "win16/mci_driver.h"
 #include "win16/mmsystem.h"
