@@ -5,7 +5,7 @@
 #include <ostream>
 
 #include "commands.h"
-#include "global_record.h"
+#include "win16/global_record.h"
 #include "qm5/plugin_interface.h"
 #include "module_loader.h"
 #include "win16/display.h"
@@ -46,10 +46,10 @@ int runAbout(const AboutOptions& options, std::ostream& out, std::ostream& err) 
     FARPROC entry = entryPointOf(module, err);
     if (!entry) return 1;
 
-    GlobalRecord<PlatformData> platform;
-    GlobalRecord<AboutRecord> about;
-    GlobalRecord<LONG> slot;
-    GlobalRecord<int16_t> result;
+    win16::GlobalRecord<PlatformData> platform;
+    win16::GlobalRecord<AboutRecord> about;
+    win16::GlobalRecord<LONG> slot;
+    win16::GlobalRecord<int16_t> result;
     about->platformData = platform.far();
     *result = int16_t(0x5555);
 

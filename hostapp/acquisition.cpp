@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "global_record.h"
+#include "win16/global_record.h"
 #include "qm5/plugin_interface.h"
 #include "interrupt.h"
 #include "win16/faults.h"
@@ -171,10 +171,10 @@ public:
 private:
     FARPROC entry_;
     Callbacks callbacks_;
-    GlobalRecord<PlatformData> platform_;
-    GlobalRecord<AcquireRecord> acquire_;
-    GlobalRecord<LONG> slot_;
-    GlobalRecord<int16_t> result_;
+    win16::GlobalRecord<PlatformData> platform_;
+    win16::GlobalRecord<AcquireRecord> acquire_;
+    win16::GlobalRecord<LONG> slot_;
+    win16::GlobalRecord<int16_t> result_;
 };
 
 void deliverRows(Session& session, AcquisitionOutcome& outcome) {

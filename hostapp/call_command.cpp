@@ -7,7 +7,7 @@
 #include <ostream>
 
 #include "commands.h"
-#include "global_record.h"
+#include "win16/global_record.h"
 #include "qm5/plugin_interface.h"
 #include "module_loader.h"
 #include "win16/automation.h"
@@ -74,11 +74,11 @@ int runCall(const CallOptions& options, std::ostream& out, std::ostream& err) {
     FARPROC entry = entryPointOf(module, err);
     if (!entry) return 1;
 
-    GlobalRecord<PlatformData> platform;
-    GlobalRecord<AcquireRecord> acquire;
-    GlobalRecord<AboutRecord> about;
-    GlobalRecord<LONG> slot;
-    GlobalRecord<int16_t> result;
+    win16::GlobalRecord<PlatformData> platform;
+    win16::GlobalRecord<AcquireRecord> acquire;
+    win16::GlobalRecord<AboutRecord> about;
+    win16::GlobalRecord<LONG> slot;
+    win16::GlobalRecord<int16_t> result;
 
     FARPROC abortProc = MakeProcInstance(answerNoAbort, module.instance());
     FARPROC progressProc = MakeProcInstance(reportProgress, module.instance());
