@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "commands.h"
-#include "module_loader.h"
+#include "qm5host/module_loader.h"
 #include "win16/automation.h"
 
 namespace {

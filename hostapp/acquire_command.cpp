@@ -5,16 +5,16 @@
 #include <optional>
 #include <ostream>
 
-#include "acquisition.h"
 #include "commands.h"
-#include "headless_dialog.h"
 #include "image_writers.h"
 #include "interrupt.h"
-#include "module_loader.h"
-#include "win16/display.h"
 #include "progress.h"
-#include "win16/mci_driver.h"
+#include "qm5host/acquisition.h"
+#include "qm5host/headless_dialog.h"
+#include "qm5host/module_loader.h"
 #include "win16/automation.h"
+#include "win16/display.h"
+#include "win16/mci_driver.h"
 
 namespace qm5host {
 

@@ -7,22 +7,14 @@
 #include <ostream>
 
 #include "commands.h"
-#include "win16/global_record.h"
 #include "qm5/plugin_interface.h"
-#include "module_loader.h"
+#include "qm5host/host_session.h"
+#include "qm5host/module_loader.h"
 #include "win16/automation.h"
 
 namespace qm5host {
 
 namespace {
-
-std::ostream* progressOut = nullptr;
-
-WORD answerNoAbort() { return 0; }
-
-void reportProgress(LONG done, LONG total) {
-    if (progressOut) *progressOut << "progress: " << done << " of " << total << "\n";
-}
 
 std::string farText(DWORD value) {
     char text[16];
@@ -74,39 +66,18 @@ int runCall(const CallOptions& options, std::ostream& out, std::ostream& err) {
     FARPROC entry = entryPointOf(module, err);
     if (!entry) return 1;
 
-    win16::GlobalRecord<PlatformData> platform;
-    win16::GlobalRecord<AcquireRecord> acquire;
-    win16::GlobalRecord<AboutRecord> about;
-    win16::GlobalRecord<LONG> slot;
-    win16::GlobalRecord<int16_t> result;
+    SessionCallbacks callbacks;
+    callbacks.progress = [&out](long done, long total) { out << "progress: " << done << " of " << total << "\n"; };
+    HostSession session(entry, std::move(callbacks));
+    session.record().maxData = options.offer;
+    session.record().imageSize.h = options.width;
 
-    FARPROC abortProc = MakeProcInstance(answerNoAbort, module.instance());
-    FARPROC progressProc = MakeProcInstance(reportProgress, module.instance());
-    progressOut = &out;
-
-    acquire->abortProc = HostAbortProc::fromProc(abortProc);
-    acquire->progressProc = HostProgressProc::fromProc(progressProc);
-    acquire->maxData = options.offer;
-    acquire->imageSize.h = options.width;
-    acquire->platformData = platform.far();
-    about->platformData = platform.far();
-    *result = int16_t(0x5555);
-
-    FarPtr<void> block = options.selector == acquireSelectorAbout ? FarPtr<void>(about.far())
-                                                                  : FarPtr<void>(acquire.far());
-    CallFarProc<EntryPointProc>(entry, options.selector, block, slot.far(), result.far());
-
-    out << "result: " << *result << "\n"
-        << "slot: 0x" << std::hex << std::setw(8) << std::setfill('0') << DWORD(*slot) << std::dec
+    int16_t result = session.call(options.selector);
+    out << "result: " << result << "\n"
+        << "slot: 0x" << std::hex << std::setw(8) << std::setfill('0') << DWORD(session.slot()) << std::dec
         << std::setfill(' ') << "\n";
-    if (options.selector != acquireSelectorAbout) printAcquireRecord(*acquire, out);
-
-    // The persistent block belongs to the host's slot: the host gives it back.
-    if (LOWORD(*slot)) GlobalFree(LOWORD(*slot));
-    progressOut = nullptr;
-    FreeProcInstance(progressProc);
-    FreeProcInstance(abortProc);
-    return *result == 0 ? 0 : 1;
+    if (options.selector != acquireSelectorAbout) printAcquireRecord(session.record(), out);
+    return result == 0 ? 0 : 1;
 }
 
 }  // namespace qm5host

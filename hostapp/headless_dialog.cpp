@@ -1,4 +1,4 @@
-#include "headless_dialog.h"
+#include "qm5host/headless_dialog.h"
 
 #include <ostream>
 

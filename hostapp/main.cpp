@@ -4,9 +4,9 @@
 #include <iostream>
 
 #include "commands.h"
-#include "win16/mci_driver.h"
-#include "module_loader.h"
 #include "progress.h"
+#include "qm5host/module_loader.h"
+#include "win16/mci_driver.h"
 
 namespace {
 

@@ -20,16 +20,16 @@
 #include <string>
 #include <vector>
 
-#include "acquisition.h"
-#include "commands.h"
 #include "debug.h"
-#include "headless_dialog.h"
-#include "image_writers.h"
-#include "module_loader.h"
 #include "plugin_folders.h"
+#include "qm5host/acquisition.h"
+#include "qm5host/devices.h"
+#include "qm5host/headless_dialog.h"
+#include "qm5host/module_loader.h"
+#include "qm5host/rgb_image.h"
+#include "win16/automation.h"
 #include "win16/display.h"
 #include "win16/mci_driver.h"
-#include "win16/automation.h"
 
 #define QM5_EXPORT extern "C" __attribute__((visibility("default")))
 

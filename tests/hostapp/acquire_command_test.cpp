@@ -14,7 +14,7 @@
 #include "fake_script.h"
 #include "image_writers.h"
 #include "png_reading.h"
-#include "module_loader.h"
+#include "qm5host/module_loader.h"
 #include "win16/mci_driver.h"
 #include "win16/testing.h"
 
