@@ -62,7 +62,7 @@ extern "C" {
 // Resolves selector:offset, moved on by `displacement` bytes (32-bit, so that an
 // index may reach past 64 KiB into a large block), to a native address, checking
 // that `bytes` bytes from there lie inside a live block. A null, freed or unknown
-// selector, or a range past the block, is a general protection fault (testing.h).
+// selector, or a range past the block, is a general protection fault (faults.h).
 void* Win16ResolveFarPointer(DWORD farPointer, DWORD displacement, DWORD bytes);
 // The far pointer of a native address inside a global block, or 0 (null) when the
 // address lies in no live block.
