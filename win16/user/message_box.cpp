@@ -29,6 +29,10 @@ void echoToStandardError(const std::string& caption, const std::string& text) {
     std::fflush(stderr);
 }
 
+// Long-lived hosts (the SANE backend inside a front end) never clear the log,
+// so the oldest records go first.
+constexpr size_t kBoxesKept = 1024;
+
 struct MessageBoxLog {
     std::mutex lock;
     std::vector<win16::testing::MessageBoxRecord> boxes;
@@ -205,7 +209,9 @@ void recordBox(HWND owner, const std::string& text, const std::string& caption, 
     win16::automation::MessageBoxEcho echo;
     {
         std::lock_guard guard(boxLog().lock);
-        boxLog().boxes.push_back({owner, text, caption, style});
+        std::vector<win16::testing::MessageBoxRecord>& boxes = boxLog().boxes;
+        if (boxes.size() == kBoxesKept) boxes.erase(boxes.begin());
+        boxes.push_back({owner, text, caption, style});
         echo = boxLog().echo;
     }
     if (echo) echo(caption, text);

@@ -48,6 +48,15 @@ TEST_F(MessageBoxTest, AHostsOwnEchoSeesEachBoxInsteadOfStandardError) {
     EXPECT_EQ(lines, (std::vector<std::string>{"Title: one", "Error: two"}));
 }
 
+TEST_F(MessageBoxTest, TheRecordsKeepOnlyTheNewest1024Boxes) {
+    win16::automation::setIdleHook({});
+    for (int i = 0; i <= 1024; ++i) MessageBox(0, std::to_string(i).c_str(), "Count", MB_OK);
+    auto boxes = messageBoxes();
+    ASSERT_EQ(boxes.size(), 1024u);
+    EXPECT_EQ(boxes.front().text, "1");
+    EXPECT_EQ(boxes.back().text, "1024");
+}
+
 TEST_F(MessageBoxTest, IsACentredModalWindowWithIconAndOk) {
     struct Case {
         UINT style;
