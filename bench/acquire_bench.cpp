@@ -9,13 +9,13 @@
 #include <sstream>
 
 #include "commands.h"
-#include "module_loader.h"
-#include "win16/testing.h"
+#include "qm5host/module_loader.h"
+#include "win16/automation.h"
 
 namespace {
 
 void Acquire(benchmark::State& state, const char* extension) {
-    win16::testing::setMessageBoxEcho(false);
+    win16::automation::setMessageBoxEcho(false);
     qm5host::AcquireOptions options;
     options.module = QM5_MODULE_PATH;
     options.output = std::filesystem::temp_directory_path() / ("qm5-acquire-bench-" + std::to_string(getpid()) + extension);

@@ -15,9 +15,8 @@
 
 #include "acquire/captured_bitmap.h"
 #include "acquire/phases.h"
-#include "host/host_records.h"
 #include "host/module_data.h"
-#include "win16/testing.h"
+#include "qm5/plugin_interface.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "host/module_data.h"
 #include "ui/decorations.h"
-#include "win16/testing.h"
+#include "win16/automation.h"
 #include "win16/windows.h"
 
 namespace {
@@ -27,12 +27,12 @@ BOOL plainDialogProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_
 RECT logoItem() {
     RECT item{0, 0, 0, 0};
     FARPROC procedure = MakeProcInstance(plainDialogProc, moduleInstance());
-    win16::testing::setIdleHook([&](HWND box) {
+    win16::automation::setIdleHook([&](HWND box) {
         GetClientRect(GetDlgItem(box, 8806), &item);
         EndDialog(box, 0);
     });
     DialogBox(moduleInstance(), "AboutBox", 0, procedure);
-    win16::testing::setIdleHook({});
+    win16::automation::setIdleHook({});
     FreeProcInstance(procedure);
     return item;
 }

@@ -9,8 +9,8 @@
 
 #include "acquire/captured_bitmap.h"
 #include "acquire/phases.h"
-#include "host/host_records.h"
 #include "host/module_data.h"
+#include "qm5/plugin_interface.h"
 #include "win16/testing.h"
 
 namespace {
@@ -26,7 +26,7 @@ struct Host {
     std::string path = "/tmp/qm5-fuzz-" + std::to_string(getpid()) + ".BMP";
 
     Host() {
-        win16::testing::setMessageBoxEcho(false);
+        win16::automation::setMessageBoxEcho(false);
         record->abortProc = HostAbortProc::fromProc(abortProc);
         record->progressProc = HostProgressProc::fromProc(progressProc);
     }

@@ -5,16 +5,16 @@
 #include <optional>
 #include <ostream>
 
-#include "acquisition.h"
 #include "commands.h"
-#include "headless_dialog.h"
 #include "image_writers.h"
 #include "interrupt.h"
-#include "module_loader.h"
-#include "win16/display.h"
 #include "progress.h"
+#include "qm5host/acquisition.h"
+#include "qm5host/headless_dialog.h"
+#include "qm5host/module_loader.h"
+#include "win16/automation.h"
+#include "win16/display.h"
 #include "win16/mci_driver.h"
-#include "win16/testing.h"
 
 namespace qm5host {
 
@@ -75,17 +75,17 @@ int runAcquire(const AcquireOptions& options, std::ostream& out, std::ostream& e
         // Cancel would, each box or dialog once.
         HWND cancelled = 0;
         if (options.window)
-            win16::testing::setIdleHook([&cancelled](HWND window) {
+            win16::automation::setIdleHook([&cancelled](HWND window) {
                 if (!interruptRequested() || window == cancelled) return;
                 cancelled = window;
-                PostMessage(window, WM_COMMAND, WPARAM(IDCANCEL), MAKELONG(GetDlgItem(window, IDCANCEL), BN_CLICKED));
+                win16::automation::postDialogCommand(window, IDCANCEL);
             });
         AcquisitionOptions run;
         run.offer = options.offer;
         run.progress = [&bar](long done, long total) { bar.update(done, total); };
         outcome = runAcquisition(entry, run);
         bar.finish();
-        if (options.window) win16::testing::setIdleHook({});
+        if (options.window) win16::automation::setIdleHook({});
         screenshotMissing = dialog && !options.screenshot.empty() && (!dialog->seen() || dialog->screenshotFailed());
         if (dialog && !options.screenshot.empty() && !dialog->seen())
             err << "qm5host: the capture dialog did not appear, so there is no screenshot\n";

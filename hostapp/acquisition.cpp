@@ -1,49 +1,20 @@
-#include "acquisition.h"
+#include "qm5host/acquisition.h"
 
 #include <stdexcept>
 #include <vector>
 
-#include "global_record.h"
-#include "host/host_records.h"
 #include "interrupt.h"
-#include "win16/testing.h"
+#include "qm5/plugin_interface.h"
+#include "qm5host/host_session.h"
+#include "win16/faults.h"
 
 namespace qm5host {
 
 namespace {
 
 constexpr int kPlanes = 3;
-constexpr int16_t kResultSentinel = 0x5555;
 // The host's own image stays well inside what it can hold and encode.
 constexpr uint64_t kLargestImageBytes = uint64_t(1) << 30;
-
-// The host's callbacks are plain procedures, so the run they belong to is found here.
-const AcquisitionOptions* currentRun = nullptr;
-
-WORD answerAbort() {
-    if (interruptRequested()) return 1;
-    return currentRun && currentRun->abort && currentRun->abort() ? 1 : 0;
-}
-
-void reportProgress(LONG done, LONG total) {
-    if (currentRun && currentRun->progress) currentRun->progress(done, total);
-}
-
-struct Callbacks {
-    explicit Callbacks(const AcquisitionOptions& options)
-        : abort(MakeProcInstance(answerAbort, 0)), progress(MakeProcInstance(reportProgress, 0)) {
-        currentRun = &options;
-    }
-    ~Callbacks() {
-        currentRun = nullptr;
-        FreeProcInstance(progress);
-        FreeProcInstance(abort);
-    }
-    Callbacks(const Callbacks&) = delete;
-    Callbacks& operator=(const Callbacks&) = delete;
-    FARPROC abort;
-    FARPROC progress;
-};
 
 // The image as it fills, with a mark for every sample that has arrived: an
 // image is only complete when the module has delivered each of them.
@@ -122,9 +93,9 @@ std::string placeDelivery(const AcquireRecord& r, ImageUnderConstruction& target
 
     const BYTE* bytes = nullptr;
     try {
-        win16::testing::FaultTrap trap;
+        win16::FaultTrap trap;
         bytes = static_cast<const BYTE*>(Win16ResolveFarPointer(r.data.value(), 0, DWORD(extent)));
-    } catch (const win16::testing::GeneralProtectionFault& fault) {
+    } catch (const win16::GeneralProtectionFault& fault) {
         return "data cannot be read: " + fault.fault.what;
     }
 
@@ -147,37 +118,7 @@ std::string placeDelivery(const AcquireRecord& r, ImageUnderConstruction& target
     return {};
 }
 
-class Session {
-public:
-    Session(FARPROC entry, const AcquisitionOptions& options) : entry_(entry), callbacks_(options) {
-        acquire_->abortProc = HostAbortProc::fromProc(callbacks_.abort);
-        acquire_->progressProc = HostProgressProc::fromProc(callbacks_.progress);
-        acquire_->maxData = options.offer;
-        acquire_->platformData = platform_.far();
-        platform_->hwnd = options.owner;
-    }
-    ~Session() {
-        // The module's persistent block lives in the host's slot: the host gives it back.
-        if (LOWORD(*slot_)) GlobalFree(LOWORD(*slot_));
-    }
-
-    int16_t call(int16_t selector) {
-        *result_ = kResultSentinel;
-        CallFarProc<EntryPointProc>(entry_, selector, FarPtr<void>(acquire_.far()), slot_.far(), result_.far());
-        return *result_;
-    }
-    AcquireRecord& record() { return *acquire_; }
-
-private:
-    FARPROC entry_;
-    Callbacks callbacks_;
-    GlobalRecord<PlatformData> platform_;
-    GlobalRecord<AcquireRecord> acquire_;
-    GlobalRecord<LONG> slot_;
-    GlobalRecord<int16_t> result_;
-};
-
-void deliverRows(Session& session, AcquisitionOutcome& outcome) {
+void deliverRows(HostSession& session, AcquisitionOutcome& outcome) {
     const AcquireRecord& r = session.record();
     std::string why = checkDescription(r);
     if (!why.empty()) {
@@ -227,7 +168,11 @@ AcquisitionOutcome runAcquisition(FARPROC entryPoint, const AcquisitionOptions& 
     AcquisitionOutcome outcome;
     try {
         InterruptWatch interrupts;
-        Session session(entryPoint, options);
+        SessionCallbacks callbacks;
+        callbacks.progress = options.progress;
+        callbacks.abort = [&options] { return interruptRequested() || (options.abort && options.abort()); };
+        HostSession session(entryPoint, std::move(callbacks), options.owner);
+        session.record().maxData = options.offer;
 
         outcome.stage = AcquisitionStage::Prepare;
         outcome.result = session.call(acquireSelectorPrepare);

@@ -7,22 +7,14 @@
 #include <ostream>
 
 #include "commands.h"
-#include "global_record.h"
-#include "host/host_records.h"
-#include "module_loader.h"
-#include "win16/testing.h"
+#include "qm5/plugin_interface.h"
+#include "qm5host/host_session.h"
+#include "qm5host/module_loader.h"
+#include "win16/automation.h"
 
 namespace qm5host {
 
 namespace {
-
-std::ostream* progressOut = nullptr;
-
-WORD answerNoAbort() { return 0; }
-
-void reportProgress(LONG done, LONG total) {
-    if (progressOut) *progressOut << "progress: " << done << " of " << total << "\n";
-}
 
 std::string farText(DWORD value) {
     char text[16];
@@ -68,45 +60,24 @@ std::optional<WindowsVersion> parseWindowsVersion(const std::string& text) {
 
 int runCall(const CallOptions& options, std::ostream& out, std::ostream& err) {
     if (options.windowsVersion)
-        win16::testing::setWindowsVersion(options.windowsVersion->major, options.windowsVersion->minor);
+        win16::automation::setWindowsVersion(options.windowsVersion->major, options.windowsVersion->minor);
 
     ModuleHandle module(options.module);
     FARPROC entry = entryPointOf(module, err);
     if (!entry) return 1;
 
-    GlobalRecord<PlatformData> platform;
-    GlobalRecord<AcquireRecord> acquire;
-    GlobalRecord<AboutRecord> about;
-    GlobalRecord<LONG> slot;
-    GlobalRecord<int16_t> result;
+    SessionCallbacks callbacks;
+    callbacks.progress = [&out](long done, long total) { out << "progress: " << done << " of " << total << "\n"; };
+    HostSession session(entry, std::move(callbacks));
+    session.record().maxData = options.offer;
+    session.record().imageSize.h = options.width;
 
-    FARPROC abortProc = MakeProcInstance(answerNoAbort, module.instance());
-    FARPROC progressProc = MakeProcInstance(reportProgress, module.instance());
-    progressOut = &out;
-
-    acquire->abortProc = HostAbortProc::fromProc(abortProc);
-    acquire->progressProc = HostProgressProc::fromProc(progressProc);
-    acquire->maxData = options.offer;
-    acquire->imageSize.h = options.width;
-    acquire->platformData = platform.far();
-    about->platformData = platform.far();
-    *result = int16_t(0x5555);
-
-    FarPtr<void> block = options.selector == acquireSelectorAbout ? FarPtr<void>(about.far())
-                                                                  : FarPtr<void>(acquire.far());
-    CallFarProc<EntryPointProc>(entry, options.selector, block, slot.far(), result.far());
-
-    out << "result: " << *result << "\n"
-        << "slot: 0x" << std::hex << std::setw(8) << std::setfill('0') << DWORD(*slot) << std::dec
+    int16_t result = session.call(options.selector);
+    out << "result: " << result << "\n"
+        << "slot: 0x" << std::hex << std::setw(8) << std::setfill('0') << DWORD(session.slot()) << std::dec
         << std::setfill(' ') << "\n";
-    if (options.selector != acquireSelectorAbout) printAcquireRecord(*acquire, out);
-
-    // The persistent block belongs to the host's slot: the host gives it back.
-    if (LOWORD(*slot)) GlobalFree(LOWORD(*slot));
-    progressOut = nullptr;
-    FreeProcInstance(progressProc);
-    FreeProcInstance(abortProc);
-    return *result == 0 ? 0 : 1;
+    if (options.selector != acquireSelectorAbout) printAcquireRecord(session.record(), out);
+    return result == 0 ? 0 : 1;
 }
 
 }  // namespace qm5host

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "qm5host/devices.h"
+#include "qm5host/headless_dialog.h"
+
 namespace qm5host {
 
 struct InfoOptions {
@@ -64,16 +67,6 @@ struct MciOptions {
 };
 int runMci(const MciOptions& options, std::ostream& out, std::ostream& err);
 
-// The MCI devices a run can reach: the settings file's, else the board and the
-// generic overlay device; `source` (pattern or an image file) feeds both.
-struct DeviceOptions {
-    std::filesystem::path settings;  // none when empty
-    bool installedSettings = false;  // `settings` is the installed file, not one the user named
-    std::string source;              // the drivers' default when empty
-};
-bool installDevices(const DeviceOptions& options, std::ostream& err);
-
-enum class DialogPress { Ok, Cancel };
 enum class DeviceChoice {
     Board,        // the board and the generic overlay device
     OverlayOnly,  // only the overlay device, so that the module falls back to it

@@ -1,8 +1,8 @@
 // The MCI devices of a qm5host run.
 #include <ostream>
 
-#include "commands.h"
 #include "drivers.h"
+#include "qm5host/devices.h"
 #include "win16/mci_driver.h"
 
 namespace qm5host {

@@ -1,9 +1,9 @@
-#include "headless_dialog.h"
+#include "qm5host/headless_dialog.h"
 
 #include <ostream>
 
 #include "interrupt.h"
-#include "win16/testing.h"
+#include "win16/automation.h"
 
 namespace qm5host {
 
@@ -21,19 +21,19 @@ void keepClockMoving(HWND, UINT, UINT, DWORD) {}
 HeadlessDialog::HeadlessDialog(DialogPress press, std::filesystem::path screenshot, std::ostream& err)
     : press_(press), screenshot_(std::move(screenshot)), err_(err) {
     timerProc_ = MakeProcInstance(keepClockMoving, 0);
-    win16::testing::setIdleHook([this](HWND window) { onIdle(window); });
+    win16::automation::setIdleHook([this](HWND window) { onIdle(window); });
 }
 
 HeadlessDialog::~HeadlessDialog() {
-    win16::testing::setIdleHook({});
+    win16::automation::setIdleHook({});
     KillTimer(0, timer_);
     FreeProcInstance(timerProc_);
 }
 
 void HeadlessDialog::onIdle(HWND window) {
     // A warning box is the innermost loop while it is open.
-    if (win16::testing::closeMessageBox()) return;
-    DWORD now = win16::testing::virtualTime();
+    if (win16::automation::closeMessageBox()) return;
+    DWORD now = win16::automation::virtualTime();
     if (!seen_) {
         seen_ = true;
         since_ = now;
@@ -49,7 +49,7 @@ void HeadlessDialog::onIdle(HWND window) {
         // buttons shows none): the button's command does what it would.
         err_ << "qm5host: the " << buttonName() << " button of the capture dialog cannot be clicked; "
              << "sending its command instead\n";
-        PostMessage(window, WM_COMMAND, WPARAM(button()), MAKELONG(GetDlgItem(window, button()), BN_CLICKED));
+        win16::automation::postDialogCommand(window, button());
         break;
     case 2:
         err_ << "qm5host: the capture dialog does not end; closing it\n";
@@ -66,12 +66,12 @@ int16_t HeadlessDialog::button() const {
 const char* HeadlessDialog::buttonName() const { return button() == IDOK ? "OK" : "Cancel"; }
 
 void HeadlessDialog::press(HWND window) {
-    if (!screenshot_.empty() && !win16::testing::saveScreenshot(screenshot_.string())) {
+    if (!screenshot_.empty() && !win16::automation::saveScreenshot(screenshot_.string())) {
         err_ << "qm5host: cannot write the screenshot " << screenshot_.string() << "\n";
         screenshotFailed_ = true;
     }
     cancelled_ = interruptRequested();
-    win16::testing::clickControl(window, button());
+    win16::automation::clickControl(window, button());
 }
 
 }  // namespace qm5host

@@ -10,14 +10,9 @@
 #include <string>
 #include <vector>
 
-namespace qm5host {
+#include "qm5host/rgb_image.h"
 
-// Rows from the top, three bytes per pixel: red, green, blue.
-struct RgbImage {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> pixels;
-};
+namespace qm5host {
 
 enum class ImageFormat { Png, Bmp, Ppm };
 

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "commands.h"
-#include "module_loader.h"
+#include "qm5host/module_loader.h"
 #include "win16/module_format.h"
 
 namespace qm5host {

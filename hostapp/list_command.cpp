@@ -2,7 +2,7 @@
 #include <ostream>
 
 #include "commands.h"
-#include "module_loader.h"
+#include "qm5host/module_loader.h"
 
 namespace qm5host {
 

@@ -1,138 +1,202 @@
 // qm5host: a stand-in image editor that loads acquisition modules and drives them.
 #include <CLI/CLI.hpp>
-#include <cctype>
+#include <exception>
+#include <functional>
 #include <iostream>
 
 #include "commands.h"
-#include "win16/mci_driver.h"
-#include "module_loader.h"
 #include "progress.h"
+#include "qm5host/module_loader.h"
+#include "win16/mci_driver.h"
 
 namespace {
+
+using namespace qm5host;
 
 constexpr const char* kModuleHelp =
     "The module file (default: the first acquisition module in --plugins, beside qm5host, "
     "then in ../lib/qm5capture/plugins)";
+constexpr const char* kScreenHelp = "The screen size, WIDTHxHEIGHT (default 1024x768)";
+
+// Everything the command line can say, and the subcommand it chose.
+struct CommandLine {
+    CLI::App app{"qm5host: loads QM5 acquisition modules and drives them as the image editor does"};
+    DeviceOptions devices;
+    std::vector<std::filesystem::path> plugins;
+
+    CLI::App* infoCommand = nullptr;
+    InfoOptions info;
+    CLI::App* listCommand = nullptr;
+    ListOptions list;
+    CLI::App* callCommand = nullptr;
+    CallOptions call;
+    std::string windowsVersion;
+    CLI::App* aboutCommand = nullptr;
+    AboutOptions about;
+    std::string aboutScreen;
+    CLI::App* mciCommand = nullptr;
+    MciOptions mci;
+    CLI::App* acquireCommand = nullptr;
+    AcquireOptions acquire;
+    std::string acquireScreen;
+    std::string press = "ok";
+    std::string device = "vorqm5";
+};
+
+void addSharedOptions(CommandLine& line) {
+    line.app.require_subcommand(1);
+    line.app
+        .add_option("--settings", line.devices.settings,
+                    "A settings file: its [mci] section says which MCI device types exist")
+        ->check(CLI::ExistingFile);
+    line.app
+        .add_option("--plugins", line.plugins,
+                    "A folder of modules, searched before the default ones; may be given again")
+        ->check(CLI::ExistingDirectory);
+}
+
+void addInfoCommand(CommandLine& line) {
+    auto* command = line.app.add_subcommand("info", "Show a module's names, exports, resources and menu title");
+    command->add_option("--module", line.info.module, kModuleHelp);
+    command->add_option("--dump", line.info.dump, "Write one resource's raw bytes to standard output, e.g. PIMI/1");
+    line.infoCommand = command;
+}
+
+void addListCommand(CommandLine& line) {
+    auto* command =
+        line.app.add_subcommand("list", "List the acquisition modules found, by their Acquire menu titles");
+    command->add_option("folders", line.list.folders, "Folders to search (default: qm5host's own folder)");
+    line.listCommand = command;
+}
+
+void addCallCommand(CommandLine& line) {
+    auto* command = line.app.add_subcommand("call", "Call the module's entry point once and show what it wrote");
+    CallOptions& call = line.call;
+    command->add_option("--module", call.module, kModuleHelp);
+    command->add_option("--selector", call.selector, "0 About, 1 Start, 2 Continue, 3 Finish, 4 Prepare")->required();
+    command->add_option("--offer", call.offer, "The host's memory offer in bytes (maxData)");
+    command->add_option("--width", call.width, "The image width the host puts in imageSize");
+    command->add_option("--windows-version", line.windowsVersion,
+                        "The Windows version GetVersion reports, e.g. 3.0 or 3.10");
+    line.callCommand = command;
+}
+
+void addAboutCommand(CommandLine& line) {
+    auto* command = line.app.add_subcommand("about", "Show the module's About box headless and close it");
+    AboutOptions& about = line.about;
+    command->add_option("--module", about.module, kModuleHelp);
+    command->add_option("--screen", line.aboutScreen, kScreenHelp);
+    command->add_option("--screenshot", about.screenshot, "Save the screen as PNG once the box is shown");
+    command->add_flag("--window", about.window, "Show the box in a desktop window; the user closes it");
+    line.aboutCommand = command;
+}
+
+void addMciCommand(CommandLine& line) {
+    auto* command = line.app.add_subcommand("mci", "Send MCI command strings and show each result and reply");
+    command->add_option("--source", line.devices.source, "The video source: pattern (default) or an image file");
+    command->add_option("commands", line.mci.commands, "Command strings, each one argument")->required();
+    line.mciCommand = command;
+}
+
+void addAcquireCommand(CommandLine& line) {
+    auto* command =
+        line.app.add_subcommand("acquire", "Run a whole acquisition, the capture dialog headless, and write the image");
+    AcquireOptions& acquire = line.acquire;
+    command->add_option("-o,--output", acquire.output, "The image file: .png, .bmp or .ppm (default capture.png)");
+    // In any case; the transform leaves the word as the list spells it.
+    command->add_option("--press", line.press, "The button pressed in the capture dialog: ok (default) or cancel")
+        ->transform(CLI::IsMember({"ok", "cancel"}, CLI::ignore_case));
+    command->add_option("--source", line.devices.source, "The video source: pattern (default) or an image file");
+    command
+        ->add_option("--device", line.device,
+                     "vorqm5: the board and the overlay device (default); overlay: only the overlay device")
+        ->transform(CLI::IsMember({"vorqm5", "overlay"}, CLI::ignore_case));
+    command->add_option("--screen", line.acquireScreen, kScreenHelp);
+    command->add_option("--screenshot", acquire.screenshot, "Save the screen as PNG before the button is pressed");
+    command->add_option("--module", acquire.module, kModuleHelp);
+    command->add_flag("--window", acquire.window,
+                      "Show the capture dialog in a desktop window; the user presses OK or Cancel");
+    line.acquireCommand = command;
+}
+
+// The texts CLI11 takes as they come and qm5host reads itself: each becomes its
+// typed option, or the run ends with status 2 and what the option takes.
+int convertTexts(CommandLine& line) {
+    struct Text {
+        const std::string& text;
+        std::function<bool(const std::string&)> convert;
+        const char* complaint;
+    };
+    auto screenInto = [](std::optional<ScreenSize>& screen) {
+        return [&screen](const std::string& text) { return bool(screen = parseScreenSize(text)); };
+    };
+    const Text texts[] = {
+        {line.aboutScreen, screenInto(line.about.screen), "--screen takes WIDTHxHEIGHT, for example 800x600"},
+        {line.acquireScreen, screenInto(line.acquire.screen), "--screen takes WIDTHxHEIGHT, for example 800x600"},
+        {line.windowsVersion,
+         [&line](const std::string& text) { return bool(line.call.windowsVersion = parseWindowsVersion(text)); },
+         "--windows-version takes MAJOR.MINOR, for example 3.0 or 3.10"},
+    };
+    for (const Text& t : texts) {
+        if (t.text.empty() || t.convert(t.text)) continue;
+        std::cerr << "qm5host: " << t.complaint << "\n";
+        return 2;
+    }
+    return 0;
+}
+
+// What the command line left open: the module to drive and the MCI devices.
+void fillDefaults(CommandLine& line) {
+    for (std::filesystem::path* module : {&line.info.module, &line.call.module, &line.about.module,
+                                          &line.acquire.module})
+        if (module->empty()) *module = findAcquisitionModule(line.plugins);
+    line.list.plugins = line.plugins;
+    if (line.devices.settings.empty()) {
+        line.devices.settings = installedSettingsPath();
+        line.devices.installedSettings = !line.devices.settings.empty();
+    }
+    line.acquire.press = line.press == "cancel" ? DialogPress::Cancel : DialogPress::Ok;
+    line.acquire.device = line.device == "overlay" ? DeviceChoice::OverlayOnly : DeviceChoice::Board;
+    line.acquire.devices = line.devices;
+    line.acquire.showProgress = standardErrorIsTerminal();
+}
+
+int runMciCommands(const CommandLine& line) {
+    if (!installDevices(line.devices, std::cerr)) return 1;
+    int status = runMci(line.mci, std::cout, std::cerr);
+    win16::mci::closeAllDevices();
+    return status;
+}
+
+int runChosenCommand(const CommandLine& line) {
+    if (*line.acquireCommand) return runAcquire(line.acquire, std::cout, std::cerr);
+    if (*line.mciCommand) return runMciCommands(line);
+    if (*line.aboutCommand) return runAbout(line.about, std::cout, std::cerr);
+    if (*line.infoCommand) return runInfo(line.info, std::cout, std::cerr);
+    if (*line.listCommand) return runList(line.list, std::cout, std::cerr);
+    return runCall(line.call, std::cout, std::cerr);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    using namespace qm5host;
-    CLI::App app{"qm5host: loads QM5 acquisition modules and drives them as the image editor does"};
-    app.require_subcommand(1);
+    CommandLine line;
+    addSharedOptions(line);
+    addInfoCommand(line);
+    addListCommand(line);
+    addCallCommand(line);
+    addAboutCommand(line);
+    addMciCommand(line);
+    addAcquireCommand(line);
+    CLI11_PARSE(line.app, argc, argv);
 
-    DeviceOptions devices;
-    app.add_option("--settings", devices.settings,
-                   "A settings file: its [mci] section says which MCI device types exist")
-        ->check(CLI::ExistingFile);
-    std::vector<std::filesystem::path> plugins;
-    app.add_option("--plugins", plugins,
-                   "A folder of modules, searched before the default ones; may be given again")
-        ->check(CLI::ExistingDirectory);
-
-    InfoOptions info;
-    auto* infoCommand = app.add_subcommand("info", "Show a module's names, exports, resources and menu title");
-    infoCommand->add_option("--module", info.module, kModuleHelp);
-    infoCommand->add_option("--dump", info.dump, "Write one resource's raw bytes to standard output, e.g. PIMI/1");
-
-    ListOptions list;
-    auto* listCommand = app.add_subcommand("list", "List the acquisition modules found, by their Acquire menu titles");
-    listCommand->add_option("folders", list.folders, "Folders to search (default: qm5host's own folder)");
-
-    CallOptions call;
-    std::string version;
-    auto* callCommand = app.add_subcommand("call", "Call the module's entry point once and show what it wrote");
-    callCommand->add_option("--module", call.module, kModuleHelp);
-    callCommand->add_option("--selector", call.selector, "0 About, 1 Start, 2 Continue, 3 Finish, 4 Prepare")->required();
-    callCommand->add_option("--offer", call.offer, "The host's memory offer in bytes (maxData)");
-    callCommand->add_option("--width", call.width, "The image width the host puts in imageSize");
-    callCommand->add_option("--windows-version", version, "The Windows version GetVersion reports, e.g. 3.0 or 3.10");
-
-    AboutOptions about;
-    std::string screen;
-    auto* aboutCommand = app.add_subcommand("about", "Show the module's About box headless and close it with a click");
-    aboutCommand->add_option("--module", about.module, kModuleHelp);
-    aboutCommand->add_option("--screen", screen, "The screen size, WIDTHxHEIGHT (default 1024x768)");
-    aboutCommand->add_option("--screenshot", about.screenshot, "Save the screen as PNG once the box is shown");
-    aboutCommand->add_flag("--window", about.window, "Show the box in a desktop window; the user closes it");
-
-    MciOptions mci;
-    auto* mciCommand = app.add_subcommand("mci", "Send MCI command strings and show each result and reply");
-    mciCommand->add_option("--source", devices.source, "The video source: pattern (default) or an image file");
-    mciCommand->add_option("commands", mci.commands, "Command strings, each one argument")->required();
-
-    AcquireOptions acquire;
-    std::string acquireScreen;
-    auto* acquireCommand =
-        app.add_subcommand("acquire", "Run a whole acquisition, the capture dialog headless, and write the image");
-    acquireCommand->add_option("-o,--output", acquire.output, "The image file: .png, .bmp or .ppm (default capture.png)");
-    std::string press = "ok", device = "vorqm5";
-    acquireCommand->add_option("--press", press, "The button pressed in the capture dialog: ok (default) or cancel")
-        ->check(CLI::IsMember({"ok", "cancel"}, CLI::ignore_case));
-    acquireCommand->add_option("--source", devices.source, "The video source: pattern (default) or an image file");
-    acquireCommand
-        ->add_option("--device", device,
-                     "vorqm5: the board and the overlay device (default); overlay: only the overlay device")
-        ->check(CLI::IsMember({"vorqm5", "overlay"}, CLI::ignore_case));
-    acquireCommand->add_option("--screen", acquireScreen, "The screen size, WIDTHxHEIGHT (default 1024x768)");
-    acquireCommand->add_option("--screenshot", acquire.screenshot, "Save the screen as PNG before the button is pressed");
-    acquireCommand->add_option("--module", acquire.module, kModuleHelp);
-    acquireCommand->add_flag("--window", acquire.window,
-                             "Show the capture dialog in a desktop window; the user presses OK or Cancel");
-
-    CLI11_PARSE(app, argc, argv);
-
-    for (std::filesystem::path* module : {&info.module, &call.module, &about.module, &acquire.module})
-        if (module->empty()) *module = findAcquisitionModule(plugins);
-    list.plugins = plugins;
-    if (devices.settings.empty()) {
-        devices.settings = installedSettingsPath();
-        devices.installedSettings = !devices.settings.empty();
+    if (int status = convertTexts(line)) return status;
+    fillDefaults(line);
+    try {
+        return runChosenCommand(line);
+    } catch (const std::exception& error) {
+        // The records a host hands a module live in global memory, which can run out.
+        std::cerr << "qm5host: " << error.what() << "\n";
+        return 1;
     }
-
-    if (*acquireCommand) {
-        if (!acquireScreen.empty()) {
-            acquire.screen = parseScreenSize(acquireScreen);
-            if (!acquire.screen) {
-                std::cerr << "qm5host: --screen takes WIDTHxHEIGHT, for example 800x600\n";
-                return 2;
-            }
-        }
-        for (std::string* word : {&press, &device})
-            for (char& c : *word) c = char(std::tolower(static_cast<unsigned char>(c)));
-        acquire.press = press == "cancel" ? DialogPress::Cancel : DialogPress::Ok;
-        acquire.device = device == "overlay" ? DeviceChoice::OverlayOnly : DeviceChoice::Board;
-        acquire.devices = devices;
-        acquire.showProgress = standardErrorIsTerminal();
-        return runAcquire(acquire, std::cout, std::cerr);
-    }
-
-    if (*mciCommand) {
-        if (!installDevices(devices, std::cerr)) return 1;
-        int status = runMci(mci, std::cout, std::cerr);
-        win16::mci::closeAllDevices();
-        return status;
-    }
-
-    if (*aboutCommand) {
-        if (!screen.empty()) {
-            about.screen = parseScreenSize(screen);
-            if (!about.screen) {
-                std::cerr << "qm5host: --screen takes WIDTHxHEIGHT, for example 800x600\n";
-                return 2;
-            }
-        }
-        return runAbout(about, std::cout, std::cerr);
-    }
-
-    if (*infoCommand) return runInfo(info, std::cout, std::cerr);
-    if (*listCommand) return runList(list, std::cout, std::cerr);
-    if (!version.empty()) {
-        call.windowsVersion = parseWindowsVersion(version);
-        if (!call.windowsVersion) {
-            std::cerr << "qm5host: --windows-version takes MAJOR.MINOR, for example 3.0 or 3.10\n";
-            return 2;
-        }
-    }
-    return runCall(call, std::cout, std::cerr);
 }

@@ -1,4 +1,4 @@
-#include "module_loader.h"
+#include "qm5host/module_loader.h"
 
 #include <algorithm>
 #include <cstring>

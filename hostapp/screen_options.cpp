@@ -1,10 +1,11 @@
 // The screen a command shows its dialogs on: the headless one, of the size
 // asked for, or the desktop window.
+#include <cctype>
 #include <ostream>
 
 #include "commands.h"
+#include "win16/automation.h"
 #include "win16/display.h"
-#include "win16/testing.h"
 
 namespace qm5host {
 namespace {
@@ -14,9 +15,21 @@ constexpr const char* kWindowTitle = "QM5 Capture";
 
 }  // namespace
 
+std::optional<ScreenSize> parseScreenSize(const std::string& text) {
+    auto x = text.find_first_of("xX");
+    if (x == 0 || x == std::string::npos || x + 1 == text.size()) return std::nullopt;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (i != x && !std::isdigit(static_cast<unsigned char>(text[i]))) return std::nullopt;
+    if (x > 5 || text.size() - x - 1 > 5) return std::nullopt;
+    int width = std::stoi(text.substr(0, x));
+    int height = std::stoi(text.substr(x + 1));
+    if (width < 64 || height < 64 || width > 8192 || height > 8192) return std::nullopt;
+    return ScreenSize{int16_t(width), int16_t(height)};
+}
+
 int setUpScreen(const std::optional<ScreenSize>& screen, bool window, const std::filesystem::path& screenshot,
                 std::ostream& err) {
-    if (screen) win16::testing::setScreenSize(screen->width, screen->height);
+    if (screen) win16::automation::setScreenSize(screen->width, screen->height);
     if (window && !screenshot.empty()) {
         err << "qm5host: --screenshot is for the headless screen; it cannot be used with --window\n";
         return 2;

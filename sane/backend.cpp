@@ -20,16 +20,16 @@
 #include <string>
 #include <vector>
 
-#include "acquisition.h"
-#include "commands.h"
 #include "debug.h"
-#include "headless_dialog.h"
-#include "image_writers.h"
-#include "module_loader.h"
 #include "plugin_folders.h"
+#include "qm5host/acquisition.h"
+#include "qm5host/devices.h"
+#include "qm5host/headless_dialog.h"
+#include "qm5host/module_loader.h"
+#include "qm5host/rgb_image.h"
+#include "win16/automation.h"
 #include "win16/display.h"
 #include "win16/mci_driver.h"
-#include "win16/testing.h"
 
 #define QM5_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -118,6 +118,12 @@ bool inList(const SANE_String_Const* list, const char* value) {
     return false;
 }
 
+constexpr const char* kUnknownHandle = "the handle is not one this backend opened, or it was closed";
+
+std::string noSuchOption(SANE_Int option) {
+    return "there is no option " + std::to_string(option) + "; options run from 0 to " + std::to_string(OptTotal - 1);
+}
+
 Handle* handleOf(SANE_Handle handle) {
     auto it = std::find_if(handles.begin(), handles.end(), [&](const auto& h) { return h.get() == handle; });
     return it == handles.end() ? nullptr : it->get();
@@ -135,14 +141,13 @@ SANE_Status runCapture(Handle& h) {
     std::ostringstream notes;
     qm5host::DeviceOptions devices;
     devices.source = h.source;
-    if (!qm5host::installDevices(devices, notes)) {
-        debug(1, notes.str());
-        return SANE_STATUS_IO_ERROR;
-    }
+    if (!qm5host::installDevices(devices, notes))
+        return refuse(SANE_STATUS_IO_ERROR, "sane_start: the MCI devices cannot be set up: " + notes.str());
     if (h.device == "overlay") win16::mci::removeDeviceType("vorqm5");
 
-    win16::testing::setMessageBoxEcho(false);
-    win16::testing::clearMessageBoxes();
+    // The module's warning boxes are what a person at the image editor would read.
+    win16::automation::echoMessageBoxesTo(
+        [](const std::string& caption, const std::string& text) { debug(1, caption + ": " + text); });
     qm5host::AcquisitionOutcome outcome;
     {
         // In a window the person presses the buttons; otherwise they are pressed here.
@@ -155,10 +160,7 @@ SANE_Status runCapture(Handle& h) {
         outcome = qm5host::runAcquisition(h.entry, run);
     }
     win16::mci::closeAllDevices();
-
-    // The module's warning boxes are what a person at the image editor would read.
-    for (const auto& box : win16::testing::messageBoxes()) debug(1, box.caption + ": " + box.text);
-    win16::testing::clearMessageBoxes();
+    win16::automation::setMessageBoxEcho(false);
     if (!notes.str().empty()) debug(2, notes.str());
 
     if (outcome.image) {
@@ -169,21 +171,16 @@ SANE_Status runCapture(Handle& h) {
         h.lastHeight = h.image->height;
         return SANE_STATUS_GOOD;
     }
-    if (!outcome.refusal.empty()) {
-        debug(1, outcome.refusal);
-        return SANE_STATUS_IO_ERROR;
-    }
+    if (!outcome.refusal.empty()) return refuse(SANE_STATUS_IO_ERROR, "sane_start: " + outcome.refusal);
     const bool inCapture = outcome.stage == qm5host::AcquisitionStage::Start ||
                            outcome.stage == qm5host::AcquisitionStage::Continue;
-    if (outcome.result == 1 && inCapture) {
-        debug(2, "cancelled (result 1)");
-        return SANE_STATUS_CANCELLED;
-    }
+    if (outcome.result == 1 && inCapture)
+        return refuse(SANE_STATUS_CANCELLED, "sane_start: the capture was cancelled (result 1)");
     const char* stage = outcome.stage == qm5host::AcquisitionStage::Prepare ? "Prepare"
                         : outcome.stage == qm5host::AcquisitionStage::Start ? "Start"
                                                                              : "Continue";
-    debug(1, std::string(stage) + " answered " + std::to_string(outcome.result));
-    return SANE_STATUS_IO_ERROR;
+    return refuse(SANE_STATUS_IO_ERROR,
+                  "sane_start: " + std::string(stage) + " answered " + std::to_string(outcome.result));
 }
 
 }  // namespace
@@ -213,7 +210,7 @@ QM5_EXPORT void sane_qm5_exit(void) {
 }
 
 QM5_EXPORT SANE_Status sane_qm5_get_devices(const SANE_Device*** device_list, SANE_Bool) {
-    if (!device_list) return SANE_STATUS_INVAL;
+    if (!device_list) return refuse(SANE_STATUS_INVAL, "sane_get_devices: no place for the list");
     deviceList.clear();
     deviceRecords.clear();
     for (const auto& m : modules) {
@@ -231,29 +228,25 @@ QM5_EXPORT SANE_Status sane_qm5_get_devices(const SANE_Device*** device_list, SA
 }
 
 QM5_EXPORT SANE_Status sane_qm5_open(SANE_String_Const name, SANE_Handle* handle) {
-    if (!handle) return SANE_STATUS_INVAL;
+    if (!handle) return refuse(SANE_STATUS_INVAL, "sane_open: no place for the handle");
     *handle = nullptr;
-    if (modules.empty()) return SANE_STATUS_INVAL;
+    if (modules.empty()) return refuse(SANE_STATUS_INVAL, "sane_open: no acquisition module was found");
     auto it = (!name || !*name) ? modules.begin()
                                 : std::find_if(modules.begin(), modules.end(),
                                                [&](const ModuleEntry& m) { return m.name == name; });
-    if (it == modules.end()) return SANE_STATUS_INVAL;
+    if (it == modules.end()) return refuse(SANE_STATUS_INVAL, std::string("sane_open: no device is named ") + name);
     try {
         auto h = std::make_unique<Handle>();
         h->module = *it;
         h->loaded = std::make_unique<qm5host::ModuleHandle>(it->path);
         std::ostringstream why;
         h->entry = qm5host::entryPointOf(*h->loaded, why);
-        if (!h->entry) {
-            debug(1, why.str());
-            return SANE_STATUS_IO_ERROR;
-        }
+        if (!h->entry) return refuse(SANE_STATUS_IO_ERROR, "sane_open: " + why.str());
         describeOptions(*h);
         *handle = h.get();
         handles.push_back(std::move(h));
     } catch (const std::exception& error) {
-        debug(1, std::string("cannot open ") + it->name + ": " + error.what());
-        return SANE_STATUS_NO_MEM;
+        return refuse(SANE_STATUS_NO_MEM, "sane_open: cannot open " + it->name + ": " + error.what());
     }
     return SANE_STATUS_GOOD;
 }
@@ -264,7 +257,14 @@ QM5_EXPORT void sane_qm5_close(SANE_Handle handle) {
 
 QM5_EXPORT const SANE_Option_Descriptor* sane_qm5_get_option_descriptor(SANE_Handle handle, SANE_Int option) {
     Handle* h = handleOf(handle);
-    if (!h || option < 0 || option >= OptTotal) return nullptr;
+    if (!h) {
+        debug(1, "sane_get_option_descriptor: " + std::string(kUnknownHandle));
+        return nullptr;
+    }
+    if (option < 0 || option >= OptTotal) {
+        debug(1, "sane_get_option_descriptor: " + noSuchOption(option));
+        return nullptr;
+    }
     return &h->options[option];
 }
 
@@ -272,10 +272,12 @@ QM5_EXPORT SANE_Status sane_qm5_control_option(SANE_Handle handle, SANE_Int opti
                                                void* value, SANE_Int* info) {
     Handle* h = handleOf(handle);
     if (info) *info = 0;
-    if (!h || option < 0 || option >= OptTotal) return SANE_STATUS_INVAL;
-    if (h->scanning) return SANE_STATUS_DEVICE_BUSY;
+    if (!h) return refuse(SANE_STATUS_INVAL, "sane_control_option: " + std::string(kUnknownHandle));
+    if (option < 0 || option >= OptTotal)
+        return refuse(SANE_STATUS_INVAL, "sane_control_option: " + noSuchOption(option));
+    if (h->scanning) return refuse(SANE_STATUS_DEVICE_BUSY, "sane_control_option: a capture is running");
     if (action == SANE_ACTION_GET_VALUE) {
-        if (!value) return SANE_STATUS_INVAL;
+        if (!value) return refuse(SANE_STATUS_INVAL, "sane_control_option: no place for the value");
         switch (option) {
         case OptCount: *static_cast<SANE_Int*>(value) = OptTotal; break;
         case OptSource: copyString(value, h->source, kSourceSize); break;
@@ -284,23 +286,32 @@ QM5_EXPORT SANE_Status sane_qm5_control_option(SANE_Handle handle, SANE_Int opti
         }
         return SANE_STATUS_GOOD;
     }
-    if (action != SANE_ACTION_SET_VALUE || option == OptCount) return SANE_STATUS_INVAL;
-    if (!value) return SANE_STATUS_INVAL;
+    if (action != SANE_ACTION_SET_VALUE)
+        return refuse(SANE_STATUS_INVAL,
+                      "sane_control_option: options are only read and set here, not set automatically");
+    const char* name = h->options[option].name;
+    if (option == OptCount) return refuse(SANE_STATUS_INVAL, "sane_control_option: the number of options is read only");
+    if (!value) return refuse(SANE_STATUS_INVAL, "sane_control_option: no value given for " + std::string(name));
     // The front end's buffer holds at most the option's size.
     const char* text = static_cast<const char*>(value);
     const size_t size = size_t(h->options[option].size);
-    if (strnlen(text, size) == size) return SANE_STATUS_INVAL;
+    if (strnlen(text, size) == size)
+        return refuse(SANE_STATUS_INVAL, "sane_control_option: the value of " + std::string(name) +
+                                             " is longer than its " + std::to_string(size - 1) + " characters");
     switch (option) {
     case OptSource:
-        if (!*text) return SANE_STATUS_INVAL;
+        if (!*text) return refuse(SANE_STATUS_INVAL, "sane_control_option: the source is empty");
         std::strcpy(h->source, text);
         break;
     case OptDevice:
-        if (!inList(kDevices, text)) return SANE_STATUS_INVAL;
+        if (!inList(kDevices, text))
+            return refuse(SANE_STATUS_INVAL,
+                          "sane_control_option: " + std::string(text) + " is not an MCI device offered here");
         h->device = text;
         break;
     case OptDialog:
-        if (!inList(kDialogModes, text)) return SANE_STATUS_INVAL;
+        if (!inList(kDialogModes, text))
+            return refuse(SANE_STATUS_INVAL, "sane_control_option: " + std::string(text) + " is not a dialog mode");
         h->dialog = text;
         break;
     }
@@ -310,7 +321,8 @@ QM5_EXPORT SANE_Status sane_qm5_control_option(SANE_Handle handle, SANE_Int opti
 
 QM5_EXPORT SANE_Status sane_qm5_get_parameters(SANE_Handle handle, SANE_Parameters* params) {
     Handle* h = handleOf(handle);
-    if (!h || !params) return SANE_STATUS_INVAL;
+    if (!h) return refuse(SANE_STATUS_INVAL, "sane_get_parameters: " + std::string(kUnknownHandle));
+    if (!params) return refuse(SANE_STATUS_INVAL, "sane_get_parameters: no place for the parameters");
     params->format = SANE_FRAME_RGB;
     params->last_frame = SANE_TRUE;
     params->depth = 8;
@@ -322,14 +334,13 @@ QM5_EXPORT SANE_Status sane_qm5_get_parameters(SANE_Handle handle, SANE_Paramete
 
 QM5_EXPORT SANE_Status sane_qm5_start(SANE_Handle handle) {
     Handle* h = handleOf(handle);
-    if (!h) return SANE_STATUS_INVAL;
-    if (h->scanning) return SANE_STATUS_DEVICE_BUSY;
+    if (!h) return refuse(SANE_STATUS_INVAL, "sane_start: " + std::string(kUnknownHandle));
+    if (h->scanning) return refuse(SANE_STATUS_DEVICE_BUSY, "sane_start: a capture is running");
     // Waiting for a person needs a window on a real display.
     std::string whyNoWindow;
-    if (h->dialog == "window" && !win16::display::windowOpen() && !win16::display::openWindow(kWindowTitle, &whyNoWindow)) {
-        debug(1, "the capture dialog cannot wait for the user in a window: " + whyNoWindow);
-        return SANE_STATUS_UNSUPPORTED;
-    }
+    if (h->dialog == "window" && !win16::display::windowOpen() && !win16::display::openWindow(kWindowTitle, &whyNoWindow))
+        return refuse(SANE_STATUS_UNSUPPORTED,
+                      "sane_start: the capture dialog cannot wait for the user in a window: " + whyNoWindow);
     h->image.reset();
     h->readOffset = 0;
     h->cancelled = false;
@@ -338,14 +349,13 @@ QM5_EXPORT SANE_Status sane_qm5_start(SANE_Handle handle) {
     try {
         status = runCapture(*h);
     } catch (const std::exception& error) {
-        debug(1, std::string("the acquisition failed: ") + error.what());
         h->image.reset();
-        status = SANE_STATUS_IO_ERROR;
+        status = refuse(SANE_STATUS_IO_ERROR, std::string("sane_start: the acquisition failed: ") + error.what());
     }
     h->scanning = false;
     if (status == SANE_STATUS_GOOD && h->cancelled) {
         h->image.reset();
-        status = SANE_STATUS_CANCELLED;
+        status = refuse(SANE_STATUS_CANCELLED, "sane_start: cancelled while the frame was delivered");
     }
     return status;
 }
@@ -353,9 +363,11 @@ QM5_EXPORT SANE_Status sane_qm5_start(SANE_Handle handle) {
 QM5_EXPORT SANE_Status sane_qm5_read(SANE_Handle handle, SANE_Byte* data, SANE_Int max_length, SANE_Int* length) {
     if (length) *length = 0;
     Handle* h = handleOf(handle);
-    if (!h || !data || !length || max_length < 0) return SANE_STATUS_INVAL;
-    if (h->cancelled) return SANE_STATUS_CANCELLED;
-    if (!h->image) return SANE_STATUS_INVAL;
+    if (!h) return refuse(SANE_STATUS_INVAL, "sane_read: " + std::string(kUnknownHandle));
+    if (!data || !length || max_length < 0)
+        return refuse(SANE_STATUS_INVAL, "sane_read: no buffer, no place for the length, or a negative length");
+    if (h->cancelled) return refuse(SANE_STATUS_CANCELLED, "sane_read: the capture was cancelled");
+    if (!h->image) return refuse(SANE_STATUS_INVAL, "sane_read: no frame; sane_start has not delivered one");
     const std::vector<uint8_t>& pixels = h->image->pixels;
     if (h->readOffset >= pixels.size()) return SANE_STATUS_EOF;
     const size_t n = std::min(pixels.size() - h->readOffset, size_t(max_length));
@@ -372,10 +384,15 @@ QM5_EXPORT void sane_qm5_cancel(SANE_Handle handle) {
 }
 
 QM5_EXPORT SANE_Status sane_qm5_set_io_mode(SANE_Handle handle, SANE_Bool non_blocking) {
-    if (!handleOf(handle)) return SANE_STATUS_INVAL;
-    return non_blocking ? SANE_STATUS_UNSUPPORTED : SANE_STATUS_GOOD;
+    if (!handleOf(handle)) return refuse(SANE_STATUS_INVAL, "sane_set_io_mode: " + std::string(kUnknownHandle));
+    if (non_blocking)
+        return refuse(SANE_STATUS_UNSUPPORTED,
+                      "sane_set_io_mode: there is no non-blocking mode; reads answer at once, the frame being whole "
+                      "before the first");
+    return SANE_STATUS_GOOD;
 }
 
 QM5_EXPORT SANE_Status sane_qm5_get_select_fd(SANE_Handle handle, SANE_Int* fd) {
-    return SANE_STATUS_UNSUPPORTED;
+    return refuse(SANE_STATUS_UNSUPPORTED,
+                  "sane_get_select_fd: there is nothing to wait for, the frame being whole before the first read");
 }

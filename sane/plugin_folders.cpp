@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "debug.h"
-#include "module_loader.h"
+#include "qm5host/module_loader.h"
 
 namespace qm5sane {
 

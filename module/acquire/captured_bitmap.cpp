@@ -7,10 +7,10 @@
 #include "acquire/bitmap_header.h"
 #include "device/error_report.h"
 #include "host/describe_image.h"
-#include "host/host_records.h"
 #include "host/locked_memory.h"
 #include "host/module_data.h"
 #include "host/result_codes.h"
+#include "qm5/plugin_interface.h"
 
 #define bitmapSignature 0x4D42  // "BM" in file order
 #define largestDimension 32767L

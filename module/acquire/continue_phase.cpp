@@ -5,9 +5,9 @@
 #include "acquire/phases.h"
 #include "device/error_report.h"
 #include "host/describe_image.h"
-#include "host/host_records.h"
 #include "host/module_data.h"
 #include "host/result_codes.h"
+#include "qm5/plugin_interface.h"
 
 static void FailRow(void)
 {

@@ -4,9 +4,9 @@
 // from the end.
 // Nothing here can fail: each step runs whatever the one before did.
 #include "acquire/phases.h"
-#include "host/host_records.h"
 #include "host/locked_memory.h"
 #include "host/module_data.h"
+#include "qm5/plugin_interface.h"
 
 // The length of the name, or 0 for one that does not end within its buffer: a
 // name that is not whole names no file the module made.

@@ -4,9 +4,9 @@
 #include "acquire/captured_bitmap.h"
 #include "acquire/phases.h"
 #include "device/error_report.h"
-#include "host/host_records.h"
 #include "host/module_data.h"
 #include "host/result_codes.h"
+#include "qm5/plugin_interface.h"
 #include "ui/capture_dialog.h"
 
 #define tempDriveDefault 0

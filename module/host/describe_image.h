@@ -1,7 +1,7 @@
 // The fixed description of the image the module delivers.
 #pragma once
 
-#include "host/host_records.h"
+#include "qm5/plugin_interface.h"
 
 // Writes mode, depth, planes and the row layout into the record. Only rowBytes
 // depends on anything (the width), so it may be called again whenever that changes.

@@ -1,7 +1,7 @@
 // The one entry point the host calls, and the steps of a call.
 #pragma once
 
-#include "host/host_records.h"
+#include "qm5/plugin_interface.h"
 
 extern "C" {
 EntryPointProc ENTRYPOINT1;

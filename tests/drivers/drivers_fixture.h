@@ -99,8 +99,8 @@ protected:
     }
     // Dispatches every message, timers included, until `ms` of virtual time have passed.
     static void letTimePass(DWORD ms) {
-        DWORD end = win16::testing::virtualTime() + ms;
-        while (win16::testing::virtualTime() < end) {
+        DWORD end = win16::automation::virtualTime() + ms;
+        while (win16::automation::virtualTime() < end) {
             pump();
             if (!win16::user::waitForMessage()) break;
         }

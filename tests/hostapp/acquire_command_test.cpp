@@ -14,7 +14,7 @@
 #include "fake_script.h"
 #include "image_writers.h"
 #include "png_reading.h"
-#include "module_loader.h"
+#include "qm5host/module_loader.h"
 #include "win16/mci_driver.h"
 #include "win16/testing.h"
 
@@ -42,7 +42,7 @@ protected:
         const char* old = std::getenv("TMP");
         if (old) oldTmp = old;
         setenv("TMP", (root / "tmp").c_str(), 1);
-        win16::testing::setMessageBoxEcho(false);
+        win16::automation::setMessageBoxEcho(false);
         win16::testing::clearMessageBoxes();
         // Driver options such as the video source outlive a run in one process.
         win16::mci::clearRegistry();
@@ -50,7 +50,7 @@ protected:
     void TearDown() override {
         if (oldTmp) setenv("TMP", oldTmp->c_str(), 1);
         else unsetenv("TMP");
-        win16::testing::setMessageBoxEcho(true);
+        win16::automation::setMessageBoxEcho(true);
         win16::testing::resetFaults();
         fs::remove_all(root);
     }

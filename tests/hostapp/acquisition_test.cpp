@@ -1,4 +1,4 @@
-#include "acquisition.h"
+#include "qm5host/acquisition.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "fake_script.h"
-#include "module_loader.h"
+#include "qm5host/host_session.h"
+#include "qm5host/module_loader.h"
 #include "win16/testing.h"
 
 namespace {
@@ -202,6 +203,33 @@ TEST_F(ScriptedModule, ProgressReachesTheCallbackAsTheModuleCountsIt) {
     std::vector<std::pair<long, long>> expected = {{0, 4}, {1, 4}, {2, 4}, {3, 4}, {4, 4}};
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(journal.progressCalls, 5);
+}
+
+TEST_F(ScriptedModule, EachSessionsCallbacksReachThatSessionOnly) {
+    FakeScript script;
+    CallFarProc<void(const FakeScript*)>(GetProcAddress(module->instance(), "FAKESCRIPT"), &script);
+    FARPROC entry = GetProcAddress(module->instance(), "ENTRYPOINT1");
+    std::vector<std::string> heard;
+    auto callbacksOf = [&heard](std::string name) {
+        SessionCallbacks callbacks;
+        callbacks.progress = [&heard, name](long, long) { heard.push_back(name + " progress"); };
+        callbacks.abort = [&heard, name] {
+            heard.push_back(name + " abort");
+            return false;
+        };
+        return callbacks;
+    };
+    {
+        HostSession first(entry, callbacksOf("first"));
+        HostSession second(entry, callbacksOf("second"));
+        EXPECT_EQ(first.call(acquireSelectorPrepare), 0);
+        EXPECT_EQ(first.call(acquireSelectorStart), 0);
+        EXPECT_EQ(second.call(acquireSelectorContinue), 0);
+        EXPECT_EQ(first.call(acquireSelectorContinue), 0);
+        EXPECT_EQ(first.call(acquireSelectorFinish), 0);
+    }
+    EXPECT_EQ(heard, (std::vector<std::string>{"second progress", "second abort", "first progress", "first abort"}));
+    EXPECT_EQ(win16::testing::liveGlobalBlocks(), blocksBefore);
 }
 
 TEST_F(ScriptedModule, CtrlCBecomesAnAbortAndFinishStillRuns) {

@@ -4,7 +4,10 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "commands.h"
+#include "png_reading.h"
 #include "win16/mci_driver.h"
 #include "win16/testing.h"
 
@@ -84,7 +87,7 @@ TEST(ListCommand, ShowsTheMenuTitleOfEachModule) {
 class CallCommand : public ::testing::Test {
 protected:
     void SetUp() override {
-        win16::testing::setMessageBoxEcho(false);
+        win16::automation::setMessageBoxEcho(false);
         win16::testing::clearMessageBoxes();
     }
     void TearDown() override { win16::testing::resetFaults(); }
@@ -127,6 +130,30 @@ TEST_F(CallCommand, UnknownSelectorAnswersMinus30000) {
     CallOptions options{QM5_MODULE_PATH, 5, 1048576, 0, std::nullopt};
     EXPECT_NE(runCall(options, o.out, o.err), 0);
     EXPECT_EQ(field("result"), "-30000");
+}
+
+TEST(AboutCommand, ShowsTheBoxSavesTheScreenAndClosesIt) {
+    win16::automation::setMessageBoxEcho(false);
+    win16::testing::clearTrace();
+    const auto shot = std::filesystem::temp_directory_path() / ("qm5host-about-" + std::to_string(getpid()) + ".png");
+    int blocks = win16::testing::liveGlobalBlocks();
+    Output o;
+    AboutOptions options{QM5_MODULE_PATH, ScreenSize{640, 480}, shot, false};
+    EXPECT_EQ(runAbout(options, o.out, o.err), 0) << o.err.str();
+    EXPECT_EQ(o.out.str(), "result: 0\n");
+    EXPECT_EQ(o.err.str(), "");
+    qm5host::RgbImage screen = readPng(shot);
+    EXPECT_EQ(screen.width, 640);
+    EXPECT_EQ(screen.height, 480);
+    // The box's grey panel sits in the middle of the screen.
+    const size_t centre = (size_t(240) * 640 + 320) * 3;
+    ASSERT_GT(screen.pixels.size(), centre + 2);
+    EXPECT_EQ(screen.pixels[centre + 1], 192);
+    EXPECT_EQ(win16::testing::liveGlobalBlocks(), blocks) << "the module's block stays behind";
+    for (const std::string& line : win16::testing::traceLines())
+        EXPECT_EQ(line.find("nothing can reach it"), std::string::npos) << "the host never closed the box: " << line;
+    std::filesystem::remove(shot);
+    win16::automation::setScreenSize(1024, 768);
 }
 
 class MciCommand : public ::testing::Test {

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +28,10 @@ struct Backend {
         read = reinterpret_cast<decltype(read)>(dlsym(object, "sane_qm5_read"));
         cancel = reinterpret_cast<decltype(cancel)>(dlsym(object, "sane_qm5_cancel"));
         parameters = reinterpret_cast<decltype(parameters)>(dlsym(object, "sane_qm5_get_parameters"));
+        descriptor = reinterpret_cast<decltype(descriptor)>(dlsym(object, "sane_qm5_get_option_descriptor"));
+        control = reinterpret_cast<decltype(control)>(dlsym(object, "sane_qm5_control_option"));
+        ioMode = reinterpret_cast<decltype(ioMode)>(dlsym(object, "sane_qm5_set_io_mode"));
+        selectFd = reinterpret_cast<decltype(selectFd)>(dlsym(object, "sane_qm5_get_select_fd"));
     }
     ~Backend() {
         if (object) dlclose(object);
@@ -39,6 +45,10 @@ struct Backend {
     SANE_Status (*read)(SANE_Handle, SANE_Byte*, SANE_Int, SANE_Int*) = nullptr;
     void (*cancel)(SANE_Handle) = nullptr;
     SANE_Status (*parameters)(SANE_Handle, SANE_Parameters*) = nullptr;
+    const SANE_Option_Descriptor* (*descriptor)(SANE_Handle, SANE_Int) = nullptr;
+    SANE_Status (*control)(SANE_Handle, SANE_Int, SANE_Action, void*, SANE_Int*) = nullptr;
+    SANE_Status (*ioMode)(SANE_Handle, SANE_Bool) = nullptr;
+    SANE_Status (*selectFd)(SANE_Handle, SANE_Int*) = nullptr;
 };
 
 TEST(EntryPoints, OnlyTheBackendsOwnNamesAreExported) {
@@ -90,6 +100,66 @@ TEST(EntryPoints, CancelEndsAReadAndTheNextStartTakesAFreshFrame) {
         EXPECT_EQ(b.read(h, row.data(), SANE_Int(row.size()), &got), SANE_STATUS_CANCELLED);
         EXPECT_EQ(got, 0);
     }
+    b.close(h);
+    b.exit();
+}
+
+TEST(EntryPoints, EveryRefusalSaysWhyAtDebugLevelOne) {
+    ::setenv("SANE_DEBUG_QM5", "1", 1);
+    Backend b;
+    ASSERT_TRUE(b.object) << dlerror();
+    ASSERT_EQ(b.init(nullptr, nullptr), SANE_STATUS_GOOD);
+    ::unsetenv("SANE_DEBUG_QM5");
+    SANE_Handle h = nullptr;
+    ASSERT_EQ(b.open("", &h), SANE_STATUS_GOOD);
+    SANE_Int unknown = 0;
+    SANE_Handle stranger = &unknown;
+    SANE_Byte byte = 0;
+    SANE_Int length = 0;
+    char longText[5000];
+    std::memset(longText, 'a', sizeof longText - 1);
+    longText[sizeof longText - 1] = '\0';
+    char device[] = "nonsense";
+    SANE_Int fd = 0;
+    struct Case {
+        std::function<SANE_Status()> call;
+        SANE_Status status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {[&] { return b.open("NoSuchModule", &stranger); }, SANE_STATUS_INVAL,
+         "sane_open: no device is named NoSuchModule"},
+        {[&] { return b.open("", nullptr); }, SANE_STATUS_INVAL, "sane_open: no place for the handle"},
+        {[&] { return b.parameters(stranger, nullptr); }, SANE_STATUS_INVAL, "sane_get_parameters: the handle is not"},
+        {[&] { return b.start(stranger); }, SANE_STATUS_INVAL, "sane_start: the handle is not"},
+        {[&] { return b.read(h, &byte, 1, &length); }, SANE_STATUS_INVAL, "sane_read: no frame"},
+        {[&] { return b.read(h, nullptr, 1, &length); }, SANE_STATUS_INVAL, "sane_read: no buffer"},
+        {[&] { return b.control(h, 9, SANE_ACTION_GET_VALUE, &length, nullptr); }, SANE_STATUS_INVAL,
+         "sane_control_option: there is no option 9"},
+        {[&] { return b.control(h, 0, SANE_ACTION_SET_VALUE, &length, nullptr); }, SANE_STATUS_INVAL,
+         "the number of options is read only"},
+        {[&] { return b.control(h, 1, SANE_ACTION_SET_VALUE, longText, nullptr); }, SANE_STATUS_INVAL,
+         "the value of source is longer than its 4095 characters"},
+        {[&] { return b.control(h, 2, SANE_ACTION_SET_VALUE, device, nullptr); }, SANE_STATUS_INVAL,
+         "nonsense is not an MCI device"},
+        {[&] { return b.control(h, 2, SANE_ACTION_SET_AUTO, nullptr, nullptr); }, SANE_STATUS_INVAL,
+         "not set automatically"},
+        {[&] { return b.ioMode(h, SANE_TRUE); }, SANE_STATUS_UNSUPPORTED, "sane_set_io_mode: there is no non-blocking"},
+        {[&] { return b.selectFd(h, &fd); }, SANE_STATUS_UNSUPPORTED,
+         "sane_get_select_fd: there is nothing to wait for"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(c.call(), c.status);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.rfind("[qm5] ", 0), 0u) << err;
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(b.descriptor(stranger, 0), nullptr);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("sane_get_option_descriptor: the handle is not"),
+              std::string::npos);
     b.close(h);
     b.exit();
 }

@@ -12,7 +12,7 @@
 
 #include "gdi/painter.h"
 #include "kernel/trace.h"
-#include "win16/testing.h"
+#include "win16/automation.h"
 
 namespace win16::gdi {
 
@@ -87,7 +87,7 @@ bool saveScreenPng(const std::string& path, std::string* error) {
 
 }  // namespace win16::gdi
 
-namespace win16::testing {
+namespace win16::automation {
 
 void setScreenSize(int16_t width, int16_t height) { gdi::setScreenSize(width, height); }
 
@@ -98,4 +98,4 @@ bool saveScreenshot(const std::string& path) {
     return false;
 }
 
-}  // namespace win16::testing
+}  // namespace win16::automation

@@ -29,6 +29,7 @@ struct Thunk {
     Win16NativeProc proc = nullptr;  // null: free
     std::optional<std::string> signature;  // none: untyped, callable as anything
     HINSTANCE instance = 0;
+    void* context = nullptr;  // handed to `proc` before the caller's arguments, when set
 };
 
 struct ThunkTable {
@@ -84,11 +85,9 @@ bool reserveSegment(ThunkTable& table) {
 
 }  // namespace
 
-extern "C" DWORD Win16RegisterFarProc(Win16NativeProc proc, const char* signature, HINSTANCE instance) {
-    if (!proc) {
-        win16::trace("MakeProcInstance: no procedure given");
-        return 0;
-    }
+namespace {
+
+DWORD registerThunk(Win16NativeProc proc, void* context, const char* signature, HINSTANCE instance) {
     ThunkTable& table = thunks();
     std::lock_guard guard(table.lock);
     if (!reserveSegment(table)) {
@@ -104,7 +103,28 @@ extern "C" DWORD Win16RegisterFarProc(Win16NativeProc proc, const char* signatur
     thunk.proc = proc;
     thunk.signature = signature ? std::optional<std::string>(signature) : std::nullopt;
     thunk.instance = instance;
+    thunk.context = context;
     return MAKELONG(*index, table.selector);
+}
+
+}  // namespace
+
+extern "C" DWORD Win16RegisterFarProc(Win16NativeProc proc, const char* signature, HINSTANCE instance) {
+    if (!proc) {
+        win16::trace("MakeProcInstance: no procedure given");
+        return 0;
+    }
+    return registerThunk(proc, nullptr, signature, instance);
+}
+
+extern "C" DWORD Win16RegisterBoundFarProc(Win16NativeProc proc, void* context, const char* signature,
+                                           HINSTANCE instance) {
+    // Without its object the procedure would be called with the wrong arguments.
+    if (!proc || !context) {
+        win16::trace("MakeProcInstance: no procedure or no object given");
+        return 0;
+    }
+    return registerThunk(proc, context, signature, instance);
 }
 
 extern "C" void Win16UnregisterFarProc(DWORD value) {
@@ -119,7 +139,7 @@ extern "C" void Win16UnregisterFarProc(DWORD value) {
     table.released.push(LOWORD(value));
 }
 
-extern "C" Win16NativeProc Win16ResolveFarProc(DWORD value, const char* signature) {
+extern "C" Win16NativeProc Win16ResolveFarProc(DWORD value, const char* signature, void** context) {
     ThunkTable& table = thunks();
     std::lock_guard guard(table.lock);
     Thunk* thunk = liveThunk(table, value);
@@ -135,6 +155,7 @@ extern "C" Win16NativeProc Win16ResolveFarProc(DWORD value, const char* signatur
                           ", called as " + readable(signature) + " (instance " +
                           std::to_string(thunk->instance) + ")");
     }
+    if (context) *context = thunk->context;
     return thunk->proc;
 }
 

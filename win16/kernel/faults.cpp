@@ -11,6 +11,7 @@
 
 #include "kernel/injected_faults.h"
 #include "kernel/trace.h"
+#include "win16/faults.h"
 #include "win16/testing.h"
 
 namespace {
@@ -65,7 +66,7 @@ void trace(std::string line) {
 
 void raiseFault(std::string what) {
     trace("general protection fault: " + what);
-    if (trapDepth > 0) throw testing::GeneralProtectionFault{testing::Fault{std::move(what)}};
+    if (trapDepth > 0) throw GeneralProtectionFault{Fault{std::move(what)}};
     std::fprintf(stderr, "win16: general protection fault: %s\n", what.c_str());
     std::fflush(stderr);
     std::abort();
@@ -91,10 +92,10 @@ std::optional<unsigned> injectedReadLimit() {
 
 }  // namespace kernel
 
-namespace testing {
-
 FaultTrap::FaultTrap() { ++trapDepth; }
 FaultTrap::~FaultTrap() { --trapDepth; }
+
+namespace testing {
 
 void failGlobalAlloc(int nth) {
     std::lock_guard guard(injections().lock);

@@ -1,8 +1,8 @@
-// GetVersion: Windows 3.10 on DOS 6.22 unless a test says otherwise.
+// GetVersion: Windows 3.10 on DOS 6.22 unless the host or a test says otherwise.
 #include <atomic>
 
 #include "kernel/injected_faults.h"
-#include "win16/testing.h"
+#include "win16/automation.h"
 
 namespace {
 
@@ -19,8 +19,8 @@ namespace win16::kernel {
 void restoreDefaultVersion() { windowsVersion = kDefaultWindowsVersion; }
 }  // namespace win16::kernel
 
-namespace win16::testing {
+namespace win16::automation {
 void setWindowsVersion(int major, int minor) {
     windowsVersion = WORD(BYTE(major) | (WORD(BYTE(minor)) << 8));
 }
-}  // namespace win16::testing
+}  // namespace win16::automation

@@ -1,15 +1,15 @@
-// Automation for headless runs and tests: the idle hook of the modal loops and
-// clicks on controls.
+// Automation for headless runs and tests: the idle hook of the modal loops,
+// clicks on controls and commands to dialogs.
 #include "user/automation.h"
 
 #include "kernel/trace.h"
-#include "win16/testing.h"
+#include "win16/automation.h"
 
 namespace win16::user {
 namespace {
 
-win16::testing::IdleHook& hookSlot() {
-    static win16::testing::IdleHook hook;
+win16::automation::IdleHook& hookSlot() {
+    static win16::automation::IdleHook hook;
     return hook;
 }
 
@@ -17,7 +17,7 @@ win16::testing::IdleHook& hookSlot() {
 
 bool runIdleHook(HWND modalWindow) {
     // A copy, so that the hook may replace or remove itself while it runs.
-    win16::testing::IdleHook hook = hookSlot();
+    win16::automation::IdleHook hook = hookSlot();
     if (!hook) return false;
     hook(modalWindow);
     return true;
@@ -25,7 +25,7 @@ bool runIdleHook(HWND modalWindow) {
 
 }  // namespace win16::user
 
-namespace win16::testing {
+namespace win16::automation {
 
 void setIdleHook(IdleHook hook) { win16::user::hookSlot() = std::move(hook); }
 
@@ -40,4 +40,13 @@ void clickControl(HWND dialog, int16_t id, UINT buttonDownMessage) {
     clickAt(int16_t((rect.left + rect.right) / 2), int16_t((rect.top + rect.bottom) / 2), buttonDownMessage);
 }
 
-}  // namespace win16::testing
+bool postDialogCommand(HWND dialog, int16_t id) {
+    if (!IsWindow(dialog)) {
+        win16::trace("postDialogCommand: " + std::to_string(dialog) + " is not a window");
+        return false;
+    }
+    HWND control = GetDlgItem(dialog, id);
+    return PostMessage(dialog, WM_COMMAND, WPARAM(WORD(id)), control ? MAKELONG(control, BN_CLICKED) : 0) != 0;
+}
+
+}  // namespace win16::automation

@@ -1,7 +1,7 @@
 #include "user/clock.h"
 
 #include "display/backend.h"
-#include "win16/testing.h"
+#include "win16/automation.h"
 
 namespace win16::user {
 
@@ -11,8 +11,8 @@ DWORD tickCount() { return win16::display::currentBackend().now(); }
 
 extern "C" DWORD GetTickCount(void) { return win16::user::tickCount(); }
 
-namespace win16::testing {
+namespace win16::automation {
 
 DWORD virtualTime() { return win16::user::tickCount(); }
 
-}  // namespace win16::testing
+}  // namespace win16::automation

@@ -11,7 +11,7 @@
 #include "user/focus.h"
 #include "user/message_queue.h"
 #include "user/window_table.h"
-#include "win16/testing.h"
+#include "win16/automation.h"
 
 namespace win16::user {
 namespace {
@@ -108,7 +108,7 @@ class DesktopInput final : public win16::display::InputSink {
 public:
     void pointerMoved(POINT screen) override { deliverMouseMove(screen); }
     void buttonChanged(POINT screen, UINT message) override { deliverButton(screen, message); }
-    void keyPressed(WORD virtualKey) override { win16::testing::pressKey(virtualKey); }
+    void keyPressed(WORD virtualKey) override { win16::automation::pressKey(virtualKey); }
     void closeRequested() override { deliverCloseRequest(); }
 };
 
@@ -121,7 +121,7 @@ win16::display::InputSink& desktopInput() {
 
 }  // namespace win16::user
 
-namespace win16::testing {
+namespace win16::automation {
 
 using namespace win16::user;
 
@@ -161,4 +161,4 @@ void pressKey(WORD virtualKey) {
     PostMessage(target, WM_KEYUP, virtualKey, up);
 }
 
-}  // namespace win16::testing
+}  // namespace win16::automation

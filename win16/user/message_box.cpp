@@ -15,15 +15,28 @@
 #include "display/backend.h"
 #include "kernel/trace.h"
 #include "user/dialog_manager.h"
+#include "win16/automation.h"
 #include "win16/testing.h"
 
 namespace win16::user {
 namespace {
 
+// Headless runs write each box on standard error, so that a person at a
+// terminal reads what it says; a window shows it already.
+void echoToStandardError(const std::string& caption, const std::string& text) {
+    if (win16::display::currentBackend().interactive()) return;
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    std::fflush(stderr);
+}
+
+// Long-lived hosts (the SANE backend inside a front end) never clear the log,
+// so the oldest records go first.
+constexpr size_t kBoxesKept = 1024;
+
 struct MessageBoxLog {
     std::mutex lock;
     std::vector<win16::testing::MessageBoxRecord> boxes;
-    bool echo = true;
+    win16::automation::MessageBoxEcho echo = echoToStandardError;
 };
 
 MessageBoxLog& boxLog() {
@@ -181,16 +194,15 @@ DialogTemplate boxTemplate(const std::string& text, const std::string& caption, 
 }
 
 void recordBox(HWND owner, const std::string& text, const std::string& caption, UINT style) {
-    bool echo;
+    win16::automation::MessageBoxEcho echo;
     {
         std::lock_guard guard(boxLog().lock);
-        boxLog().boxes.push_back({owner, text, caption, style});
+        std::vector<win16::testing::MessageBoxRecord>& boxes = boxLog().boxes;
+        if (boxes.size() == kBoxesKept) boxes.erase(boxes.begin());
+        boxes.push_back({owner, text, caption, style});
         echo = boxLog().echo;
     }
-    if (echo && !win16::display::currentBackend().interactive()) {
-        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-        std::fflush(stderr);
-    }
+    if (echo) echo(caption, text);
 }
 
 }  // namespace
@@ -226,16 +238,20 @@ void clearMessageBoxes() {
     boxLog().boxes.clear();
 }
 
-void setMessageBoxEcho(bool echo) {
+}  // namespace win16::testing
+
+namespace win16::automation {
+
+void setMessageBoxEcho(bool echo) { echoMessageBoxesTo(echo ? echoToStandardError : MessageBoxEcho{}); }
+
+void echoMessageBoxesTo(MessageBoxEcho echo) {
     std::lock_guard guard(boxLog().lock);
-    boxLog().echo = echo;
+    boxLog().echo = std::move(echo);
 }
 
 bool closeMessageBox() {
     if (openBoxes().empty()) return false;
-    HWND box = openBoxes().back().window;
-    HWND ok = GetDlgItem(box, IDOK);
-    return PostMessage(box, WM_COMMAND, IDOK, ok ? MAKELONG(ok, BN_CLICKED) : 0) != 0;
+    return postDialogCommand(openBoxes().back().window, IDOK);
 }
 
-}  // namespace win16::testing
+}  // namespace win16::automation

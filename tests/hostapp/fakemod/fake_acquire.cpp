@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "fake_script.h"
-#include "host/host_records.h"
+#include "qm5/plugin_interface.h"
 #include "win16/windows.h"
 
 namespace {

@@ -14,9 +14,9 @@
 
 #include "acquire/captured_bitmap.h"
 #include "acquire/phases.h"
-#include "host/host_records.h"
 #include "host/result_codes.h"
 #include "module_test_support.h"
+#include "qm5/plugin_interface.h"
 
 struct HostCalls {
     std::vector<std::pair<LONG, LONG>> progress;  // (done, total) per call

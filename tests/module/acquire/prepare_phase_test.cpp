@@ -1,8 +1,8 @@
 #include "acquire/phases.h"
-#include "host/host_records.h"
 #include "host/module_data.h"
 #include "host/result_codes.h"
 #include "module_test_support.h"
+#include "qm5/plugin_interface.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ TEST_F(PreparePhaseTest, SettlesMemoryAndRefusesWindowsBefore310) {
         for (const Offer& o : offers) {
             SCOPED_TRACE(testing::Message() << "Windows " << v.major << "." << v.minor
                                             << ", offer " << o.maxData);
-            win16::testing::setWindowsVersion(v.major, v.minor);
+            win16::automation::setWindowsVersion(v.major, v.minor);
             win16::testing::clearMessageBoxes();
             GlobalRecord<AcquireRecord> record;
             record->maxData = o.maxData;

@@ -37,7 +37,7 @@ protected:
         drivers::scripted::reset();
     }
     void TearDown() override {
-        win16::testing::setIdleHook({});
+        win16::automation::setIdleHook({});
         mci::closeAllDevices();
         mci::clearRegistry();
         if (hadTmp) setenv("TMP", savedTmp.c_str(), 1);
@@ -48,11 +48,11 @@ protected:
     // Runs Start, pressing `button` in the capture dialog once it is idle;
     // message boxes are acknowledged by the platform.
     void start(int16_t button) {
-        win16::testing::setIdleHook([button](HWND window) {
-            if (GetDlgItem(window, 4455) && GetDlgItem(window, IDOK)) win16::testing::clickControl(window, button);
+        win16::automation::setIdleHook([button](HWND window) {
+            if (GetDlgItem(window, 4455) && GetDlgItem(window, IDOK)) win16::automation::clickControl(window, button);
         });
         Start();
-        win16::testing::setIdleHook({});
+        win16::automation::setIdleHook({});
     }
 
     std::string nameOnDisk(char last3) const {

@@ -37,16 +37,16 @@ TEST_F(AboutBoxTest, AnyCommandOrMouseButtonEndsTheBoxWithOne) {
     auto clickBackground = [](UINT button) {
         return [button](HWND box) {
             POINT p = backgroundPoint(box);
-            win16::testing::clickAt(p.x, p.y, button);
+            win16::automation::clickAt(p.x, p.y, button);
         };
     };
     const Case cases[] = {
         {"left button", clickBackground(WM_LBUTTONDOWN)},
         {"right button", clickBackground(WM_RBUTTONDOWN)},
         {"middle button", clickBackground(WM_MBUTTONDOWN)},
-        {"Enter", [](HWND) { win16::testing::pressKey(VK_RETURN); }},
-        {"Escape", [](HWND) { win16::testing::pressKey(VK_ESCAPE); }},
-        {"click on the logo", [](HWND box) { win16::testing::clickControl(box, 8806); }},
+        {"Enter", [](HWND) { win16::automation::pressKey(VK_RETURN); }},
+        {"Escape", [](HWND) { win16::automation::pressKey(VK_ESCAPE); }},
+        {"click on the logo", [](HWND box) { win16::automation::clickControl(box, 8806); }},
         {"command 4455", [](HWND box) { PostMessage(box, WM_COMMAND, 4455, 0); }},
     };
     for (const Case& c : cases) {
@@ -61,7 +61,7 @@ TEST_F(AboutBoxTest, OpensCentredOnGreyWithItsFontsAndReleasesThemAtTheEnd) {
     } screens[] = {{1024, 768}, {800, 600}};
     for (const auto& screen : screens) {
         SCOPED_TRACE(testing::Message() << screen.width << " x " << screen.height);
-        win16::testing::setScreenSize(screen.width, screen.height);
+        win16::automation::setScreenSize(screen.width, screen.height);
         std::vector<HFONT> fonts;
         HBRUSH brush = 0;
         int result = runAbout([&](HWND box) {
@@ -103,7 +103,7 @@ TEST_F(AboutBoxTest, OpensCentredOnGreyWithItsFontsAndReleasesThemAtTheEnd) {
         EXPECT_FALSE(objectAlive(brush));
         EXPECT_EQ(moduleData.lightBrush, 0);
     }
-    win16::testing::setScreenSize(1024, 768);
+    win16::automation::setScreenSize(1024, 768);
 }
 
 // Messages whose handling needs no window of the box.
@@ -143,16 +143,16 @@ TEST_F(AboutBoxTest, AboutSelectorShowsTheBoxOverTheHostsWindowAndAnswersZero) {
     *slot = 0;
     *result = int16_t(0x5555);
     bool shown = false;
-    win16::testing::setIdleHook([&](HWND box) {
+    win16::automation::setIdleHook([&](HWND box) {
         shown = GetDlgItem(box, 4455) != 0 && GetDlgItem(box, 101) != 0;
         EXPECT_EQ(GetWindowWord(box, GWW_HWNDPARENT), host) << "owner";
         POINT p = backgroundPoint(box);
-        win16::testing::clickAt(p.x, p.y, WM_RBUTTONDOWN);
+        win16::automation::clickAt(p.x, p.y, WM_RBUTTONDOWN);
     });
 
     ENTRYPOINT1(acquireSelectorAbout, about.far(), slot.far(), result.far());
 
-    win16::testing::setIdleHook({});
+    win16::automation::setIdleHook({});
     EXPECT_TRUE(shown);
     EXPECT_EQ(*result, resultSuccess);
     if (LOWORD(*slot)) GlobalFree(LOWORD(*slot));

@@ -9,7 +9,7 @@
 
 #include "drivers/drivers.h"
 #include "drivers/scripted/scripted_driver.h"
-#include "host/host_records.h"
+#include "qm5/plugin_interface.h"
 #include "ui_test_support.h"
 #include "win16/mci_driver.h"
 #include "win16/mmsystem.h"
@@ -62,23 +62,23 @@ protected:
         ResourceTest::SetUp();
         mci::clearRegistry();
         scripted::reset();
-        win16::testing::setScreenSize(1024, 768);
+        win16::automation::setScreenSize(1024, 768);
         std::strcpy(moduleData.persistent.tempFileName, tempFile);
     }
     void TearDown() override {
-        win16::testing::setIdleHook({});
+        win16::automation::setIdleHook({});
         mci::closeAllDevices();
         scripted::reset();
         mci::clearRegistry();
-        win16::testing::setScreenSize(1024, 768);
+        win16::automation::setScreenSize(1024, 768);
         ResourceTest::TearDown();
     }
 
     void installIdleHook(const std::function<void(HWND)>& whileOpen) {
         auto dialogIdle = std::make_shared<int>(0);
-        win16::testing::setIdleHook([whileOpen, dialogIdle](HWND window) {
+        win16::automation::setIdleHook([whileOpen, dialogIdle](HWND window) {
             if (GetDlgItem(window, 4455) == 0)
-                win16::testing::closeMessageBox();
+                win16::automation::closeMessageBox();
             else if ((*dialogIdle)++ == 0)
                 whileOpen(window);
             else
@@ -91,7 +91,7 @@ protected:
         FARPROC procedure = MakeProcInstance(ACQUIREPROC, moduleData.moduleInstance);
         int result = DialogBox(moduleData.moduleInstance, "ACQUIREPARAM", 0, procedure);
         FreeProcInstance(procedure);
-        win16::testing::setIdleHook({});
+        win16::automation::setIdleHook({});
         return result;
     }
 
@@ -174,7 +174,7 @@ TEST_F(CaptureDialogTest, VideoWindowTakesTheVideoSizeOrHalfOfItOnASmallScreen) 
     mci::setDeviceType("vorqm5", "qm5");
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.screenWidth << " x " << c.screenHeight);
-        win16::testing::setScreenSize(c.screenWidth, c.screenHeight);
+        win16::automation::setScreenSize(c.screenWidth, c.screenHeight);
         int result = run([&](HWND dialog) {
             char reply[256] = "";
             ASSERT_EQ(mciSendString("status VorrelQM5 window handle", reply, sizeof(reply), 0), 0u);
@@ -240,10 +240,10 @@ TEST_F(CaptureDialogTest, FailingSaveShowsOneBoxUnderTheWaitCursorAndStillEndsWi
     SetCursor(arrow);
     HCURSOR cursorDuringBox = 0;
     bool dialogSeen = false;
-    win16::testing::setIdleHook([&](HWND window) {
+    win16::automation::setIdleHook([&](HWND window) {
         if (GetDlgItem(window, 4455) == 0) {
             cursorDuringBox = GetCursor();
-            win16::testing::closeMessageBox();
+            win16::automation::closeMessageBox();
         } else if (!dialogSeen) {
             dialogSeen = true;
             scripted::queueAnswer(DWORD(-31020));
@@ -255,7 +255,7 @@ TEST_F(CaptureDialogTest, FailingSaveShowsOneBoxUnderTheWaitCursorAndStillEndsWi
     FARPROC procedure = MakeProcInstance(ACQUIREPROC, moduleData.moduleInstance);
     int result = DialogBox(moduleData.moduleInstance, "ACQUIREPARAM", 0, procedure);
     FreeProcInstance(procedure);
-    win16::testing::setIdleHook({});
+    win16::automation::setIdleHook({});
 
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(boxTexts(), std::vector<std::string>{"MCI could not save the image to a temporary file.\n"
@@ -380,7 +380,7 @@ TEST_F(CaptureDialogTest, RunCaptureDialogTakesCancelAndFailureAsCancel) {
             press(dialog, c.press);
         });
         EXPECT_EQ(RunCaptureDialog(), c.ran);
-        win16::testing::setIdleHook({});
+        win16::automation::setIdleHook({});
         moduleData.moduleInstance = module;
         EXPECT_EQ(moduleData.pendingResult, c.pendingResult);
         if (c.press != 0) {

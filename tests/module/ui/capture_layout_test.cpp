@@ -40,12 +40,12 @@ protected:
         RegisterClass(&c);
     }
     void TearDown() override {
-        win16::testing::setScreenSize(1024, 768);
+        win16::automation::setScreenSize(1024, 768);
         ModuleTest::TearDown();
     }
 
     Placed layOut(int16_t screenWidth, int16_t screenHeight, const LONG (&video)[4], const Template& t = {}) {
-        win16::testing::setScreenSize(screenWidth, screenHeight);
+        win16::automation::setScreenSize(screenWidth, screenHeight);
         HWND dialog = CreateWindow("LayoutTestWindow", "", WS_POPUP | WS_DLGFRAME, 50, 50, 450, 350, 0, 0, 0, nullptr);
         EXPECT_NE(dialog, 0);
         CaptureLayout layout;

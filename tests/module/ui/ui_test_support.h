@@ -132,14 +132,14 @@ inline void expectGreyColoursAndOwnerDrawing(BOOL (*procedure)(HWND, UINT, WPARA
 // so that a fault shows as a wrong result instead of a hang.
 inline int runModal(LPCSTR templateName, FARPROC procedure, std::function<void(HWND)> whileOpen) {
     int idle = 0;
-    win16::testing::setIdleHook([&](HWND dialog) {
+    win16::automation::setIdleHook([&](HWND dialog) {
         if (idle++ == 0)
             whileOpen(dialog);
         else
             EndDialog(dialog, -2);
     });
     int result = DialogBox(moduleData.moduleInstance, templateName, 0, procedure);
-    win16::testing::setIdleHook({});
+    win16::automation::setIdleHook({});
     return result;
 }
 

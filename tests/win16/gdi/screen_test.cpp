@@ -112,10 +112,10 @@ TEST_F(ScreenTest, PngRoundTrip) {
     std::vector<uint8_t> screen(screenPixels(), screenPixels() + 7 * 5 * 3);
     EXPECT_EQ(pixels, screen);
 
-    EXPECT_TRUE(wt::saveScreenshot(file.string()));
+    EXPECT_TRUE(win16::automation::saveScreenshot(file.string()));
     EXPECT_FALSE(saveScreenPng((dir / "missing" / "x.png").string(), &error));
     EXPECT_NE(error.find("missing"), std::string::npos) << error;
-    EXPECT_FALSE(wt::saveScreenshot((dir / "missing" / "x.png").string()));
+    EXPECT_FALSE(win16::automation::saveScreenshot((dir / "missing" / "x.png").string()));
     fs::remove_all(dir);
 }
 

@@ -64,6 +64,35 @@ TEST_F(FarProcsTest, ASignatureMismatchFaultsButAnUntypedEntryTakesAnyCall) {
     FreeProcInstance(untyped);
 }
 
+struct Counter {
+    int total = 0;
+    int addTo(int amount) { return total += amount; }
+};
+
+TEST_F(FarProcsTest, ABoundInstanceReachesItsOwnObject) {
+    Counter first, second;
+    FARPROC toFirst = MakeProcInstance<&Counter::addTo>(&first, 0x2000);
+    FARPROC toSecond = MakeProcInstance<&Counter::addTo>(&second, 0x2000);
+    ASSERT_TRUE(toFirst);
+    EXPECT_NE(toFirst, toSecond);
+    EXPECT_EQ(CallFarProc<int(int)>(toFirst, 5), 5);
+    EXPECT_EQ(CallFarProc<int(int)>(toFirst, 2), 7);
+    EXPECT_EQ(CallFarProc<int(int)>(toSecond, 40), 40);
+    EXPECT_EQ(first.total, 7);
+
+    // Typed by what callers call it as, not by the procedure behind it.
+    std::string fault = faultOf([&] { CallFarProc<int(int, int)>(toFirst, 1, 2); });
+    EXPECT_NE(fault.find("made for int (int), called as int (int, int)"), std::string::npos) << fault;
+    FreeProcInstance(toFirst);
+    fault = faultOf([&] { CallFarProc<int(int)>(toFirst, 1); });
+    EXPECT_NE(fault.find("freed or never made"), std::string::npos) << fault;
+    EXPECT_EQ(first.total, 7);
+    FreeProcInstance(toSecond);
+
+    EXPECT_EQ(MakeProcInstance<&Counter::addTo>(static_cast<Counter*>(nullptr), 0).value, 0u);
+    EXPECT_TRUE(traced("MakeProcInstance: no procedure or no object given"));
+}
+
 TEST_F(FarProcsTest, FreeingAnUnknownValueIsTracedNotFatal) {
     FreeProcInstance(FARPROC{0x12345678});
     EXPECT_TRUE(traced("FreeProcInstance: 0x12345678 is not a live far procedure"));

@@ -7,12 +7,12 @@ namespace {
 using FaultsTest = KernelTest;
 
 TEST_F(FaultsTest, NestedTrapsKeepCatchingUntilTheLastGoes) {
-    wt::FaultTrap outer;
+    win16::FaultTrap outer;
     {
-        wt::FaultTrap inner;
-        EXPECT_THROW(Win16ResolveFarPointer(0, 0, 1), wt::GeneralProtectionFault);
+        win16::FaultTrap inner;
+        EXPECT_THROW(Win16ResolveFarPointer(0, 0, 1), win16::GeneralProtectionFault);
     }
-    EXPECT_THROW(Win16ResolveFarPointer(0, 0, 1), wt::GeneralProtectionFault);
+    EXPECT_THROW(Win16ResolveFarPointer(0, 0, 1), win16::GeneralProtectionFault);
 }
 
 TEST_F(FaultsTest, FaultIsTracedAndNamesThePointer) {

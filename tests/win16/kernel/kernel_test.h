@@ -36,10 +36,10 @@ protected:
     // The fault that `action` raises, or "" when it raises none.
     template <class F>
     static std::string faultOf(F&& action) {
-        wt::FaultTrap trap;
+        win16::FaultTrap trap;
         try {
             action();
-        } catch (const wt::GeneralProtectionFault& gp) {
+        } catch (const win16::GeneralProtectionFault& gp) {
             return gp.fault.what.empty() ? "(empty fault text)" : gp.fault.what;
         }
         return "";

@@ -9,7 +9,7 @@
 class TestModuleFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        win16::testing::setMessageBoxEcho(false);
+        win16::automation::setMessageBoxEcho(false);
         win16::testing::clearMessageBoxes();
         instance = LoadLibrary(TEST_MODULE_PATH);
         ASSERT_GE(instance, HINSTANCE_ERROR) << TEST_MODULE_PATH;

@@ -78,7 +78,7 @@ TEST_F(LoadedModule, FindsExportsByNameAndOrdinal) {
 }
 
 TEST(FreeLibrary, CallsWepAndRetiresTheExports) {
-    win16::testing::setMessageBoxEcho(false);
+    win16::automation::setMessageBoxEcho(false);
     win16::testing::clearMessageBoxes();
     HINSTANCE instance = LoadLibrary(TEST_MODULE_PATH);
     ASSERT_GE(instance, HINSTANCE_ERROR);
@@ -87,8 +87,8 @@ TEST(FreeLibrary, CallsWepAndRetiresTheExports) {
     EXPECT_EQ(boxTexts(), (std::vector<std::string>{"LibMain 1024 1", "WEP"}));
     EXPECT_EQ(Win16GetModuleHeader(instance), nullptr);
 
-    win16::testing::FaultTrap trap;
-    EXPECT_THROW(CallFarProc<LONG(LONG)>(proc, 1), win16::testing::GeneralProtectionFault);
+    win16::FaultTrap trap;
+    EXPECT_THROW(CallFarProc<LONG(LONG)>(proc, 1), win16::GeneralProtectionFault);
     win16::testing::clearMessageBoxes();
 }
 

@@ -9,9 +9,9 @@ using VersionTest = KernelTest;
 TEST_F(VersionTest, DefaultIsWindows310OnDos622) { EXPECT_EQ(GetVersion(), 0x06160A03u); }
 
 TEST_F(VersionTest, TestsChooseTheWindowsVersionAndResetRestoresIt) {
-    wt::setWindowsVersion(3, 0);
+    win16::automation::setWindowsVersion(3, 0);
     EXPECT_EQ(GetVersion(), 0x06160003u);
-    wt::setWindowsVersion(4, 95);
+    win16::automation::setWindowsVersion(4, 95);
     EXPECT_EQ(LOBYTE(GetVersion()), 4);
     EXPECT_EQ(HIBYTE(GetVersion()), 95);
     wt::resetFaults();

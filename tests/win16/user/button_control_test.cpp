@@ -31,7 +31,7 @@ TEST_F(ButtonControl, ClicksOnEnabledButtonsAreCommands) {
         SCOPED_TRACE(std::string(c.dialog) + " control " + std::to_string(c.id));
         seen.clear();
         next = 0;
-        steps = {[&](HWND dialog) { win16::testing::clickControl(dialog, c.id, c.button); }};
+        steps = {[&](HWND dialog) { win16::automation::clickControl(dialog, c.id, c.button); }};
         int result = run(c.dialog);
         auto commands = seenOf(WM_COMMAND);
         EXPECT_EQ(commandSeen(commands, WPARAM(c.id)) && !traced("as if Escape"), c.command);

@@ -34,18 +34,18 @@ protected:
     }
 
     void SetUp() override {
-        win16::testing::setMessageBoxEcho(false);
+        win16::automation::setMessageBoxEcho(false);
         win16::testing::clearMessageBoxes();
         win16::testing::clearTrace();
         current() = this;
         reaction = endOnCommand;
-        win16::testing::setIdleHook([this](HWND modal) {
+        win16::automation::setIdleHook([this](HWND modal) {
             ++idleCalls;
             if (next < steps.size()) steps[next++](modal);
         });
     }
     void TearDown() override {
-        win16::testing::setIdleHook({});
+        win16::automation::setIdleHook({});
         current() = nullptr;
     }
 

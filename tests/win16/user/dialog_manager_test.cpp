@@ -6,7 +6,7 @@
 
 namespace {
 
-using win16::testing::pressKey;
+using win16::automation::pressKey;
 
 struct ExpectedControl {
     WORD id;
@@ -126,7 +126,7 @@ TEST_F(DialogManager, PlacedOnTheOwnerWhichIsDisabledMeanwhile) {
 }
 
 TEST_F(DialogManager, AnOwnerThatIsNoWindowIsLeftOut) {
-    steps = {[](HWND) { win16::testing::pressKey(VK_RETURN); }};
+    steps = {[](HWND) { win16::automation::pressKey(VK_RETURN); }};
     EXPECT_EQ(run("ABOUTBOX", 0x7777), IDOK);
     EXPECT_TRUE(traced("is no window"));
 }
@@ -147,6 +147,28 @@ TEST_F(DialogManager, EndDialogValueIsReturnedAfterDestroy) {
     }
     EXPECT_GT(destroy, command) << "WM_DESTROY reaches the procedure after the end";
     EXPECT_EQ(win16::testing::liveGlobalBlocks(), blocks) << "template or draw records left behind";
+}
+
+TEST_F(DialogManager, ADialogCommandComesFromItsControlWhenThereIsOne) {
+    constexpr int16_t kLogo = 8806;  // the About box has this button, but no OK
+    for (int16_t id : {kLogo, int16_t(IDOK)}) {
+        SCOPED_TRACE(id);
+        seen.clear();
+        next = 0;
+        HWND control = 0;
+        steps = {[&](HWND dialog) {
+            control = GetDlgItem(dialog, id);
+            EXPECT_TRUE(win16::automation::postDialogCommand(dialog, id));
+        }};
+        EXPECT_EQ(run("ABOUTBOX"), id);
+        auto commands = seenOf(WM_COMMAND);
+        ASSERT_EQ(commands.size(), 1u);
+        EXPECT_EQ(commands[0].wParam, WPARAM(id));
+        EXPECT_EQ(commands[0].lParam, control ? LPARAM(MAKELONG(control, BN_CLICKED)) : LPARAM(0));
+        EXPECT_EQ(control != 0, id == kLogo);
+    }
+    EXPECT_FALSE(win16::automation::postDialogCommand(0x7777, IDOK));
+    EXPECT_TRUE(traced("postDialogCommand: 30583 is not a window"));
 }
 
 TEST_F(DialogManager, RefusesWhatItCannotBuild) {
@@ -176,12 +198,12 @@ TEST_F(DialogManager, NestedMessageBoxAndDialog) {
         [&](HWND modal) {
             EXPECT_NE(modal, outer) << "the box runs its own loop";
             outerEnabledUnderBox = IsWindowEnabled(outer);
-            EXPECT_TRUE(win16::testing::closeMessageBox());
+            EXPECT_TRUE(win16::automation::closeMessageBox());
         },
         [&](HWND modal) {
             EXPECT_EQ(modal, outer);
             EXPECT_TRUE(IsWindowEnabled(outer));
-            EXPECT_FALSE(win16::testing::closeMessageBox()) << "no box is open";
+            EXPECT_FALSE(win16::automation::closeMessageBox()) << "no box is open";
             pressKey(VK_RETURN);
         },
         [&](HWND modal) {

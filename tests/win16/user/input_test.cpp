@@ -23,7 +23,7 @@ protected:
     // Where the click went, or 0 when it was dropped.
     HWND clickedWindow(int16_t x, int16_t y, UINT down = WM_LBUTTONDOWN) {
         seen.clear();
-        win16::testing::clickAt(x, y, down);
+        win16::automation::clickAt(x, y, down);
         pump();
         auto downs = seenOf(down);
         if (downs.empty()) return 0;
@@ -110,15 +110,15 @@ TEST_F(Input, KeysGoToTheFocusOrElseTheActiveWindow) {
     SetFocus(field);
     pump();
     seen.clear();
-    win16::testing::pressKey('Q');
+    win16::automation::pressKey('Q');
     pump();  // translates as a loop does: the character still comes once
     EXPECT_EQ(messagesOf(field), (std::vector<UINT>{WM_KEYDOWN, WM_CHAR, WM_KEYUP}));
     EXPECT_EQ(seenOf(WM_CHAR)[0].wParam, 'q');
 
     SetFocus(0);
     seen.clear();
-    win16::testing::pressKey(VK_ESCAPE);
-    win16::testing::pressKey(VK_TAB);
+    win16::automation::pressKey(VK_ESCAPE);
+    win16::automation::pressKey(VK_TAB);
     pump();
     EXPECT_EQ(messagesOf(top), (std::vector<UINT>{WM_KEYDOWN, WM_CHAR, WM_KEYUP, WM_KEYDOWN, WM_KEYUP}));
     EXPECT_EQ(seenOf(WM_CHAR)[0].wParam, 0x1B);

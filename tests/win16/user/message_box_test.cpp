@@ -11,13 +11,13 @@ using win16::testing::messageBoxes;
 class MessageBoxTest : public DialogFixture {};
 
 TEST_F(MessageBoxTest, RecordsEachBoxAndEchoesItHeadless) {
-    win16::testing::setIdleHook({});  // a headless box with no hook is acknowledged at once
-    win16::testing::setMessageBoxEcho(true);
+    win16::automation::setIdleHook({});  // a headless box with no hook is acknowledged at once
+    win16::automation::setMessageBoxEcho(true);
     testing::internal::CaptureStderr();
     EXPECT_EQ(MessageBox(0, "first line\nsecond", "Title", MB_OK | MB_ICONEXCLAMATION), IDOK);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Title: first line\nsecond\n");
 
-    win16::testing::setMessageBoxEcho(false);
+    win16::automation::setMessageBoxEcho(false);
     testing::internal::CaptureStderr();
     EXPECT_EQ(MessageBox(0x7777, "quiet", nullptr, MB_OK), IDOK);  // an owner that is no window
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -32,6 +32,29 @@ TEST_F(MessageBoxTest, RecordsEachBoxAndEchoesItHeadless) {
     EXPECT_EQ(boxes[1].caption, "Error");
     win16::testing::clearMessageBoxes();
     EXPECT_TRUE(messageBoxes().empty());
+}
+
+TEST_F(MessageBoxTest, AHostsOwnEchoSeesEachBoxInsteadOfStandardError) {
+    win16::automation::setIdleHook({});
+    std::vector<std::string> lines;
+    win16::automation::echoMessageBoxesTo(
+        [&](const std::string& caption, const std::string& text) { lines.push_back(caption + ": " + text); });
+    testing::internal::CaptureStderr();
+    MessageBox(0, "one", "Title", MB_OK);
+    MessageBox(0, "two", nullptr, MB_OK);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    win16::automation::setMessageBoxEcho(false);
+    MessageBox(0, "three", "Title", MB_OK);
+    EXPECT_EQ(lines, (std::vector<std::string>{"Title: one", "Error: two"}));
+}
+
+TEST_F(MessageBoxTest, TheRecordsKeepOnlyTheNewest1024Boxes) {
+    win16::automation::setIdleHook({});
+    for (int i = 0; i <= 1024; ++i) MessageBox(0, std::to_string(i).c_str(), "Count", MB_OK);
+    auto boxes = messageBoxes();
+    ASSERT_EQ(boxes.size(), 1024u);
+    EXPECT_EQ(boxes.front().text, "1");
+    EXPECT_EQ(boxes.back().text, "1024");
 }
 
 TEST_F(MessageBoxTest, IsACentredModalWindowWithIconAndOk) {
@@ -72,12 +95,12 @@ TEST_F(MessageBoxTest, IsACentredModalWindowWithIconAndOk) {
             } else {
                 EXPECT_EQ(yellow, 0);
             }
-            EXPECT_TRUE(win16::testing::closeMessageBox());
+            EXPECT_TRUE(win16::automation::closeMessageBox());
         }};
         EXPECT_EQ(MessageBox(owner, "The device\n\ndid not answer.", "Vorrel QM5 Capture Error", c.style), IDOK);
         EXPECT_FALSE(IsWindow(box));
         EXPECT_TRUE(IsWindowEnabled(owner));
-        EXPECT_FALSE(win16::testing::closeMessageBox());
+        EXPECT_FALSE(win16::automation::closeMessageBox());
     }
     DestroyWindow(owner);
 }
@@ -91,7 +114,7 @@ TEST_F(MessageBoxTest, EachLineTakesItsHeight) {
             RECT client;
             GetClientRect(box, &client);
             heights.push_back(client.bottom);
-            win16::testing::pressKey(VK_RETURN);
+            win16::automation::pressKey(VK_RETURN);
         }};
         EXPECT_EQ(MessageBox(0, text, "Lines", MB_OK), IDOK);
     }

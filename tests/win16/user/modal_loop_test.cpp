@@ -25,7 +25,7 @@ TEST_F(ModalLoop, KeysBecomeDialogCommands) {
         seen.clear();
         next = 0;
         steps.clear();
-        for (WORD key : c.keys) steps.push_back([key](HWND) { win16::testing::pressKey(key); });
+        for (WORD key : c.keys) steps.push_back([key](HWND) { win16::automation::pressKey(key); });
         HWND expectedControl = 0xFFFF;
         reaction = [&](HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) -> BOOL {
             if (message == WM_COMMAND) {
@@ -50,7 +50,7 @@ TEST_F(ModalLoop, DialogNobodyCanReachEndsAsEscape) {
         {"ends on Cancel", true, "as if Escape"},
         {"ignores every command", false, "Escape did not end it"},
     };
-    win16::testing::setIdleHook({});
+    win16::automation::setIdleHook({});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         win16::testing::clearTrace();

@@ -70,7 +70,7 @@ TEST_F(StaticControl, MousePressesReachTheDialogProcedure) {
         RECT at = pixelsOf(units, c.x, c.y, 0, 0);
         steps = {[&](HWND dialog) {
             POINT screen = onScreen(dialog, at.left, at.top);
-            win16::testing::clickAt(screen.x, screen.y, c.button);
+            win16::automation::clickAt(screen.x, screen.y, c.button);
         }};
         run("ABOUTBOX");
         auto presses = seenOf(c.button);

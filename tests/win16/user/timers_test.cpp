@@ -13,7 +13,7 @@ void timerProc(HWND window, UINT message, UINT id, DWORD time) { procCalls().pus
 
 TEST_F(Timers, FireInVirtualTimeWithoutWallTime) {
     HWND w = make(WS_POPUP, 0, 0, 10, 10);
-    DWORD start = win16::testing::virtualTime();
+    DWORD start = win16::automation::virtualTime();
     ASSERT_EQ(SetTimer(w, 1, 40, FARPROC{0}), 1u);
     ASSERT_EQ(SetTimer(w, 2, 100, FARPROC{0}), 2u);
     std::vector<DWORD> first, second;
@@ -40,7 +40,7 @@ TEST_F(Timers, FireInVirtualTimeWithoutWallTime) {
 // behind; it then fires once, and its next time is a period after that.
 TEST_F(Timers, ATimerThatFellBehindFiresOnce) {
     HWND fast = make(WS_POPUP, 0, 0, 10, 10), slow = make(WS_POPUP, 0, 0, 10, 10);
-    DWORD start = win16::testing::virtualTime();
+    DWORD start = win16::automation::virtualTime();
     SetTimer(fast, 1, 10, FARPROC{0});
     SetTimer(slow, 2, 100, FARPROC{0});
     MSG msg;
@@ -81,7 +81,7 @@ TEST_F(Timers, DueTimersAndPaintsWaitForPostedMessages) {
 
 TEST_F(Timers, SettingATimerAgainRestartsIt) {
     HWND w = make(WS_POPUP, 0, 0, 10, 10);
-    DWORD start = win16::testing::virtualTime();
+    DWORD start = win16::automation::virtualTime();
     SetTimer(w, 5, 100, FARPROC{0});
     SetTimer(w, 5, 30, FARPROC{0});
     MSG msg;

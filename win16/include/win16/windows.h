@@ -62,7 +62,7 @@ extern "C" {
 // Resolves selector:offset, moved on by `displacement` bytes (32-bit, so that an
 // index may reach past 64 KiB into a large block), to a native address, checking
 // that `bytes` bytes from there lie inside a live block. A null, freed or unknown
-// selector, or a range past the block, is a general protection fault (testing.h).
+// selector, or a range past the block, is a general protection fault (faults.h).
 void* Win16ResolveFarPointer(DWORD farPointer, DWORD displacement, DWORD bytes);
 // The far pointer of a native address inside a global block, or 0 (null) when the
 // address lies in no live block.
@@ -169,10 +169,14 @@ extern "C" {
 // signature is the mangled name of its C++ function type, so that a call with
 // another signature can be refused; null registers an untyped entry (exports).
 DWORD Win16RegisterFarProc(Win16NativeProc proc, const char* signature, HINSTANCE instance);
+// As Win16RegisterFarProc, for a procedure that takes `context` (never null)
+// before the caller's arguments: the signature is the one callers call it by.
+DWORD Win16RegisterBoundFarProc(Win16NativeProc proc, void* context, const char* signature, HINSTANCE instance);
 void Win16UnregisterFarProc(DWORD value);
-// The native procedure behind a far procedure value; a value that is not in the
-// thunk table, or whose signature differs, is a fault.
-Win16NativeProc Win16ResolveFarProc(DWORD value, const char* signature);
+// The native procedure behind a far procedure value, and in `context` what it was
+// bound to (null for none); a value that is not in the thunk table, or whose
+// signature differs, is a fault.
+Win16NativeProc Win16ResolveFarProc(DWORD value, const char* signature, void** context);
 }
 
 // An untyped far procedure value, the platform's FARPROC.
@@ -198,9 +202,10 @@ struct FarProcOf<R(Args...)> {
     constexpr explicit operator bool() const { return value != 0; }
 
     R operator()(Args... args) const {
-        auto native = reinterpret_cast<R (*)(Args...)>(
-            Win16ResolveFarProc(value, typeid(R(Args...)).name()));
-        return native(args...);
+        void* context = nullptr;
+        Win16NativeProc native = Win16ResolveFarProc(value, typeid(R(Args...)).name(), &context);
+        if (context) return reinterpret_cast<R (*)(void*, Args...)>(native)(context, args...);
+        return reinterpret_cast<R (*)(Args...)>(native)(args...);
     }
 };
 
@@ -215,6 +220,28 @@ template <class R, class... Args>
 FARPROC MakeProcInstance(R (*proc)(Args...), HINSTANCE instance) {
     return FARPROC{Win16RegisterFarProc(reinterpret_cast<Win16NativeProc>(proc),
                                         typeid(R(Args...)).name(), instance)};
+}
+
+// A procedure instance of a member function bound to one object, so that a
+// callback a record holds (the host's abort and progress procedures) reaches the
+// object it belongs to without a global: MakeProcInstance<&Session::answerAbort>(this, 0).
+// The object must outlive the instance.
+template <auto Method>
+struct BoundFarProc;
+
+template <class C, class R, class... Args, R (C::*Method)(Args...)>
+struct BoundFarProc<Method> {
+    using Object = C;
+    using Signature = R(Args...);
+    static R call(void* object, Args... args) { return (static_cast<C*>(object)->*Method)(args...); }
+};
+
+template <auto Method, class C>
+FARPROC MakeProcInstance(C* object, HINSTANCE instance) {
+    return FARPROC{Win16RegisterBoundFarProc(reinterpret_cast<Win16NativeProc>(&BoundFarProc<Method>::call),
+                                             static_cast<typename BoundFarProc<Method>::Object*>(object),
+                                             typeid(typename BoundFarProc<Method>::Signature).name(),
+                                             instance)};
 }
 
 extern "C" void FreeProcInstance(FARPROC proc);

@@ -6,10 +6,11 @@
 #include <filesystem>
 #include <iosfwd>
 
-#include "commands.h"
 #include "win16/windows.h"
 
 namespace qm5host {
+
+enum class DialogPress { Ok, Cancel };
 
 // Installs the platform's idle hook for its lifetime.
 class HeadlessDialog {

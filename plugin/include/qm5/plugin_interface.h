@@ -1,5 +1,7 @@
-// The records that the host and the module share: the parameter blocks of the
-// acquisition and About calls and the platform data they point to.
+// The plug-in interface of acquisition modules: what a host and a module both
+// see. The parameter blocks of the acquisition and About calls, the platform data
+// they point to, the host's callbacks, the image modes, the selectors and the
+// type of the one entry point. Nothing else of a module is a host's business.
 //
 // Byte-packed and little-endian: the offsets are a format, so every field the
 // module touches is asserted below. The bytes between them belong to the host.

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "image_writers.h"
+#include "qm5host/rgb_image.h"
 #include "win16/windows.h"
 
 namespace qm5host {

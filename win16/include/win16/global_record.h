@@ -1,5 +1,7 @@
-// A record in global memory, as the host hands records to a module: the module
-// sees a far pointer, the host a native reference. Freed with the object.
+// A record in global memory, as a host hands records to a module: the module
+// sees a far pointer, the host a native reference. Every byte starts as `Fill`
+// (tests choose a sentinel, so that a field nobody wrote shows); the block is
+// freed with the object.
 #pragma once
 
 #include <cstring>
@@ -7,17 +9,18 @@
 
 #include "win16/windows.h"
 
-namespace qm5host {
+namespace win16 {
 
-template <class T>
+template <class T, BYTE Fill = 0>
 class GlobalRecord {
 public:
-    GlobalRecord() : handle_(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(T))) {
+    GlobalRecord() : handle_(GlobalAlloc(GMEM_MOVEABLE, sizeof(T))) {
         if (handle_) far_ = far_cast<T>(GlobalLock(handle_));
         if (!far_) {
             if (handle_) GlobalFree(handle_);
             throw std::runtime_error("no global memory for a host record");
         }
+        std::memset(bytes(), Fill, sizeof(T));
     }
     ~GlobalRecord() {
         GlobalUnlock(handle_);
@@ -29,10 +32,11 @@ public:
     FarPtr<T> far() const { return far_; }
     T& operator*() const { return *far_.get(); }
     T* operator->() const { return far_.get(); }
+    BYTE* bytes() const { return reinterpret_cast<BYTE*>(far_.get()); }
 
 private:
     HGLOBAL handle_;
     FarPtr<T> far_ = nullptr;
 };
 
-}  // namespace qm5host
+}  // namespace win16

@@ -1,0 +1,30 @@
+// General protection faults: what resolving an invalid far pointer or far
+// procedure does.
+//
+// By default a fault prints "win16: general protection fault: ..." on standard
+// error and aborts, as the original stopped the program. While a FaultTrap is
+// alive on the faulting thread a fault throws GeneralProtectionFault instead, so
+// that a host can refuse what a module handed it, and a test can watch the fault.
+#pragma once
+
+#include <string>
+
+namespace win16 {
+
+struct Fault {
+    std::string what;  // e.g. "far pointer 0x00470010: selector not allocated"
+};
+
+struct GeneralProtectionFault {
+    Fault fault;
+};
+
+class FaultTrap {
+public:
+    FaultTrap();
+    ~FaultTrap();
+    FaultTrap(const FaultTrap&) = delete;
+    FaultTrap& operator=(const FaultTrap&) = delete;
+};
+
+}  // namespace win16
