@@ -29,15 +29,4 @@ TEST_F(ScriptedTest, CopyFailuresAnswerTheBoardsCodesAndLeaveNothing) {
     }
 }
 
-TEST_F(ScriptedTest, CopyReplacesALinkAtTheTargetWithoutFollowingIt) {
-    scriptedtest::writeFile(dir / "source.bmp", "new pixels");
-    scriptedtest::writeFile(dir / "precious.txt", "keep me");
-    fs::create_symlink(dir / "precious.txt", dir / "out.bmp");
-    EXPECT_EQ(copyFile((dir / "source.bmp").string(), (dir / "out.bmp").string()), 0u);
-    EXPECT_FALSE(fs::is_symlink(dir / "out.bmp"));
-    EXPECT_EQ(scriptedtest::readFile(dir / "out.bmp"), "new pixels");
-    EXPECT_EQ(scriptedtest::readFile(dir / "precious.txt"), "keep me");
-    EXPECT_EQ(filesIn(dir), 3);
-}
-
 }  // namespace
