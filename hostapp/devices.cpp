@@ -2,7 +2,7 @@
 #include <ostream>
 
 #include "commands.h"
-#include "drivers.h"
+#include "drivers/drivers.h"
 #include "win16/mci_driver.h"
 
 namespace qm5host {

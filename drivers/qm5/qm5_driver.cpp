@@ -1,6 +1,6 @@
-#include "drivers/qm5/qm5_driver.h"
+#include "qm5/qm5_driver.h"
 
-#include "drivers/video/video_device.h"
+#include "video/video_device.h"
 
 namespace drivers::qm5 {
 namespace {

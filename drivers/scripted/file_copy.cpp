@@ -1,5 +1,5 @@
 // The scripted save: a verbatim copy, atomically in place.
-#include "drivers/scripted/file_copy.h"
+#include "scripted/file_copy.h"
 
 #include <sys/stat.h>
 

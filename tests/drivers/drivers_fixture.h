@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "drivers/drivers.h"
-#include "drivers/sources/frame_source.h"
+#include "sources/frame_source.h"
 #include "user/event_wait.h"
 #include "win16/mci_driver.h"
 #include "win16/mmsystem.h"

@@ -1,5 +1,5 @@
 #include "drivers_fixture.h"
-#include "drivers/sources/test_pattern.h"
+#include "sources/test_pattern.h"
 
 namespace {
 

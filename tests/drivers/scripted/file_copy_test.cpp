@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "drivers/scripted/file_copy.h"
+#include "scripted/file_copy.h"
 #include "scripted_fixture.h"
 
 namespace {

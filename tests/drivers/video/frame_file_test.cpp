@@ -1,4 +1,4 @@
-#include "drivers/video/frame_file.h"
+#include "video/frame_file.h"
 
 #include <unistd.h>
 

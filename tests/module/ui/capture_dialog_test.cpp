@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "drivers/drivers.h"
-#include "drivers/scripted/scripted_driver.h"
+#include "drivers/scripted_driver.h"
 #include "host/host_records.h"
 #include "ui_test_support.h"
 #include "win16/mci_driver.h"
