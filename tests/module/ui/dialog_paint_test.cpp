@@ -6,10 +6,6 @@ namespace {
 
 using DialogPaintTest = ResourceTest;
 
-LRESULT plainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProc(window, message, wParam, lParam);
-}
-
 TEST_F(DialogPaintTest, GreyUnderEveryControlAndTheBandDrawnYetAnsweredZero) {
     moduleData.lightBrush = CreateSolidBrush(panelGrey);
     expectGreyColoursAndOwnerDrawing(HandleDialogPaint);
@@ -17,24 +13,17 @@ TEST_F(DialogPaintTest, GreyUnderEveryControlAndTheBandDrawnYetAnsweredZero) {
 }
 
 TEST_F(DialogPaintTest, TheBackgroundIsTheClientAreaInLightGrey) {
-    WNDCLASS windowClass{};
-    windowClass.lpfnWndProc = MakeProcInstance(plainWindowProc, 0);
-    windowClass.lpszClassName = "DialogPaintTest";
-    RegisterClass(&windowClass);
-    HWND dialog = CreateWindow("DialogPaintTest", "", WS_POPUP, 0, 0, 20, 10, 0, 0, 0, nullptr);
-    ASSERT_NE(dialog, 0);
+    PlainWindow dialog("DialogPaintTest", WS_POPUP, 20, 10);
     moduleData.lightBrush = CreateSolidBrush(panelGrey);
     Surface surface(30, 15);
 
-    EXPECT_EQ(HandleDialogPaint(dialog, WM_ERASEBKGND, surface.dc(), 0), 1);
+    EXPECT_EQ(HandleDialogPaint(dialog.handle(), WM_ERASEBKGND, surface.dc(), 0), 1);
 
     int changed = 0;
     EXPECT_EQ(surface.changedBounds(&changed), (RECT{0, 0, 20, 10}));
     EXPECT_EQ(changed, 200);
     EXPECT_EQ(GetPixel(surface.dc(), 19, 9), panelGrey);
     DeleteObject(moduleData.lightBrush);
-    DestroyWindow(dialog);
-    UnregisterClass("DialogPaintTest", 0);
 }
 
 TEST_F(DialogPaintTest, EveryOtherMessageIsLeftAloneWithZero) {
