@@ -55,8 +55,11 @@ extern "C" int16_t SetDIBitsToDevice(HDC dc, int16_t x, int16_t y, int16_t width
         dibHeight = h.biHeight;
         bitCount = h.biBitCount;
         if (h.biCompression != BI_RGB) return refuse("compressed bitmaps are not supported");
-        if (bitCount <= 8 && h.biClrUsed > (1u << bitCount)) return refuse("colour table too large");
-        colours = bitCount <= 8 ? (h.biClrUsed ? h.biClrUsed : 1u << bitCount) : 0;
+        // A deeper DIB may carry a table for palette devices, of no more entries
+        // than a palette holds; the packed copy keeps it, as the decoder expects
+        // it before the bits.
+        if (h.biClrUsed > (bitCount <= 8 ? 1u << bitCount : 256u)) return refuse("colour table too large");
+        colours = h.biClrUsed ? h.biClrUsed : bitCount <= 8 ? 1u << bitCount : 0;
         entrySize = 4;
     } else {
         return refuse("unknown bitmap header size " + std::to_string(headerSize));
