@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,13 +19,13 @@ void put16(std::vector<uint8_t>& b, size_t at, uint16_t v) { std::memcpy(&b[at],
 
 // The same image with a core header, so a reader has to tell the forms apart.
 std::vector<uint8_t> coreTwoByTwo() {
-    std::vector<uint8_t> f(14 + 12, 0);
+    std::vector<uint8_t> f(14 + 12 + kTwoByTwo.size(), 0);
     f[0] = 'B', f[1] = 'M';
-    put32(f, 2, uint32_t(f.size() + kTwoByTwo.size()));
+    put32(f, 2, uint32_t(f.size()));
     put32(f, 10, 26);
     put32(f, 14, 12);
     put16(f, 18, 2), put16(f, 20, 2), put16(f, 22, 1), put16(f, 24, 24);
-    f.insert(f.end(), kTwoByTwo.begin(), kTwoByTwo.end());
+    std::copy(kTwoByTwo.begin(), kTwoByTwo.end(), f.begin() + 26);
     return f;
 }
 
