@@ -22,7 +22,8 @@ run: build
 test: build
 	ctest --preset $(PRESET)
 
-# make install PREFIX=/opt/qm5: bin/qm5host, lib/libwin16.so, the module in
+# make install PREFIX=/opt/qm5: bin/qm5host, lib/libwin16.so and its window
+# back end lib/libwin16-window.so, the module in
 # lib/qm5capture/plugins and the driver settings in share/qm5capture.
 ifneq ($(filter install,$(MAKECMDGOALS)),)
 ifeq ($(PREFIX),)

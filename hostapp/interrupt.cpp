@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <iterator>
 
 namespace qm5host {
 
@@ -11,7 +12,9 @@ namespace {
 std::atomic<bool> requested{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-struct sigaction previous;
+// Ctrl-C, and the request to end that a desktop or a supervisor sends.
+constexpr int kSignals[] = {SIGINT, SIGTERM};
+struct sigaction previous[std::size(kSignals)];
 
 void onInterrupt(int) { requested.store(true); }
 
@@ -24,10 +27,12 @@ InterruptWatch::InterruptWatch() {
     sigemptyset(&action.sa_mask);
     // The handler gives way to the default after one signal: the second Ctrl-C kills.
     action.sa_flags = SA_RESETHAND;
-    sigaction(SIGINT, &action, &previous);
+    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &action, &previous[i]);
 }
 
-InterruptWatch::~InterruptWatch() { sigaction(SIGINT, &previous, nullptr); }
+InterruptWatch::~InterruptWatch() {
+    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &previous[i], nullptr);
+}
 
 bool interruptRequested() { return requested.load(); }
 

@@ -1,8 +1,8 @@
-// Ctrl-C during an acquisition. The module is mid-capture with temporary files
-// and buffers of its own, so the host must not die on the spot: the first
-// SIGINT only raises a flag that the host's abort procedure answers, the module
-// stops at its next row and Finish still runs. A second Ctrl-C ends the
-// process as usual, for a module that never asks.
+// Ctrl-C (or SIGTERM) during an acquisition. The module is mid-capture with
+// temporary files and buffers of its own, so the host must not die on the spot:
+// the first SIGINT or SIGTERM only raises a flag that the host's abort procedure
+// answers, the module stops at its next row and Finish still runs. A second one
+// ends the process as usual, for a module that never asks.
 #pragma once
 
 namespace qm5host {
@@ -16,7 +16,7 @@ public:
     InterruptWatch& operator=(const InterruptWatch&) = delete;
 };
 
-// True once SIGINT has arrived while a watch was installed; a new watch lowers it.
+// True once SIGINT or SIGTERM has arrived while a watch was installed; a new watch lowers it.
 bool interruptRequested();
 
 }  // namespace qm5host

@@ -7,6 +7,12 @@
 #include "win16/testing.h"
 
 namespace qm5host {
+namespace {
+
+// What the desktop shows for the window, and what a person or a test finds it by.
+constexpr const char* kWindowTitle = "QM5 Capture";
+
+}  // namespace
 
 int setUpScreen(const std::optional<ScreenSize>& screen, bool window, const std::filesystem::path& screenshot,
                 std::ostream& err) {
@@ -17,7 +23,7 @@ int setUpScreen(const std::optional<ScreenSize>& screen, bool window, const std:
     }
     if (window) {
         std::string why;
-        if (!win16::display::openWindow(&why)) {
+        if (!win16::display::openWindow(kWindowTitle, &why)) {
             err << "qm5host: --window: " << why << "\n";
             return 1;
         }

@@ -41,6 +41,8 @@ namespace {
 constexpr SANE_Int kUsualWidth = 768;
 constexpr SANE_Int kUsualHeight = 576;
 constexpr SANE_Int kSourceSize = 4096;
+// The desktop window of `--dialog window`, named after what the person waits on.
+constexpr const char* kWindowTitle = "QM5 Capture";
 
 enum Option { OptCount, OptSource, OptDevice, OptDialog, OptTotal };
 
@@ -324,7 +326,7 @@ QM5_EXPORT SANE_Status sane_qm5_start(SANE_Handle handle) {
     if (h->scanning) return SANE_STATUS_DEVICE_BUSY;
     // Waiting for a person needs a window on a real display.
     std::string whyNoWindow;
-    if (h->dialog == "window" && !win16::display::windowOpen() && !win16::display::openWindow(&whyNoWindow)) {
+    if (h->dialog == "window" && !win16::display::windowOpen() && !win16::display::openWindow(kWindowTitle, &whyNoWindow)) {
         debug(1, "the capture dialog cannot wait for the user in a window: " + whyNoWindow);
         return SANE_STATUS_UNSUPPORTED;
     }

@@ -13,7 +13,7 @@ cmake --install "$build" --prefix "$prefix" --component qm5capture >/dev/null
 host=$prefix/bin/qm5host
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-for file in bin/qm5host lib/libwin16.so lib/qm5capture/plugins/QM5Capt.8ba share/qm5capture/qm5.ini; do
+for file in bin/qm5host lib/libwin16.so lib/libwin16-window.so lib/qm5capture/plugins/QM5Capt.8ba share/qm5capture/qm5.ini; do
   [ -e "$prefix/$file" ] || fail "$file is not installed"
 done
 
@@ -33,6 +33,12 @@ image=$prefix/out.png
 "$host" acquire -o "$image" >/dev/null 2>&1 || fail "the installed acquire failed"
 [ -s "$image" ] || fail "the installed acquire wrote no image"
 "$host" info | grep -q "QM5Capt" || fail "qm5host info does not find the installed module"
+
+# The window back end is found beside the installed platform library: without
+# a display it is its own complaint that comes back.
+err=$(env -u DISPLAY -u WAYLAND_DISPLAY "$host" acquire --window -o "$prefix/none.png" 2>&1 >/dev/null) && \
+  fail "--window without a display succeeded"
+grep -q "no display" <<<"$err" || fail "the installed window back end is not found: $err"
 
 # A folder named with --plugins comes first for the module default.
 "$host" --plugins "$fake_folder" info | grep -q "FakeAcq" || fail "--plugins does not choose the module"

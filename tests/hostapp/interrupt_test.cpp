@@ -12,22 +12,26 @@ using qm5host::interruptRequested;
 volatile std::sig_atomic_t earlierHandlerRuns = 0;
 void earlierHandler(int) { earlierHandlerRuns = earlierHandlerRuns + 1; }
 
-TEST(InterruptWatch, CtrlCRaisesTheFlagAndTheEarlierHandlerReturns) {
-    auto before = std::signal(SIGINT, earlierHandler);
-    {
-        InterruptWatch watch;
-        EXPECT_FALSE(interruptRequested());
-        std::raise(SIGINT);
-        EXPECT_TRUE(interruptRequested());
-        EXPECT_EQ(earlierHandlerRuns, 0);
+TEST(InterruptWatch, CtrlCOrTermRaisesTheFlagAndTheEarlierHandlerReturns) {
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        earlierHandlerRuns = 0;
+        auto before = std::signal(signal, earlierHandler);
+        {
+            InterruptWatch watch;
+            EXPECT_FALSE(interruptRequested());
+            std::raise(signal);
+            EXPECT_TRUE(interruptRequested());
+            EXPECT_EQ(earlierHandlerRuns, 0);
+        }
+        {
+            InterruptWatch next;
+            EXPECT_FALSE(interruptRequested()) << "a new watch starts lowered";
+        }
+        std::raise(signal);
+        EXPECT_EQ(earlierHandlerRuns, 1);
+        std::signal(signal, before);
     }
-    {
-        InterruptWatch next;
-        EXPECT_FALSE(interruptRequested()) << "a new watch starts lowered";
-    }
-    std::raise(SIGINT);
-    EXPECT_EQ(earlierHandlerRuns, 1);
-    std::signal(SIGINT, before);
 }
 
 }  // namespace

@@ -1,16 +1,30 @@
 #!/usr/bin/env bash
 # qm5host acquire --window on an Xvfb server of its own: a click on OK writes
-# the frame, Escape and Ctrl-C cancel with result 1 and no file. Skipped (exit 77) only
-# where no X server can be started.
+# the frame, Escape and Ctrl-C cancel with result 1 and no file, also while every
+# frame takes longer than its period to draw (then SIGTERM too). Skipped (exit
+# 77) only where no X server can be started.
 # Usage: window_test.sh QM5HOST
 set -uo pipefail
 host=$1
 work=$(mktemp -d)
 xvfb_pid=
 host_pid=
+# Asks a process this script started to end, kills it if it has not within
+# three seconds, and waits for it: a failing run leaves nothing behind.
+end_process() {
+  local pid=$1
+  [ -n "$pid" ] || return 0
+  kill "$pid" 2>/dev/null
+  for _ in $(seq 30); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -KILL "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+}
 cleanup() {
-  [ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  end_process "$host_pid"
+  end_process "$xvfb_pid"
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -39,11 +53,12 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 ok_x=758
 ok_y=675
 
-# Runs qm5host with the arguments in `args` and acts on its window until it
-# ends, a few tries a second apart (the dialog comes up a moment after the
-# window). Sets status.
+# Runs qm5host with the settings in `settings` and the arguments in `args` and
+# acts on its window until it ends, up to ten tries a second apart (the dialog
+# comes up a moment after the window, later on a loaded machine). Sets status.
+settings=()
 run_host() {
-  "$host" "${args[@]}" >"$work/out" 2>"$work/err" &
+  "$host" "${settings[@]}" "${args[@]}" >"$work/out" 2>"$work/err" &
   host_pid=$!
   local window=
   for _ in $(seq 50); do
@@ -53,17 +68,17 @@ run_host() {
     sleep 0.1
   done
   [ -n "$window" ] || fail "no window appeared: $(cat "$work/err")"
-  for _ in $(seq 5); do
-    sleep 1
+  sleep 1
+  for _ in $(seq 10); do
     kill -0 "$host_pid" 2>/dev/null || break
     "$@" "$window"
-  done
-  for _ in $(seq 30); do
-    kill -0 "$host_pid" 2>/dev/null || break
-    sleep 0.1
+    for _ in $(seq 10); do
+      sleep 0.1
+      kill -0 "$host_pid" 2>/dev/null || break
+    done
   done
   if kill -0 "$host_pid" 2>/dev/null; then
-    fail "qm5host did not end: $(cat "$work/err")"
+    fail "qm5host did not end within a second of any of ten tries: $(cat "$work/err")"
   fi
   wait "$host_pid"
   status=$?
@@ -96,6 +111,25 @@ run_with "$work/interrupted.png" interrupt
 [ "$status" -eq 1 ] || fail "Ctrl-C: exit status $status: $(cat "$work/err")"
 grep -q "^result: 1$" "$work/out" || fail "Ctrl-C: $(cat "$work/out")"
 [ ! -e "$work/interrupted.png" ] || fail "Ctrl-C: an image was written"
+
+# Frames that take longer than their period to draw keep the dialog's loop
+# busy for good; input, the window's picture and signals still come first.
+# Each try is followed by a second at most for the run to end.
+printf '[mci]\nvorqm5=qm5\noverlay=overlay\n[qm5]\nframe_delay_ms=60\n' >"$work/slow.ini"
+settings=(--settings "$work/slow.ini")
+run_with "$work/slow.png" click_ok
+[ "$status" -eq 0 ] || fail "slow frames, OK: exit status $status: $(cat "$work/err")"
+grep -q "^wrote .* (768 x 576)$" "$work/out" || fail "slow frames, OK: $(cat "$work/out")"
+run_with "$work/slow-cancelled.png" press_escape
+[ "$status" -eq 1 ] || fail "slow frames, Escape: exit status $status"
+[ ! -e "$work/slow-cancelled.png" ] || fail "slow frames, Escape: an image was written"
+terminate() { kill -TERM "$host_pid"; }
+run_with "$work/slow-terminated.png" terminate
+[ "$status" -eq 1 ] || fail "slow frames, SIGTERM: exit status $status: $(cat "$work/err")"
+grep -q "^result: 1$" "$work/out" || fail "slow frames, SIGTERM: $(cat "$work/out")"
+[ ! -e "$work/slow-terminated.png" ] || fail "slow frames, SIGTERM: an image was written"
+ls "$work" | grep -q "slow-.*png" && fail "slow frames: a temporary file was left"
+settings=()
 
 # The About box closes on a right click and on Enter.
 right_click() { xdotool mousemove 512 384 click 3; }

@@ -5,11 +5,11 @@
 // BLACKONWHITE ANDs them, so black survives; WHITEONBLACK ORs them, so white
 // does; COLORONCOLOR keeps the first. Merging happens in the source's colours,
 // conversion to the destination's afterwards.
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "gdi/painter.h"
+#include "kernel/hex_text.h"
 #include "kernel/trace.h"
 
 using namespace win16::gdi;
@@ -45,9 +45,7 @@ BOOL blit(const char* caller, HDC destDC, int32_t x, int32_t y, int32_t width, i
     auto* src = find<DCObject>(srcDC, caller);
     if (!dest || !src) return FALSE;
     if (rop != DWORD(SRCCOPY)) {
-        char code[12];
-        std::snprintf(code, sizeof code, "0x%08X", unsigned(rop));
-        win16::trace(std::string(caller) + ": only SRCCOPY is supported, not " + code);
+        win16::trace(std::string(caller) + ": only SRCCOPY is supported, not " + win16::hexDword(rop));
         return FALSE;
     }
     if (width < 0 || height < 0 || srcWidth < 0 || srcHeight < 0) {

@@ -1,25 +1,27 @@
 // Device contexts: memory DCs, their attributes, and what is selected into them.
 #include <string>
+#include <utility>
 
 #include "gdi/painter.h"
 #include "gdi/screen.h"
+#include "kernel/hex_text.h"
 #include "kernel/trace.h"
 
 namespace win16::gdi {
 
-Region paintableArea(const DCObject& dc) {
+PixelRegion paintableArea(const DCObject& dc) {
     const Surface& s = *dc.surface;
-    Region area(0, 0, s.width, s.height);
+    PixelRegion area(0, 0, s.width, s.height);
     if (!dc.memory) area.intersect(dc.visible);
     if (dc.clip) {
-        Region clip = *dc.clip;
+        PixelRegion clip = *dc.clip;
         clip.translate(dc.origin.x, dc.origin.y);
         area.intersect(clip);
     }
     return area;
 }
 
-void fillArea(DCObject& dc, const Region& area, int32_t left, int32_t top, int32_t right, int32_t bottom,
+void fillArea(DCObject& dc, const PixelRegion& area, int32_t left, int32_t top, int32_t right, int32_t bottom,
               COLORREF color) {
     Surface& s = *dc.surface;
     COLORREF c = s.fit(color);
@@ -62,13 +64,13 @@ HGDIOBJ swapSelection(WORD& slot, HGDIOBJ object) {
 
 HGDIOBJ selectBitmap(HDC dc, DCObject& d, HBITMAP handle, BitmapObject& bitmap) {
     if (!d.memory) {
-        win16::trace("SelectObject: bitmap " + handleText(handle) + " into a display DC");
+        win16::trace("SelectObject: bitmap " + win16::hexWord(handle) + " into a display DC");
         return 0;
     }
     if (handle == d.bitmap) return handle;
     if (!isStockObject(handle) && bitmap.selectedInto != 0) {
-        win16::trace("SelectObject: bitmap " + handleText(handle) + " is already selected into DC " +
-                     handleText(bitmap.selectedInto));
+        win16::trace("SelectObject: bitmap " + win16::hexWord(handle) + " is already selected into DC " +
+                     win16::hexWord(bitmap.selectedInto));
         return 0;
     }
     if (auto* old = find<BitmapObject>(d.bitmap, "SelectObject"); old && !isStockObject(d.bitmap))
@@ -78,6 +80,21 @@ HGDIOBJ selectBitmap(HDC dc, DCObject& d, HBITMAP handle, BitmapObject& bitmap) 
     return swapSelection(d.bitmap, handle);
 }
 
+// The DC's background and text colours. Setting one answers the colour it
+// replaces; only the RGB bytes are kept.
+using ColourField = COLORREF DCObject::*;
+
+COLORREF setColour(HDC dc, ColourField field, COLORREF color, const char* caller) {
+    auto* d = find<DCObject>(dc, caller);
+    if (!d) return kInvalidColor;
+    return std::exchange(d->*field, color & 0x00FFFFFF);
+}
+
+COLORREF colourOf(HDC dc, ColourField field, const char* caller) {
+    auto* d = find<DCObject>(dc, caller);
+    return d ? d->*field : kInvalidColor;
+}
+
 }  // namespace
 
 extern "C" HGDIOBJ SelectObject(HDC dc, HGDIOBJ handle) {
@@ -85,7 +102,7 @@ extern "C" HGDIOBJ SelectObject(HDC dc, HGDIOBJ handle) {
     if (!d) return 0;
     Object* object = findObject(handle);
     if (!object) {
-        win16::trace("SelectObject: invalid object " + handleText(handle));
+        win16::trace("SelectObject: invalid object " + win16::hexWord(handle));
         return 0;
     }
     if (std::holds_alternative<PenObject>(*object)) return swapSelection(d->pen, handle);
@@ -93,7 +110,7 @@ extern "C" HGDIOBJ SelectObject(HDC dc, HGDIOBJ handle) {
     if (std::holds_alternative<FontObject>(*object)) return swapSelection(d->font, handle);
     if (auto* bitmap = std::get_if<BitmapObject>(object)) return selectBitmap(dc, *d, handle, *bitmap);
     if (std::holds_alternative<RegionObject>(*object)) return HGDIOBJ(SelectClipRgn(dc, handle));
-    win16::trace("SelectObject: a DC cannot be selected " + handleText(handle));
+    win16::trace("SelectObject: a DC cannot be selected " + win16::hexWord(handle));
     return 0;
 }
 
@@ -132,31 +149,13 @@ extern "C" int16_t GetDeviceCaps(HDC dc, int16_t index) {
     return 0;
 }
 
-extern "C" COLORREF SetBkColor(HDC dc, COLORREF color) {
-    auto* d = find<DCObject>(dc, "SetBkColor");
-    if (!d) return kInvalidColor;
-    COLORREF previous = d->bkColor;
-    d->bkColor = color & 0x00FFFFFF;
-    return previous;
-}
-
-extern "C" COLORREF GetBkColor(HDC dc) {
-    auto* d = find<DCObject>(dc, "GetBkColor");
-    return d ? d->bkColor : kInvalidColor;
-}
+extern "C" COLORREF SetBkColor(HDC dc, COLORREF color) { return setColour(dc, &DCObject::bkColor, color, "SetBkColor"); }
+extern "C" COLORREF GetBkColor(HDC dc) { return colourOf(dc, &DCObject::bkColor, "GetBkColor"); }
 
 extern "C" COLORREF SetTextColor(HDC dc, COLORREF color) {
-    auto* d = find<DCObject>(dc, "SetTextColor");
-    if (!d) return kInvalidColor;
-    COLORREF previous = d->textColor;
-    d->textColor = color & 0x00FFFFFF;
-    return previous;
+    return setColour(dc, &DCObject::textColor, color, "SetTextColor");
 }
-
-extern "C" COLORREF GetTextColor(HDC dc) {
-    auto* d = find<DCObject>(dc, "GetTextColor");
-    return d ? d->textColor : kInvalidColor;
-}
+extern "C" COLORREF GetTextColor(HDC dc) { return colourOf(dc, &DCObject::textColor, "GetTextColor"); }
 
 extern "C" int16_t SetBkMode(HDC dc, int16_t mode) {
     auto* d = find<DCObject>(dc, "SetBkMode");

@@ -1,5 +1,6 @@
 target_sources(win16 PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/gdi_objects.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pixel_region.cpp
   ${CMAKE_CURRENT_LIST_DIR}/regions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/device_contexts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/drawing.cpp

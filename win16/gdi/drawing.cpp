@@ -28,14 +28,14 @@ Paint brushColor(HBRUSH brush, const char* caller, COLORREF* color) {
     return Paint::Solid;
 }
 
-void plot(DCObject& d, const Region& area, int32_t x, int32_t y, COLORREF color) {
+void plot(DCObject& d, const PixelRegion& area, int32_t x, int32_t y, COLORREF color) {
     int32_t sx = x + d.origin.x, sy = y + d.origin.y;
     if (pixman_region32_contains_point(area.read(), sx, sy, nullptr)) d.surface->set(sx, sy, color);
 }
 
 // Bresenham from (x0, y0) towards (x1, y1); the end point is left unpainted.
 void line(DCObject& d, int32_t x0, int32_t y0, int32_t x1, int32_t y1, COLORREF color) {
-    Region area = paintableArea(d);
+    PixelRegion area = paintableArea(d);
     COLORREF c = d.surface->fit(color);
     int32_t dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
     int32_t stepX = x0 < x1 ? 1 : -1, stepY = y0 < y1 ? 1 : -1;
@@ -46,6 +46,16 @@ void line(DCObject& d, int32_t x0, int32_t y0, int32_t x1, int32_t y1, COLORREF 
         if (twice >= dy) error += dy, x0 += stepX;
         if (twice <= dx) error += dx, y0 += stepY;
     }
+}
+
+// The rectangle's outermost pixels, as FrameRect and a pen around a Rectangle
+// paint them; an empty rectangle has none.
+void outline(DCObject& d, const PixelRegion& area, int32_t l, int32_t t, int32_t r, int32_t b, COLORREF color) {
+    if (l >= r || t >= b) return;
+    fillArea(d, area, l, t, r, t + 1, color);
+    fillArea(d, area, l, b - 1, r, b, color);
+    fillArea(d, area, l, t, l + 1, b, color);
+    fillArea(d, area, r - 1, t, r, b, color);
 }
 
 }  // namespace
@@ -83,13 +93,7 @@ extern "C" int16_t FrameRect(HDC dc, const RECT* rect, HBRUSH brush) {
     if (!d || !rect) return FALSE;
     Paint paint = brushColor(brush, "FrameRect", &color);
     if (paint != Paint::Solid) return paint == Paint::Nothing;
-    const RECT& r = *rect;
-    if (r.left >= r.right || r.top >= r.bottom) return TRUE;
-    Region area = paintableArea(*d);
-    fillArea(*d, area, r.left, r.top, r.right, r.top + 1, color);
-    fillArea(*d, area, r.left, r.bottom - 1, r.right, r.bottom, color);
-    fillArea(*d, area, r.left, r.top, r.left + 1, r.bottom, color);
-    fillArea(*d, area, r.right - 1, r.top, r.right, r.bottom, color);
+    outline(*d, paintableArea(*d), rect->left, rect->top, rect->right, rect->bottom, color);
     return TRUE;
 }
 
@@ -101,19 +105,14 @@ extern "C" BOOL Rectangle(HDC dc, int16_t left, int16_t top, int16_t right, int1
     if (!d) return FALSE;
     int32_t l = std::min(left, right), r = std::max(left, right);
     int32_t t = std::min(top, bottom), b = std::max(top, bottom);
-    Region area = paintableArea(*d);
+    PixelRegion area = paintableArea(*d);
     COLORREF pen = 0, fill = 0;
     bool outlined = penColor(*d, &pen);
     if (brushColor(d->brush, "Rectangle", &fill) == Paint::Solid) {
         if (outlined) fillArea(*d, area, l + 1, t + 1, r - 1, b - 1, fill);
         else fillArea(*d, area, l, t, r - 1, b - 1, fill);
     }
-    if (outlined && l < r && t < b) {
-        fillArea(*d, area, l, t, r, t + 1, pen);
-        fillArea(*d, area, l, b - 1, r, b, pen);
-        fillArea(*d, area, l, t, l + 1, b, pen);
-        fillArea(*d, area, r - 1, t, r, b, pen);
-    }
+    if (outlined) outline(*d, area, l, t, r, b, pen);
     return TRUE;
 }
 

@@ -1,7 +1,6 @@
 // The GDI object table, the stock objects, and the calls that work on any object.
 #include "gdi/objects.h"
 
-#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <iterator>
@@ -9,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/hex_text.h"
 #include "kernel/trace.h"
 
 namespace win16::gdi {
@@ -172,18 +172,12 @@ const char* kindName(Kind kind) {
     return "handle";
 }
 
-std::string handleText(unsigned handle) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%04X", handle & 0xFFFF);
-    return text;
-}
-
 template <class T>
 T* find(HGDIOBJ handle, const char* caller) {
     Object* object = findObject(handle);
     T* typed = object ? std::get_if<T>(object) : nullptr;
     if (!typed)
-        trace(std::string(caller) + ": invalid " + kindName(kindOf<T>()) + " " + handleText(handle));
+        trace(std::string(caller) + ": invalid " + kindName(kindOf<T>()) + " " + hexWord(handle));
     return typed;
 }
 
@@ -210,12 +204,12 @@ extern "C" HGDIOBJ GetStockObject(int16_t index) {
 extern "C" BOOL DeleteObject(HGDIOBJ handle) {
     Object* object = findObject(handle);
     if (!object || std::holds_alternative<DCObject>(*object)) {
-        win16::trace("DeleteObject: invalid object " + handleText(handle));
+        win16::trace("DeleteObject: invalid object " + win16::hexWord(handle));
         return FALSE;
     }
     if (isStockObject(handle)) return TRUE;
     if (selectionCount(handle) > 0) {
-        win16::trace("DeleteObject: object " + handleText(handle) + " is selected into a DC");
+        win16::trace("DeleteObject: object " + win16::hexWord(handle) + " is selected into a DC");
         return FALSE;
     }
     removeObject(handle);
@@ -246,7 +240,7 @@ extern "C" int GetObject(HGDIOBJ handle, int size, void* buffer) {
         data = &bitmap, full = sizeof bitmap;
     }
     if (!data) {
-        win16::trace("GetObject: no object with a description " + handleText(handle));
+        win16::trace("GetObject: no object with a description " + win16::hexWord(handle));
         return 0;
     }
     if (!buffer) return full;

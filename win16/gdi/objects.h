@@ -12,7 +12,7 @@
 #include <string>
 #include <variant>
 
-#include "gdi/region.h"
+#include "gdi/pixel_region.h"
 #include "gdi/surface.h"
 #include "win16/windows.h"
 
@@ -41,15 +41,15 @@ struct BitmapObject {
 };
 
 struct RegionObject {
-    Region region;
+    PixelRegion region;
 };
 
 struct DCObject {
     bool memory = false;
     Surface* surface = nullptr;  // the screen, or the selected bitmap's pixels
     POINT origin{0, 0};          // of DC (0, 0) on the surface
-    Region visible;              // surface coordinates (screen DCs)
-    std::optional<Region> clip;  // DC coordinates; none: the whole DC
+    PixelRegion visible;         // surface coordinates (screen DCs)
+    std::optional<PixelRegion> clip;  // DC coordinates; none: the whole DC
     HPEN pen = 0;
     HBRUSH brush = 0;
     HFONT font = 0;
@@ -82,9 +82,6 @@ int liveObjects();
 HBITMAP defaultBitmap();
 
 const char* kindName(Kind kind);
-// A handle for trace lines: "0x1234".
-std::string handleText(unsigned handle);
-
 // The object of the given kind behind a handle, or null with a trace line
 // "caller: invalid HDC 0x1234".
 template <class T>

@@ -7,14 +7,14 @@ namespace win16::gdi {
 
 // The pixels the DC may change, in surface coordinates: the surface, the screen
 // DC's visible region and the selected clip region (moved by the DC's origin).
-Region paintableArea(const DCObject& dc);
+PixelRegion paintableArea(const DCObject& dc);
 
 // Calls f(x1, y1, x2, y2) for each box of `area` inside the rectangle, all in
 // surface coordinates with exclusive ends.
 template <class F>
-void forEachBox(const Region& area, int32_t left, int32_t top, int32_t right, int32_t bottom, F&& f) {
+void forEachBox(const PixelRegion& area, int32_t left, int32_t top, int32_t right, int32_t bottom, F&& f) {
     if (left >= right || top >= bottom) return;
-    Region part(left, top, right, bottom);
+    PixelRegion part(left, top, right, bottom);
     part.intersect(area);
     int count = 0;
     const pixman_box32_t* boxes = pixman_region32_rectangles(part.read(), &count);
@@ -22,7 +22,7 @@ void forEachBox(const Region& area, int32_t left, int32_t top, int32_t right, in
 }
 
 // Fills a rectangle in DC coordinates with a colour (mapped to the surface).
-void fillArea(DCObject& dc, const Region& area, int32_t left, int32_t top, int32_t right, int32_t bottom,
+void fillArea(DCObject& dc, const PixelRegion& area, int32_t left, int32_t top, int32_t right, int32_t bottom,
               COLORREF color);
 
 // The one screen surface (screen.cpp).

@@ -29,7 +29,7 @@ const fonts::Font& selectedFont(DCObject& d) {
 // the cell filled with the background colour first when the DC is OPAQUE, then
 // the glyphs' coverage blended in the text colour over what is there. The
 // character at `underline` (an index into text, or -1) gets a line under it.
-void drawRun(DCObject& d, const Region& area, int32_t x, int32_t y, std::string_view text, const fonts::Font& font,
+void drawRun(DCObject& d, const PixelRegion& area, int32_t x, int32_t y, std::string_view text, const fonts::Font& font,
              int underline) {
     const TEXTMETRIC& tm = fonts::metricsOf(font);
     fonts::TextMask mask = fonts::renderText(font, text);
@@ -214,9 +214,9 @@ extern "C" int16_t DrawText(HDC dc, LPCSTR text, int16_t count, RECT* rect, UINT
     int32_t y = rect->top;
     if (single && format & DT_VCENTER) y = rect->top + (rect->bottom - rect->top - lineHeight) / 2;
     else if (single && format & DT_BOTTOM) y = rect->bottom - lineHeight;
-    Region area = paintableArea(*d);
+    PixelRegion area = paintableArea(*d);
     if (!(format & DT_NOCLIP)) {
-        Region box(rect->left, rect->top, rect->right, rect->bottom);
+        PixelRegion box(rect->left, rect->top, rect->right, rect->bottom);
         box.translate(d->origin.x, d->origin.y);
         area.intersect(box);
     }

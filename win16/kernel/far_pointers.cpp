@@ -3,10 +3,9 @@
 // Every far pointer the platform dereferences comes through here, so this is
 // where a stale, forged or overrunning pointer becomes a fault instead of a read
 // of memory that belongs to nobody.
-#include <cinttypes>
-#include <cstdio>
 #include <string>
 
+#include "kernel/hex_text.h"
 #include "kernel/selector_table.h"
 #include "kernel/trace.h"
 
@@ -14,14 +13,8 @@ namespace {
 
 using win16::kernel::SegmentKind;
 
-std::string hex(DWORD value, int digits) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%0*" PRIX32, digits, value);
-    return text;
-}
-
 [[noreturn]] void fault(DWORD farPointer, const std::string& reason) {
-    win16::raiseFault("far pointer " + hex(farPointer, 8) + ": " + reason);
+    win16::raiseFault("far pointer " + win16::hexDword(farPointer) + ": " + reason);
 }
 
 }  // namespace
@@ -31,13 +24,13 @@ extern "C" void* Win16ResolveFarPointer(DWORD farPointer, DWORD displacement, DW
     if (farPointer == 0) fault(farPointer, "null pointer");
     WORD selector = HIWORD(farPointer);
     if (hasMoveableHandleForm(selector))
-        fault(farPointer, hex(selector, 4) + " is a global handle, not a selector");
-    if (!hasSelectorForm(selector)) fault(farPointer, hex(selector, 4) + " is not a selector");
+        fault(farPointer, win16::hexWord(selector) + " is a global handle, not a selector");
+    if (!hasSelectorForm(selector)) fault(farPointer, win16::hexWord(selector) + " is not a selector");
 
     SelectorTable& table = selectorTable();
     std::lock_guard guard(table.mutex);
     Segment* segment = table.at(indexOf(selector));
-    if (!segment) fault(farPointer, "selector " + hex(selector, 4) + " is reserved");
+    if (!segment) fault(farPointer, "selector " + win16::hexWord(selector) + " is reserved");
     switch (segment->kind) {
     case SegmentKind::Unused: fault(farPointer, "selector not allocated");
     case SegmentKind::Freed: fault(farPointer, "selector of a freed block");
@@ -63,7 +56,7 @@ extern "C" DWORD Win16FarPointerOf(const void* native) {
     // Only the first 64 KiB of a large block can be named by selector:offset.
     if (location->offset > 0xFFFF) {
         win16::trace("Win16FarPointerOf: offset " + std::to_string(location->offset) +
-                     " of selector " + hex(selectorOf(location->index), 4) +
+                     " of selector " + win16::hexWord(selectorOf(location->index)) +
                      " does not fit a far pointer");
         return 0;
     }

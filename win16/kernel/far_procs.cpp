@@ -8,7 +8,6 @@
 // as the table allows.
 #include <cxxabi.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -18,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/hex_text.h"
 #include "kernel/selector_table.h"
 #include "kernel/trace.h"
 
@@ -41,12 +41,6 @@ struct ThunkTable {
 ThunkTable& thunks() {
     static ThunkTable instance;
     return instance;
-}
-
-std::string hex(DWORD value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", unsigned(value));
-    return text;
 }
 
 std::string readable(const char* signature) {
@@ -118,7 +112,7 @@ extern "C" void Win16UnregisterFarProc(DWORD value) {
     std::lock_guard guard(table.lock);
     Thunk* thunk = liveThunk(table, value);
     if (!thunk) {
-        win16::trace("FreeProcInstance: " + hex(value) + " is not a live far procedure");
+        win16::trace("FreeProcInstance: " + win16::hexDword(value) + " is not a live far procedure");
         return;
     }
     *thunk = Thunk{};
@@ -131,13 +125,13 @@ extern "C" Win16NativeProc Win16ResolveFarProc(DWORD value, const char* signatur
     Thunk* thunk = liveThunk(table, value);
     if (!thunk) {
         bool inSegment = table.selector != 0 && HIWORD(value) == table.selector;
-        win16::raiseFault("far procedure " + hex(value) + ": " +
+        win16::raiseFault("far procedure " + win16::hexDword(value) + ": " +
                           (value == 0   ? "null procedure"
                            : inSegment ? "freed or never made"
                                        : "not in the far procedure segment"));
     }
     if (thunk->signature && signature && std::strcmp(thunk->signature->c_str(), signature) != 0) {
-        win16::raiseFault("far procedure " + hex(value) + ": made for " + readable(thunk->signature->c_str()) +
+        win16::raiseFault("far procedure " + win16::hexDword(value) + ": made for " + readable(thunk->signature->c_str()) +
                           ", called as " + readable(signature) + " (instance " +
                           std::to_string(thunk->instance) + ")");
     }

@@ -4,12 +4,12 @@
 // tests make allocation and locking fail. Blocks never move, but moveable blocks
 // keep the original's discipline: they are named by a handle, reached through
 // GlobalLock's far pointer, and their locks are counted.
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string>
 
+#include "kernel/hex_text.h"
 #include "kernel/injected_faults.h"
 #include "kernel/selector_table.h"
 #include "kernel/trace.h"
@@ -26,17 +26,11 @@ constexpr int kFreshFill = 0xA5;
 // GlobalFlags: the block was allocated with 0 bytes, i.e. it is discarded.
 constexpr UINT kFlagDiscarded = 0x4000;
 
-std::string hex(unsigned value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%04X", value & 0xFFFF);
-    return text;
-}
-
 // The live block a handle names, or null with a trace line. A fixed block's
 // handle is its selector; a moveable block answers only to its handle form.
 Segment* validBlock(SelectorTable& table, HGLOBAL handle, const char* caller) {
     auto refuse = [&](const char* why) -> Segment* {
-        win16::trace(std::string(caller) + ": handle " + hex(handle) + " " + why);
+        win16::trace(std::string(caller) + ": handle " + win16::hexWord(handle) + " " + why);
         return nullptr;
     };
     if (!hasMoveableHandleForm(handle) && !hasSelectorForm(handle)) return refuse("is not a global handle");
@@ -54,7 +48,7 @@ Segment* validBlock(SelectorTable& table, HGLOBAL handle, const char* caller) {
 
 extern "C" HGLOBAL GlobalAlloc(UINT flags, DWORD bytes) {
     auto refuse = [&](const std::string& why) -> HGLOBAL {
-        win16::trace("GlobalAlloc(" + hex(flags) + ", " + std::to_string(bytes) + "): " + why);
+        win16::trace("GlobalAlloc(" + win16::hexWord(flags) + ", " + std::to_string(bytes) + "): " + why);
         return 0;
     };
     if (injectedGlobalAllocFailure()) return refuse("failure injected by a test");
@@ -85,7 +79,7 @@ extern "C" HGLOBAL GlobalAlloc(UINT flags, DWORD bytes) {
 
 extern "C" FarPtr<void> GlobalLock(HGLOBAL handle) {
     if (injectedGlobalLockFailure()) {
-        win16::trace("GlobalLock(" + hex(handle) + "): failure injected by a test");
+        win16::trace("GlobalLock(" + win16::hexWord(handle) + "): failure injected by a test");
         return nullptr;
     }
     SelectorTable& table = selectorTable();
@@ -93,11 +87,11 @@ extern "C" FarPtr<void> GlobalLock(HGLOBAL handle) {
     Segment* block = validBlock(table, handle, "GlobalLock");
     if (!block) return nullptr;
     if (!block->bytes) {
-        win16::trace("GlobalLock: block " + hex(handle) + " is discarded (0 bytes)");
+        win16::trace("GlobalLock: block " + win16::hexWord(handle) + " is discarded (0 bytes)");
         return nullptr;
     }
     if (block->lockCount == 0xFF) {
-        win16::trace("GlobalLock: block " + hex(handle) + " is already locked 255 times");
+        win16::trace("GlobalLock: block " + win16::hexWord(handle) + " is already locked 255 times");
         return nullptr;
     }
     ++block->lockCount;
@@ -110,7 +104,7 @@ extern "C" BOOL GlobalUnlock(HGLOBAL handle) {
     Segment* block = validBlock(table, handle, "GlobalUnlock");
     if (!block) return FALSE;
     if (block->lockCount == 0) {
-        win16::trace("GlobalUnlock: block " + hex(handle) + " is not locked");
+        win16::trace("GlobalUnlock: block " + win16::hexWord(handle) + " is not locked");
         return FALSE;
     }
     return --block->lockCount > 0;
@@ -129,7 +123,7 @@ extern "C" DWORD GlobalHandle(WORD selector) {
     std::lock_guard guard(table.mutex);
     Segment* segment = hasSelectorForm(selector) ? table.at(indexOf(selector)) : nullptr;
     if (!segment || segment->kind != SegmentKind::Data) {
-        win16::trace("GlobalHandle: " + hex(selector) + " is not the selector of a live block");
+        win16::trace("GlobalHandle: " + win16::hexWord(selector) + " is not the selector of a live block");
         return 0;
     }
     return MAKELONG(handleOf(indexOf(selector), segment->moveable), selector);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <strings.h>
 #include <vector>
 
@@ -46,11 +47,15 @@ bool matches(const char* storedName, WORD storedId, LPCSTR wanted) {
     return storedName != nullptr && strcasecmp(storedName, wanted) == 0;
 }
 
-const FoundResource* lookup(HINSTANCE instance, HRSRC resource) {
+// The resource a handle from FindResource names for this instance, or null with
+// a trace line.
+const FoundResource* validResource(HINSTANCE instance, HRSRC resource, const char* caller) {
     std::lock_guard guard(handles().lock);
-    if (resource == 0 || resource > handles().found.size()) return nullptr;
-    const FoundResource& f = handles().found[resource - 1];
-    return f.instance == instance ? &f : nullptr;
+    const std::vector<FoundResource>& found = handles().found;
+    if (resource != 0 && resource <= found.size() && found[resource - 1].instance == instance)
+        return &found[resource - 1];
+    win16::trace(std::string(caller) + ": unknown resource " + std::to_string(resource));
+    return nullptr;
 }
 
 }  // namespace
@@ -77,20 +82,14 @@ extern "C" HRSRC FindResource(HINSTANCE instance, LPCSTR name, LPCSTR type) {
 }
 
 extern "C" DWORD SizeofResource(HINSTANCE instance, HRSRC resource) {
-    const FoundResource* f = lookup(instance, resource);
-    if (!f) {
-        win16::trace("SizeofResource: unknown resource " + std::to_string(resource));
-        return 0;
-    }
+    const FoundResource* f = validResource(instance, resource, "SizeofResource");
+    if (!f) return 0;
     return f->entry->size;
 }
 
 extern "C" HGLOBAL LoadResource(HINSTANCE instance, HRSRC resource) {
-    const FoundResource* f = lookup(instance, resource);
-    if (!f) {
-        win16::trace("LoadResource: unknown resource " + std::to_string(resource));
-        return 0;
-    }
+    const FoundResource* f = validResource(instance, resource, "LoadResource");
+    if (!f) return 0;
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, f->entry->size);
     if (!block) return 0;
     if (f->entry->size > 0) {

@@ -23,6 +23,8 @@
 namespace {
 
 constexpr size_t kLongestName = 255;
+// The platform's own folder, whichever program runs on it.
+constexpr const char* kPrivateFolder = "win16";
 
 std::optional<std::string> environment(const char* name) {
     const char* value = std::getenv(name);
@@ -34,7 +36,8 @@ std::optional<std::string> environment(const char* name) {
 // directory of the user's that nobody else may enter.
 std::optional<std::string> privateFolder() {
     std::optional<std::string> runtime = environment("XDG_RUNTIME_DIR");
-    std::string folder = runtime ? *runtime + "/qm5" : "/tmp/qm5-" + std::to_string(geteuid());
+    std::string folder = runtime ? *runtime + "/" + kPrivateFolder
+                                 : "/tmp/" + std::string(kPrivateFolder) + "-" + std::to_string(geteuid());
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
         win16::trace("GetTempFileName: cannot make " + folder + ": " + std::strerror(errno));
         return std::nullopt;

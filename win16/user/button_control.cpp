@@ -2,14 +2,13 @@
 //
 // A click is a press and a release of the left button inside the control; the
 // button captures the mouse between the two, so that a release outside cancels
-// it. Push buttons have the look of this platform's 3.1 release: a black border
-// with its corner pixels left out (two pixels wide on the default button), a white
-// highlight at the top and left, a grey shadow at the bottom and right, the text
-// centred in the control's font, greyed when disabled.
+// it. A push button's look is button_look.cpp's; an owner-drawn button's is its
+// parent's.
 #include <string>
 #include <unordered_map>
 
 #include "kernel/trace.h"
+#include "user/button_look.h"
 #include "user/dialog_manager.h"
 
 namespace win16::user {
@@ -26,12 +25,7 @@ std::unordered_map<HWND, ButtonState>& buttons() {
     return states;
 }
 
-DWORD kindOf(HWND button) { return DWORD(GetWindowLong(button, GWL_STYLE)) & 0x0F; }
-
-void fillArea(HDC dc, int16_t left, int16_t top, int16_t right, int16_t bottom, HBRUSH brush) {
-    RECT area{left, top, right, bottom};
-    FillRect(dc, &area, brush);
-}
+DWORD kindOf(HWND button) { return DWORD(GetWindowLong(button, GWL_STYLE)) & kButtonKindMask; }
 
 std::string textOf(HWND window) {
     char text[256];
@@ -40,52 +34,17 @@ std::string textOf(HWND window) {
 }
 
 void paintPushButton(HWND button, HDC dc, const ButtonState& state) {
-    RECT r;
-    GetClientRect(button, &r);
-    if (r.right - r.left < 4 || r.bottom - r.top < 4) return;
+    RECT area;
+    GetClientRect(button, &area);
+    if (!pushButtonFits(area)) return;
     HBRUSH background = controlColor(button, dc, CTLCOLOR_BTN);
-    HBRUSH face = CreateSolidBrush(RGB(192, 192, 192));
-    HBRUSH black = HBRUSH(GetStockObject(BLACK_BRUSH));
-    HBRUSH white = HBRUSH(GetStockObject(WHITE_BRUSH));
-    HBRUSH shadow = CreateSolidBrush(RGB(128, 128, 128));
-
-    // The rounded corners show the parent's background.
-    FillRect(dc, &r, background);
-    int16_t border = kindOf(button) == BS_DEFPUSHBUTTON ? 2 : 1;
-    fillArea(dc, r.left + 1, r.top, r.right - 1, r.top + 1, black);
-    fillArea(dc, r.left + 1, r.bottom - 1, r.right - 1, r.bottom, black);
-    fillArea(dc, r.left, r.top + 1, r.left + 1, r.bottom - 1, black);
-    fillArea(dc, r.right - 1, r.top + 1, r.right, r.bottom - 1, black);
-    RECT inner = r;
-    InflateRect(&inner, -1, -1);
-    if (border == 2) {
-        FrameRect(dc, &inner, black);
-        InflateRect(&inner, -1, -1);
-    }
-    FillRect(dc, &inner, face);
-    if (!IsRectEmpty(&inner)) {
-        if (state.pressed) {
-            fillArea(dc, inner.left, inner.top, inner.right, inner.top + 1, shadow);
-            fillArea(dc, inner.left, inner.top, inner.left + 1, inner.bottom, shadow);
-        } else {
-            fillArea(dc, inner.left, inner.top, inner.right - 1, inner.top + 1, white);
-            fillArea(dc, inner.left, inner.top, inner.left + 1, inner.bottom - 1, white);
-            fillArea(dc, inner.left, inner.bottom - 1, inner.right, inner.bottom, shadow);
-            fillArea(dc, inner.right - 1, inner.top, inner.right, inner.bottom, shadow);
-        }
-    }
-
-    HGDIOBJ previousFont = SelectObject(dc, state.font ? state.font : GetStockObject(SYSTEM_FONT));
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, IsWindowEnabled(button) ? RGB(0, 0, 0) : RGB(128, 128, 128));
-    RECT textArea = inner;
-    if (state.pressed) OffsetRect(&textArea, 1, 1);
     std::string text = textOf(button);
-    DrawText(dc, text.c_str(), int16_t(text.size()), &textArea, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-    if (previousFont) SelectObject(dc, previousFont);
-
-    DeleteObject(face);
-    DeleteObject(shadow);
+    drawPushButton(dc, area, background,
+                   PushButtonLook{.isDefault = kindOf(button) == BS_DEFPUSHBUTTON,
+                                  .pressed = state.pressed,
+                                  .enabled = IsWindowEnabled(button) != FALSE,
+                                  .font = state.font,
+                                  .text = text});
 }
 
 // The parent draws an owner-drawn button; the record travels in global memory

@@ -14,7 +14,7 @@ void paintFrame(HWND window) {
     Window* w = findWindow(window);
     if (!w) return;
     RECT screen = screenRectOf(*w);
-    Region visible = frameVisibleRegion(*w);
+    OwnedRegion visible = frameVisibleRegion(*w);
     if (visible.empty()) return;
     HDC dc = win16::gdi::createScreenDC(POINT{screen.left, screen.top}, visible.get());
     if (!dc) return;

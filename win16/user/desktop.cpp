@@ -21,8 +21,8 @@ Painted& painted() {
 
 }  // namespace
 
-void repaintDesktop(const Region& area) {
-    Region bare = Region::copyOf(area.get());
+void repaintDesktop(const OwnedRegion& area) {
+    OwnedRegion bare = OwnedRegion::copyOf(area.get());
     bare.intersect(screenRegion());
     for (HWND handle : topLevelWindows()) {
         Window* w = findWindow(handle);

@@ -20,9 +20,14 @@
 namespace win16::user {
 namespace {
 
-std::unordered_map<HWND, DialogRecord*>& openDialogs() {
-    static std::unordered_map<HWND, DialogRecord*> dialogs;
-    return dialogs;
+struct OpenDialogs {
+    std::mutex lock;
+    std::unordered_map<HWND, DialogRecord*> records;
+};
+
+OpenDialogs& openDialogs() {
+    static OpenDialogs instance;
+    return instance;
 }
 
 LRESULT defaultDialogHandling(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -201,13 +206,17 @@ HWND createDialog(HINSTANCE instance, const DialogTemplate& dialog, HWND owner, 
     return window;
 }
 
-int runDialog(HINSTANCE instance, const DialogTemplate& dialog, HWND owner, FARPROC proc, LPARAM param) {
+}  // namespace
+
+int runDialog(HINSTANCE instance, const DialogTemplate& dialog, HWND owner, FARPROC proc, LPARAM param,
+              ModalKind kind, TemplateUnits measure) {
     registerDialogClasses();
     DialogRecord record;
     record.proc = proc;
     bool ownsFont = false;
     record.font = makeDialogFont(dialog, ownsFont);
-    BaseUnits units = baseUnitsOf(record.font);
+    // Four horizontal and eight vertical units to the base unit make a unit a pixel.
+    BaseUnits units = measure == TemplateUnits::Pixels ? BaseUnits{4, 8} : baseUnitsOf(record.font);
 
     HWND window = createDialog(instance, dialog, owner, units, record);
     if (!window) {
@@ -225,7 +234,7 @@ int runDialog(HINSTANCE instance, const DialogTemplate& dialog, HWND owner, FARP
         // that Enter and Escape still reach it.
         if (setFocus) SetFocus(first ? first : window);
     }
-    runModalLoop(window, ModalKind::Dialog);
+    runModalLoop(window, kind);
 
     disabled.restore();
     if (IsWindow(window)) DestroyWindow(window);
@@ -235,15 +244,20 @@ int runDialog(HINSTANCE instance, const DialogTemplate& dialog, HWND owner, FARP
     return record.result;
 }
 
-}  // namespace
+void attachDialog(HWND dialog, DialogRecord* record) {
+    std::lock_guard guard(openDialogs().lock);
+    openDialogs().records[dialog] = record;
+}
 
-void attachDialog(HWND dialog, DialogRecord* record) { openDialogs()[dialog] = record; }
-
-void detachDialog(HWND dialog) { openDialogs().erase(dialog); }
+void detachDialog(HWND dialog) {
+    std::lock_guard guard(openDialogs().lock);
+    openDialogs().records.erase(dialog);
+}
 
 DialogRecord* findDialog(HWND dialog) {
-    auto found = openDialogs().find(dialog);
-    return found == openDialogs().end() ? nullptr : found->second;
+    std::lock_guard guard(openDialogs().lock);
+    auto found = openDialogs().records.find(dialog);
+    return found == openDialogs().records.end() ? nullptr : found->second;
 }
 
 void registerDialogClasses() {
@@ -294,7 +308,7 @@ extern "C" int DialogBoxParam(HINSTANCE instance, LPCSTR templateName, HWND owne
         win16::trace("DialogBox " + name + ": damaged dialog template: " + why);
         return -1;
     }
-    return runDialog(instance, *dialog, owner, dialogProc, initParam);
+    return runDialog(instance, *dialog, owner, dialogProc, initParam, ModalKind::Dialog, TemplateUnits::Dialog);
 }
 
 extern "C" int DialogBox(HINSTANCE instance, LPCSTR templateName, HWND owner, FARPROC dialogProc) {

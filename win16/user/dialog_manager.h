@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "user/dialog_template.h"
+#include "user/modal_loop.h"
 #include "win16/windows.h"
 
 namespace win16::user {
@@ -23,6 +25,22 @@ struct DialogRecord {
     int16_t result = 0;       // the value given to EndDialog
     std::vector<HWND> controls;  // in template order, for Tab and Enter
 };
+
+// The kind of button in a button's style (BS_PUSHBUTTON, BS_DEFPUSHBUTTON, ...);
+// the bits above it are flags.
+inline constexpr DWORD kButtonKindMask = 0x0F;
+
+// How a template's coordinates are measured: DIALOG resources in dialog units
+// of their font; USER's own boxes, laid out against the system font's metrics,
+// in pixels.
+enum class TemplateUnits { Dialog, Pixels };
+
+// Makes the dialog of the template with its controls, sends WM_INITDIALOG with
+// `param`, shows it if the template says WS_VISIBLE, runs it modal (its owner
+// disabled meanwhile) and destroys it. The value given to EndDialog; -1 when the
+// dialog could not be made.
+int runDialog(HINSTANCE instance, const DialogTemplate& dialog, HWND owner, FARPROC proc, LPARAM param,
+              ModalKind kind, TemplateUnits measure);
 
 // Registers the dialog, button and static classes once per process.
 void registerDialogClasses();

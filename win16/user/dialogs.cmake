@@ -3,6 +3,7 @@ target_sources(win16 PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/dialog_manager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/modal_loop.cpp
   ${CMAKE_CURRENT_LIST_DIR}/button_control.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/button_look.cpp
   ${CMAKE_CURRENT_LIST_DIR}/static_control.cpp
   ${CMAKE_CURRENT_LIST_DIR}/message_box.cpp
   ${CMAKE_CURRENT_LIST_DIR}/automation.cpp

@@ -1,33 +1,35 @@
-// Waiting for the next message. Headless, nothing outside the program can send
-// one, so the only thing worth waiting for is a timer: the clock jumps to it.
-// With a desktop window a person can always act, so the wait sleeps on the
-// window's events until the next timer is due.
+// Waiting for the next message is the display back end's business: it alone
+// knows whether anything outside the program can send one. Before it sleeps it
+// is given the screen, so what the paints drew is seen.
 #include "user/event_wait.h"
 
-#include "display/window_display.h"
-#include "win16/display.h"
-
+#include "display/backend.h"
+#include "user/desktop_input.h"
 #include "user/message_queue.h"
 #include "user/timers.h"
-#include "user/virtual_clock.h"
 
 namespace win16::user {
+namespace {
 
-bool waitForMessage(const MessageFilter& filter) {
-    if (messageReady(filter)) return true;
-    if (win16::display::windowOpen()) {
-        win16::display::waitForEvents(filter.wantsMessage(WM_TIMER) ? nextTimerDue(filter.window) : std::nullopt);
-        return true;
-    }
-    if (!filter.wantsMessage(WM_TIMER)) return false;
-    auto due = nextTimerDue(filter.window);
-    if (!due) return false;
-    advanceClockTo(*due);
+void presentScreen() { win16::display::currentBackend().present(win16::display::currentScreen()); }
+
+}  // namespace
+
+bool takeWaitingInput() {
+    win16::display::Backend& display = win16::display::currentBackend();
+    if (!display.interactive()) return false;
+    presentScreen();
+    display.waitForInput(display.now(), desktopInput());
     return true;
 }
 
-bool waitForMessage() { return waitForMessage(MessageFilter{}); }
+bool waitForMessage(const MessageFilter& filter) {
+    if (messageReady(filter)) return true;
+    presentScreen();
+    std::optional<DWORD> due = filter.wantsMessage(WM_TIMER) ? nextTimerDue(filter.window) : std::nullopt;
+    return win16::display::currentBackend().waitForInput(due, desktopInput());
+}
 
-bool isHeadless() { return !win16::display::windowOpen(); }
+bool waitForMessage() { return waitForMessage(MessageFilter{}); }
 
 }  // namespace win16::user

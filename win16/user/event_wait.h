@@ -9,7 +9,8 @@ namespace win16::user {
 // False when nothing can ever arrive: no message queued, no timer set, no input source.
 bool waitForMessage();
 
-// True when the screen lives only in memory (the default, until a window opens).
-bool isHeadless();
+// Where a person can act: shows the screen and queues the input the display
+// holds, without waiting; true when it did. Headless there is never any.
+bool takeWaitingInput();
 
 }  // namespace win16::user

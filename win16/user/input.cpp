@@ -7,9 +7,9 @@
 // disabled top-level window is dropped. While a window has the capture it gets
 // every click, wherever it falls.
 #include "kernel/trace.h"
+#include "user/desktop_input.h"
 #include "user/focus.h"
 #include "user/message_queue.h"
-#include "user/pointer_input.h"
 #include "user/window_table.h"
 #include "win16/testing.h"
 
@@ -76,8 +76,6 @@ HWND pointerTarget(POINT screen) {
     return target ? target : windowAt(screen);
 }
 
-}  // namespace
-
 void deliverButton(POINT screen, UINT message) {
     HWND target = pointerTarget(screen);
     if (!target) return;
@@ -106,6 +104,21 @@ void deliverCloseRequest() {
     if (target) PostMessage(target, WM_CLOSE, 0, 0);
 }
 
+class DesktopInput final : public win16::display::InputSink {
+public:
+    void pointerMoved(POINT screen) override { deliverMouseMove(screen); }
+    void buttonChanged(POINT screen, UINT message) override { deliverButton(screen, message); }
+    void keyPressed(WORD virtualKey) override { win16::testing::pressKey(virtualKey); }
+    void closeRequested() override { deliverCloseRequest(); }
+};
+
+}  // namespace
+
+win16::display::InputSink& desktopInput() {
+    static DesktopInput sink;
+    return sink;
+}
+
 }  // namespace win16::user
 
 namespace win16::testing {
@@ -119,9 +132,7 @@ void clickAt(int16_t screenX, int16_t screenY, UINT buttonDownMessage) {
         win16::trace("clickAt: not a button-down message; the click is dropped");
         return;
     }
-    setInputPoint(screen);
-    HWND target = captureWindow();
-    if (!target) target = windowAt(screen);
+    HWND target = pointerTarget(screen);
     if (!target) {
         win16::trace("clickAt: no enabled window under the point; the click is dropped");
         return;

@@ -1,6 +1,7 @@
 // MessageBox: a framed popup centred on the screen with the caption in its title
-// bar, an exclamation icon when asked for, the text and an OK button, run by the
-// dialog manager's modal loop.
+// bar, an exclamation icon when asked for, the text and an OK button. It is a
+// dialog template made in memory and run as any dialog is; only its layout,
+// measured against its own text, is in pixels.
 //
 // Every box is recorded for tests and, in headless runs, its caption and text go
 // to standard error, so that a person at a terminal reads what the box says.
@@ -11,10 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "display/backend.h"
 #include "kernel/trace.h"
 #include "user/dialog_manager.h"
-#include "user/event_wait.h"
-#include "user/modal_loop.h"
 #include "win16/testing.h"
 
 namespace win16::user {
@@ -45,10 +45,14 @@ std::vector<OpenBox>& openBoxes() {
 constexpr int16_t kMargin = 16;
 constexpr int16_t kIconSize = 32;
 constexpr WORD kTextId = 0xFFFF;
+// The icon in a box's style (MB_ICONEXCLAMATION, ...); the bits below it are the buttons.
+constexpr UINT kIconMask = 0xF0;
+
+bool wantsExclamation(UINT style) { return (style & kIconMask) == MB_ICONEXCLAMATION; }
 
 bool hasExclamation(HWND box) {
     for (const OpenBox& open : openBoxes())
-        if (open.window == box) return (open.style & 0xF0) == MB_ICONEXCLAMATION;
+        if (open.window == box) return wantsExclamation(open.style);
     return false;
 }
 
@@ -75,7 +79,12 @@ void drawExclamation(HDC dc, int16_t x, int16_t y) {
 BOOL messageBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG:
+        // The box's style travels as the dialog's parameter.
+        openBoxes().push_back({box, UINT(lParam)});
         return TRUE;
+    case WM_DESTROY:
+        std::erase_if(openBoxes(), [box](const OpenBox& open) { return open.window == box; });
+        return FALSE;
     case WM_COMMAND:
         // The box has OK only, so Escape and Enter alike acknowledge it.
         if (wParam == IDOK || wParam == IDCANCEL) EndDialog(box, IDOK);
@@ -99,17 +108,26 @@ FARPROC messageBoxProcInstance() {
     return proc;
 }
 
-struct BoxLayout {
-    RECT window;  // screen coordinates
-    RECT text;    // client coordinates
-    RECT button;  // client coordinates
-};
-
 int16_t textWidth(HDC dc, const std::string& line) {
     return int16_t(LOWORD(GetTextExtent(dc, line.c_str(), int16_t(line.size()))));
 }
 
-BoxLayout layOut(const std::string& text, const std::string& caption, bool icon, DWORD style) {
+DialogItem itemAt(const RECT& place, const char* className, std::string text, DWORD style, WORD id) {
+    DialogItem item;
+    item.x = place.left;
+    item.y = place.top;
+    item.cx = int16_t(place.right - place.left);
+    item.cy = int16_t(place.bottom - place.top);
+    item.id = id;
+    item.style = style;
+    item.className = className;
+    item.text = std::move(text);
+    return item;
+}
+
+// The box as a template in pixels: its size follows the text, the caption and
+// the icon, and it sits in the middle of the screen whoever owns it.
+DialogTemplate boxTemplate(const std::string& text, const std::string& caption, bool icon) {
     HDC dc = CreateCompatibleDC(0);
     HGDIOBJ previous = SelectObject(dc, GetStockObject(SYSTEM_FONT));
     TEXTMETRIC metrics{};
@@ -133,62 +151,32 @@ BoxLayout layOut(const std::string& text, const std::string& caption, bool icon,
     int16_t height = DrawText(dc, text.c_str(), int16_t(text.size()), &measured, DT_CALCRECT | DT_WORDBREAK);
     height = std::max<int16_t>(height, int16_t(lines * metrics.tmHeight));
 
-    BoxLayout layout;
-    layout.text = RECT{textLeft, kMargin, int16_t(textLeft + width), int16_t(kMargin + height)};
-    int16_t contentBottom = std::max<int16_t>(layout.text.bottom, icon ? int16_t(kMargin + kIconSize) : 0);
+    RECT textPlace{textLeft, kMargin, int16_t(textLeft + width), int16_t(kMargin + height)};
+    int16_t contentBottom = std::max<int16_t>(textPlace.bottom, icon ? int16_t(kMargin + kIconSize) : 0);
     int16_t buttonWidth = int16_t(metrics.tmAveCharWidth * 10);
     int16_t buttonHeight = int16_t(metrics.tmHeight * 14 / 8);
-    int16_t clientWidth = std::max<int16_t>({int16_t(layout.text.right + kMargin),
-                                             int16_t(buttonWidth + 2 * kMargin),
+    int16_t clientWidth = std::max<int16_t>({int16_t(textPlace.right + kMargin), int16_t(buttonWidth + 2 * kMargin),
                                              int16_t(textWidth(dc, caption) + 2 * kMargin)});
     int16_t buttonTop = int16_t(contentBottom + kMargin);
-    layout.button = RECT{int16_t((clientWidth - buttonWidth) / 2), buttonTop,
-                         int16_t((clientWidth + buttonWidth) / 2), int16_t(buttonTop + buttonHeight)};
-
-    RECT frame{0, 0, clientWidth, int16_t(buttonTop + buttonHeight + kMargin * 3 / 4)};
-    AdjustWindowRect(&frame, style, FALSE);
-    int16_t frameWidth = int16_t(frame.right - frame.left), frameHeight = int16_t(frame.bottom - frame.top);
-    int16_t x = int16_t((GetSystemMetrics(SM_CXSCREEN) - frameWidth) / 2);
-    int16_t y = int16_t((GetSystemMetrics(SM_CYSCREEN) - frameHeight) / 2);
-    layout.window = RECT{x, y, int16_t(x + frameWidth), int16_t(y + frameHeight)};
-
+    RECT buttonPlace{int16_t((clientWidth - buttonWidth) / 2), buttonTop, int16_t((clientWidth + buttonWidth) / 2),
+                     int16_t(buttonTop + buttonHeight)};
     if (previous) SelectObject(dc, previous);
     DeleteDC(dc);
-    return layout;
-}
 
-HWND createBox(const std::string& text, const std::string& caption, UINT style, HWND owner, DialogRecord& record) {
-    DWORD windowStyle = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
-    BoxLayout layout = layOut(text, caption, (style & 0xF0) == MB_ICONEXCLAMATION, windowStyle);
-    const RECT& w = layout.window;
-    HWND box = CreateWindow(kDialogClass, caption.c_str(), windowStyle, w.left, w.top, int16_t(w.right - w.left),
-                            int16_t(w.bottom - w.top), owner, 0, 0, nullptr);
-    if (!box) return 0;
-    attachDialog(box, &record);
-
-    struct Child {
-        const char* className;
-        const char* text;
-        DWORD style;
-        WORD id;
-        const RECT& place;
+    DialogTemplate box;
+    box.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_ABSALIGN | WS_VISIBLE;
+    box.caption = caption;
+    box.cx = clientWidth;
+    box.cy = int16_t(buttonTop + buttonHeight + kMargin * 3 / 4);
+    RECT frame{0, 0, box.cx, box.cy};
+    AdjustWindowRect(&frame, box.style, FALSE);
+    int16_t frameWidth = int16_t(frame.right - frame.left), frameHeight = int16_t(frame.bottom - frame.top);
+    box.x = int16_t((GetSystemMetrics(SM_CXSCREEN) - frameWidth) / 2 - frame.left);
+    box.y = int16_t((GetSystemMetrics(SM_CYSCREEN) - frameHeight) / 2 - frame.top);
+    box.items = {
+        itemAt(textPlace, kStaticClass, text, SS_LEFT | SS_NOPREFIX | WS_VISIBLE, kTextId),
+        itemAt(buttonPlace, kButtonClass, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP | WS_VISIBLE, IDOK),
     };
-    const Child children[] = {
-        {kStaticClass, text.c_str(), SS_LEFT | SS_NOPREFIX | WS_VISIBLE, kTextId, layout.text},
-        {kButtonClass, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP | WS_VISIBLE, IDOK, layout.button},
-    };
-    for (const Child& child : children) {
-        const RECT& r = child.place;
-        HWND control = CreateWindow(child.className, child.text, child.style | WS_CHILD, r.left, r.top,
-                                    int16_t(r.right - r.left), int16_t(r.bottom - r.top), box, child.id, 0, nullptr);
-        if (!control) {
-            detachDialog(box);
-            DestroyWindow(box);
-            return 0;
-        }
-        record.controls.push_back(control);
-        SendMessage(control, WM_SETFONT, record.font, FALSE);
-    }
     return box;
 }
 
@@ -199,7 +187,7 @@ void recordBox(HWND owner, const std::string& text, const std::string& caption, 
         boxLog().boxes.push_back({owner, text, caption, style});
         echo = boxLog().echo;
     }
-    if (echo && isHeadless()) {
+    if (echo && !win16::display::currentBackend().interactive()) {
         std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
         std::fflush(stderr);
     }
@@ -215,30 +203,14 @@ extern "C" int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
     std::string title = caption ? caption : "Error";
     recordBox(owner, body, title, style);
 
-    registerDialogClasses();
-    DialogRecord record;
-    record.proc = messageBoxProcInstance();
-    record.font = HFONT(GetStockObject(SYSTEM_FONT));
     if (owner && !IsWindow(owner)) owner = 0;
-    HWND box = createBox(body, title, style, owner, record);
-    if (!box) {
+    DialogTemplate box = boxTemplate(body, title, wantsExclamation(style));
+    // The box's procedure acknowledges whatever ends it, so it ends with IDOK.
+    if (runDialog(0, box, owner, messageBoxProcInstance(), LPARAM(style), ModalKind::MessageBox,
+                  TemplateUnits::Pixels) < 0) {
         win16::trace("MessageBox '" + title + "': the box could not be made");
         return 0;
     }
-    openBoxes().push_back({box, style});
-
-    HWND previousFocus = GetFocus();
-    DisabledOwner disabled(owner);
-    SendMessage(box, WM_INITDIALOG, record.controls.back(), 0);
-    ShowWindow(box, SW_SHOW);
-    SetFocus(record.controls.back());
-    runModalLoop(box, ModalKind::MessageBox);
-
-    disabled.restore();
-    if (IsWindow(box)) DestroyWindow(box);
-    detachDialog(box);
-    std::erase_if(openBoxes(), [box](const OpenBox& open) { return open.window == box; });
-    if (previousFocus && IsWindow(previousFocus)) SetFocus(previousFocus);
     return IDOK;
 }
 

@@ -5,15 +5,16 @@
 // WM_PAINT for a window with something to repaint, then WM_TIMER. WM_PAINT and
 // WM_TIMER are never queued: they are made up when asked for, so a window that
 // is invalidated twice is painted once, and a timer that falls behind fires once
-// per wait rather than in a burst.
+// rather than once for every period it missed.
 #include <deque>
 
 #include "kernel/trace.h"
+#include "user/clock.h"
 #include "user/desktop.h"
+#include "user/event_wait.h"
 #include "user/message_queue.h"
 #include "user/painting.h"
 #include "user/timers.h"
-#include "user/virtual_clock.h"
 #include "user/window_table.h"
 
 namespace win16::user {
@@ -36,11 +37,10 @@ Queue& queue() {
 }
 
 MSG makeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return MSG{window, message, wParam, lParam, virtualNow(), queue().inputPoint};
+    return MSG{window, message, wParam, lParam, tickCount(), queue().inputPoint};
 }
 
-bool retrieve(MSG* out, const MessageFilter& filter, bool remove) {
-    ensureDesktop();
+bool takePosted(MSG* out, const MessageFilter& filter, bool remove) {
     Queue& q = queue();
     for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
         if (!filter.wantsWindow(it->hwnd) || !filter.wantsMessage(it->message)) continue;
@@ -49,6 +49,17 @@ bool retrieve(MSG* out, const MessageFilter& filter, bool remove) {
         if (out) *out = found;
         return true;
     }
+    return false;
+}
+
+bool retrieve(MSG* out, const MessageFilter& filter, bool remove) {
+    ensureDesktop();
+    if (takePosted(out, filter, remove)) return true;
+    // Input still held by the display outranks what is made up below, and the
+    // screen is shown before it: a loop busy with frames that take longer than
+    // their period never waits, so this is where the person is heard and sees.
+    if (remove && takeWaitingInput() && takePosted(out, filter, remove)) return true;
+    Queue& q = queue();
     // WM_QUIT belongs to no window, so a window filter does not hold it back.
     if (q.quitPending && filter.wantsMessage(WM_QUIT)) {
         if (out) *out = makeMessage(0, WM_QUIT, WPARAM(q.quitCode), 0);

@@ -3,11 +3,14 @@
 //
 // It never sleeps nor spins: an idle loop first offers the idle hook its turn,
 // then waits through waitForMessage, which in headless runs moves the virtual
-// clock to the next timer or reports that nothing can ever arrive.
+// clock to the next timer or reports that nothing can ever arrive. Where a
+// person can act, the hook also has a turn after each paint and timer, so a
+// host's check for signals is not starved by a video that keeps the loop busy.
 #include "user/modal_loop.h"
 
 #include <vector>
 
+#include "display/backend.h"
 #include "kernel/trace.h"
 #include "user/automation.h"
 #include "user/dialog_manager.h"
@@ -35,7 +38,7 @@ bool belongsTo(HWND window, HWND dialog) {
 bool isPushButton(HWND control) {
     char name[16];
     if (GetClassName(control, name, sizeof name) == 0 || lstrcmpi(name, kButtonClass) != 0) return false;
-    DWORD kind = DWORD(GetWindowLong(control, GWL_STYLE)) & 0x0F;
+    DWORD kind = DWORD(GetWindowLong(control, GWL_STYLE)) & kButtonKindMask;
     return kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON;
 }
 
@@ -53,7 +56,7 @@ int16_t enterCommand(HWND dialog, const DialogRecord& record) {
     if (focus && GetParent(focus) == dialog && isPushButton(focus)) return GetDlgCtrlID(focus);
     for (HWND control : record.controls) {
         if (IsWindow(control) && isPushButton(control) &&
-            (DWORD(GetWindowLong(control, GWL_STYLE)) & 0x0F) == BS_DEFPUSHBUTTON)
+            (DWORD(GetWindowLong(control, GWL_STYLE)) & kButtonKindMask) == BS_DEFPUSHBUTTON)
             return GetDlgCtrlID(control);
     }
     return IDOK;
@@ -90,6 +93,10 @@ bool handleDialogKey(HWND dialog, const MSG& msg) {
     }
 }
 
+// What a window does by itself while a person looks: when frames take longer
+// than their period there is always more of it, and the loop never goes idle.
+bool isFrameWork(const MSG& msg) { return msg.message == WM_PAINT || msg.message == WM_TIMER; }
+
 void finish(HWND window, int16_t result) {
     if (DialogRecord* record = findDialog(window)) {
         record->ended = true;
@@ -115,12 +122,14 @@ void runModalLoop(HWND window, ModalKind kind) {
                 TranslateMessage(&msg);
                 DispatchMessage(&msg);
             }
+            if (isFrameWork(msg) && win16::display::currentBackend().interactive() && !ended(window))
+                runIdleHook(window);
             continue;
         }
 
         if (runIdleHook(window)) {
             if (ended(window) || queueHoldsMessage()) continue;
-        } else if (kind == ModalKind::MessageBox && isHeadless()) {
+        } else if (kind == ModalKind::MessageBox && !win16::display::currentBackend().interactive()) {
             finish(window, IDOK);
             continue;
         }

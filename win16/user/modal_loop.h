@@ -9,7 +9,8 @@ enum class ModalKind { Dialog, MessageBox };
 
 // Runs until the window's dialog record is ended (EndDialog), handling Enter,
 // Escape and Tab for it as a person at the keyboard expects. When the queue is
-// empty and painting is done it calls the idle hook; a headless message box with
+// empty and painting is done it calls the idle hook (with a desktop window,
+// after each WM_PAINT and WM_TIMER too); a headless message box with
 // no hook is acknowledged (IDOK); when nothing can ever arrive again a dialog
 // ends as if Escape were pressed and a box is acknowledged.
 void runModalLoop(HWND window, ModalKind kind);

@@ -33,7 +33,7 @@ bool hasFrame(const Window& w) {
 }
 
 // Adds `clientArea` (client coordinates) to the update region.
-void addToUpdate(Window& w, const Region& clientArea, bool erase) {
+void addToUpdate(Window& w, const OwnedRegion& clientArea, bool erase) {
     if (clientArea.empty()) return;
     if (!w.update) w.update = CreateRectRgn(0, 0, 0, 0);
     CombineRgn(w.update, w.update, clientArea.get(), RGN_OR);
@@ -58,7 +58,7 @@ void sendFramePaint(HWND handle) {
     if (isShown(*w) && hasFrame(*w)) SendMessage(handle, WM_NCPAINT, 1, 0);
 }
 
-HDC handOut(HWND window, POINT origin, const Region& visible) {
+HDC handOut(HWND window, POINT origin, const OwnedRegion& visible) {
     HDC dc = win16::gdi::createScreenDC(origin, visible.get());
     if (dc) handedOut().push_back({dc, window});
     return dc;
@@ -77,7 +77,7 @@ bool takeBack(HWND window, HDC dc) {
 
 // A parent without WS_CLIPCHILDREN paints over its children, so what it must
 // repaint its children must repaint too (`area` in the window's client coordinates).
-void invalidateWithChildren(Window& w, const Region& area, bool erase) {
+void invalidateWithChildren(Window& w, const OwnedRegion& area, bool erase) {
     addToUpdate(w, area, erase);
     if (w.style & WS_CLIPCHILDREN) return;
     RECT parentClient = clientScreenRectOf(w);
@@ -86,7 +86,7 @@ void invalidateWithChildren(Window& w, const Region& area, bool erase) {
         Window* child = findWindow(handle);
         if (!child || !isShown(*child)) continue;
         RECT childClient = clientScreenRectOf(*child);
-        Region childArea = Region::copyOf(area.get());
+        OwnedRegion childArea = OwnedRegion::copyOf(area.get());
         childArea.offset(int16_t(parentClient.left - childClient.left), int16_t(parentClient.top - childClient.top));
         childArea.intersect(clientRectOf(*child));
         if (!childArea.empty()) invalidateWithChildren(*child, childArea, erase);
@@ -100,14 +100,14 @@ POINT clientOrigin(const Window& w) {
 
 }  // namespace
 
-void exposeScreenArea(const Region& area) {
+void exposeScreenArea(const OwnedRegion& area) {
     for (HWND handle : allWindowsTopDown()) {
         Window* w = findWindow(handle);
         if (!w || !isShown(*w)) continue;
-        Region frame = frameVisibleRegion(*w);
+        OwnedRegion frame = frameVisibleRegion(*w);
         frame.intersect(area);
         if (!frame.empty()) w->framePending = true;
-        Region client = clientVisibleRegion(*w);
+        OwnedRegion client = clientVisibleRegion(*w);
         client.intersect(area);
         RECT origin = clientScreenRectOf(*w);
         client.offset(int16_t(-origin.left), int16_t(-origin.top));
@@ -171,10 +171,10 @@ extern "C" HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
     sendFramePaint(window);
     Window* w = findWindow(window);
     if (!w) return 0;
-    Region area;
+    OwnedRegion area;
     RECT bounds{0, 0, 0, 0};
     if (w->update) {
-        Region update = Region::copyOf(w->update);
+        OwnedRegion update = OwnedRegion::copyOf(w->update);
         update.intersect(clientRectOf(*w));
         bounds = update.box();
         POINT origin = clientOrigin(*w);
@@ -207,7 +207,7 @@ extern "C" void InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
     }
     Window* w = validWindow(window, "InvalidateRect");
     if (!w || !isShown(*w)) return;
-    Region area(clientRectOf(*w));
+    OwnedRegion area(clientRectOf(*w));
     if (rect) area.intersect(*rect);
     invalidateWithChildren(*w, area, erase != 0);
 }
@@ -219,8 +219,8 @@ extern "C" void ValidateRect(HWND window, const RECT* rect) {
         clearUpdate(*w);
         return;
     }
-    CombineRgn(w->update, w->update, Region(*rect).get(), RGN_DIFF);
-    if (Region::copyOf(w->update).empty()) clearUpdate(*w);
+    CombineRgn(w->update, w->update, OwnedRegion(*rect).get(), RGN_DIFF);
+    if (OwnedRegion::copyOf(w->update).empty()) clearUpdate(*w);
 }
 
 // Paints the window now if it needs it, then its children.

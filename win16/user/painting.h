@@ -1,7 +1,7 @@
 // Update regions and the DCs that USER hands out.
 #pragma once
 
-#include "user/region.h"
+#include "user/owned_region.h"
 #include "user/window_table.h"
 
 namespace win16::user {
@@ -9,7 +9,7 @@ namespace win16::user {
 // `area` (screen coordinates) shows something new: every window whose visible
 // part meets it must repaint that part (its frame too), and the desktop repaints
 // its own share at once.
-void exposeScreenArea(const Region& area);
+void exposeScreenArea(const OwnedRegion& area);
 
 // Sends WM_NCPAINT to every shown window whose frame waits to be drawn.
 void paintPendingFrames();

@@ -58,7 +58,7 @@ extern "C" BOOL ShowWindow(HWND window, int16_t command) {
             w->style |= WS_VISIBLE;
             exposeScreenArea(windowVisibleRegion(*w));
         } else {
-            Region uncovered = windowVisibleRegion(*w);
+            OwnedRegion uncovered = windowVisibleRegion(*w);
             w->style &= ~DWORD(WS_VISIBLE);
             exposeScreenArea(uncovered);
             releaseInputFrom(window, true);
@@ -74,7 +74,7 @@ extern "C" BOOL SetWindowPos(HWND window, HWND insertAfter, int16_t x, int16_t y
     ensureDesktop();
     Window* w = validWindow(window, "SetWindowPos");
     if (!w) return FALSE;
-    Region exposed = windowVisibleRegion(*w);
+    OwnedRegion exposed = windowVisibleRegion(*w);
     RECT old = w->rect;
     RECT oldClient = clientRectInWindow(*w);
     DWORD oldStyle = w->style;

@@ -14,13 +14,17 @@
 namespace win16::user {
 namespace {
 
+// The kind of static text in its style (SS_LEFT, SS_CENTER, SS_RIGHT); the bits
+// above it are flags.
+constexpr DWORD kStaticKindMask = 0x0F;
+
 std::unordered_map<HWND, HFONT>& staticFonts() {
     static std::unordered_map<HWND, HFONT> fonts;
     return fonts;
 }
 
 UINT alignmentOf(DWORD style) {
-    switch (style & 0x0F) {
+    switch (style & kStaticKindMask) {
     case SS_CENTER: return DT_CENTER;
     case SS_RIGHT: return DT_RIGHT;
     default: return DT_LEFT;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "kernel/trace.h"
-#include "user/virtual_clock.h"
+#include "user/clock.h"
 #include "user/window_table.h"
 
 namespace win16::user {
@@ -27,7 +27,7 @@ std::vector<Timer>& timers() {
     return instance;
 }
 
-bool dueNow(const Timer& t) { return int32_t(virtualNow() - t.due) >= 0; }
+bool dueNow(const Timer& t) { return int32_t(tickCount() - t.due) >= 0; }
 
 // Timers of no window get ids of their own, which never clash with each other.
 UINT freshId() {
@@ -51,7 +51,7 @@ std::optional<DueTimer> takeDueTimer(HWND window, bool remove) {
     }
     if (!earliest) return std::nullopt;
     DueTimer due{earliest->window, earliest->id, earliest->proc};
-    if (remove) earliest->due = virtualNow() + earliest->elapse;
+    if (remove) earliest->due = tickCount() + earliest->elapse;
     return due;
 }
 
@@ -98,7 +98,7 @@ extern "C" UINT SetTimer(HWND window, UINT id, UINT elapse, FARPROC proc) {
         }
         id = freshId();
     }
-    timers().push_back(Timer{window, id, period, proc, virtualNow() + period});
+    timers().push_back(Timer{window, id, period, proc, tickCount() + period});
     return id;
 }
 

@@ -7,7 +7,7 @@ namespace win16::user {
 namespace {
 
 // Subtracts the visible windows above `handle` in its sibling list.
-void subtractSiblingsAbove(Region& region, const std::vector<HWND>& siblings, HWND handle) {
+void subtractSiblingsAbove(OwnedRegion& region, const std::vector<HWND>& siblings, HWND handle) {
     for (HWND sibling : siblings) {
         if (sibling == handle) return;
         Window* s = findWindow(sibling);
@@ -17,13 +17,13 @@ void subtractSiblingsAbove(Region& region, const std::vector<HWND>& siblings, HW
 
 }  // namespace
 
-Region screenRegion() {
-    return Region(RECT{0, 0, win16::gdi::screenWidth(), win16::gdi::screenHeight()});
+OwnedRegion screenRegion() {
+    return OwnedRegion(RECT{0, 0, win16::gdi::screenWidth(), win16::gdi::screenHeight()});
 }
 
-Region windowVisibleRegion(const Window& window) {
-    if (!isShown(window)) return Region();
-    Region region(screenRectOf(window));
+OwnedRegion windowVisibleRegion(const Window& window) {
+    if (!isShown(window)) return OwnedRegion();
+    OwnedRegion region(screenRectOf(window));
     region.intersect(screenRegion());
     const Window* w = &window;
     for (;;) {
@@ -39,8 +39,8 @@ Region windowVisibleRegion(const Window& window) {
 // As on the original, a window draws over its children unless it asks for
 // WS_CLIPCHILDREN; children then repaint on top, since a parent is painted
 // before its children.
-Region clientVisibleRegion(const Window& window) {
-    Region region = windowVisibleRegion(window);
+OwnedRegion clientVisibleRegion(const Window& window) {
+    OwnedRegion region = windowVisibleRegion(window);
     region.intersect(clientScreenRectOf(window));
     if (!(window.style & WS_CLIPCHILDREN)) return region;
     for (HWND child : window.children) {
@@ -50,8 +50,8 @@ Region clientVisibleRegion(const Window& window) {
     return region;
 }
 
-Region frameVisibleRegion(const Window& window) {
-    Region region = windowVisibleRegion(window);
+OwnedRegion frameVisibleRegion(const Window& window) {
+    OwnedRegion region = windowVisibleRegion(window);
     region.subtract(clientScreenRectOf(window));
     return region;
 }

@@ -2,7 +2,7 @@
 // and its children, as if WS_CLIPSIBLINGS and WS_CLIPCHILDREN were always set.
 #pragma once
 
-#include "user/region.h"
+#include "user/owned_region.h"
 #include "user/window_table.h"
 
 namespace win16::user {
@@ -10,12 +10,12 @@ namespace win16::user {
 // In screen coordinates: the window rectangle, inside every ancestor's client
 // area and the screen, less every visible window above it or above an ancestor.
 // Empty when the window or an ancestor is hidden.
-Region windowVisibleRegion(const Window& window);
+OwnedRegion windowVisibleRegion(const Window& window);
 // The visible part of the client area, less the window's visible children.
-Region clientVisibleRegion(const Window& window);
+OwnedRegion clientVisibleRegion(const Window& window);
 // The visible part of the frame and caption.
-Region frameVisibleRegion(const Window& window);
+OwnedRegion frameVisibleRegion(const Window& window);
 // The whole screen.
-Region screenRegion();
+OwnedRegion screenRegion();
 
 }  // namespace win16::user

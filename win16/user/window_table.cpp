@@ -1,10 +1,10 @@
 // The window table and the tree of windows, see window_table.h.
 #include "user/window_table.h"
 
-#include <cstdio>
 #include <optional>
 #include <queue>
 
+#include "kernel/hex_text.h"
 #include "kernel/trace.h"
 #include "user/nonclient.h"
 
@@ -54,12 +54,6 @@ std::optional<unsigned> takeSlot() {
     return index;
 }
 
-std::string hex(WORD value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%04X", unsigned(value));
-    return text;
-}
-
 void collect(const std::vector<HWND>& level, std::vector<HWND>& out) {
     for (HWND handle : level) {
         out.push_back(handle);
@@ -76,7 +70,7 @@ Window* findWindow(HWND handle) {
 
 Window* validWindow(HWND handle, const char* caller) {
     Window* window = findWindow(handle);
-    if (!window) trace(std::string(caller) + ": " + hex(handle) + " is not a window");
+    if (!window) trace(std::string(caller) + ": " + hexWord(handle) + " is not a window");
     return window;
 }
 

@@ -10,7 +10,7 @@ target_sources(win16 PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/default_window_proc.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/timers.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/virtual_clock.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/event_wait.cpp
   ${CMAKE_CURRENT_LIST_DIR}/visible_regions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/painting.cpp

@@ -150,7 +150,7 @@ extern "C" BOOL DestroyWindow(HWND window) {
     w = findWindow(window);
     if (!w || w->destroying) return TRUE;
     bool shown = isShown(*w);
-    Region uncovered = windowVisibleRegion(*w);
+    OwnedRegion uncovered = windowVisibleRegion(*w);
     w->style &= ~DWORD(WS_VISIBLE);
     if (shown) exposeScreenArea(uncovered);
     releaseInputFrom(window, true);

@@ -149,6 +149,33 @@ TEST_F(Board, TheStandardOptionChoosesNtscOrPal) {
     }
 }
 
+// Only a whole number of milliseconds in range slows the frames; anything else
+// is a settings mistake the open refuses.
+TEST_F(Board, TheFrameDelayOptionTakesMillisecondsInRange) {
+    struct Case {
+        const char* delay;
+        DWORD result;
+    } cases[] = {
+        {"0", 0}, {"5", 0}, {"1001", MCIERR_HARDWARE}, {"-1", MCIERR_HARDWARE},
+        {"", MCIERR_HARDWARE}, {"60ms", MCIERR_HARDWARE}, {"fast", MCIERR_HARDWARE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.delay);
+        win16::mci::setDriverOption("qm5", "frame_delay_ms", c.delay);
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(send("open vorqm5 alias q"), c.result);
+        std::string complaint = testing::internal::GetCapturedStderr();
+        if (c.result != 0) {
+            EXPECT_NE(complaint.find("frame_delay_ms"), std::string::npos) << complaint;
+            continue;
+        }
+        ASSERT_EQ(send("save q " + (folder / "slow.bmp").string()), 0u);
+        EXPECT_TRUE(readSavedBitmap(folder / "slow.bmp").rows == patternFrame(768, 576, 0))
+            << "a slowed frame is still the pattern's";
+        EXPECT_EQ(send("close q"), 0u);
+    }
+}
+
 TEST_F(Board, RefusesWhatItDoesNotKnow) {
     ASSERT_EQ(send("open vorqm5 alias q"), 0u);
     struct Case {

@@ -70,8 +70,8 @@ TEST_F(TempNamesTest, FolderComesFromTmpThenTempThenAPrivateOne) {
         {"", temp.c_str(), nullptr, temp},
         {nullptr, temp.c_str(), nullptr, temp},
         {tmpWithSlashes.c_str(), nullptr, nullptr, tmp},
-        {nullptr, nullptr, dir_.c_str(), (dir_ / "qm5").string()},
-        {nullptr, nullptr, nullptr, "/tmp/qm5-" + std::to_string(geteuid())},
+        {nullptr, nullptr, dir_.c_str(), (dir_ / "win16").string()},
+        {nullptr, nullptr, nullptr, "/tmp/win16-" + std::to_string(geteuid())},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);
@@ -162,8 +162,8 @@ TEST_F(TempNamesTest, AnUnsafePrivateFolderIsRefused) {
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove_all(runtime / "qm5");
-        if (!c.plant(runtime / "qm5")) continue;
+        fs::remove_all(runtime / "win16");
+        if (!c.plant(runtime / "win16")) continue;
         wt::clearTrace();
         std::memset(out_, 0x55, sizeof out_);
         EXPECT_EQ(GetTempFileName(0, "QM5", 0, out_), 0);

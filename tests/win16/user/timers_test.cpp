@@ -36,6 +36,49 @@ TEST_F(Timers, FireInVirtualTimeWithoutWallTime) {
     EXPECT_FALSE(win16::user::waitForMessage());
 }
 
+// While a loop waits on another window only, a fast timer falls many periods
+// behind; it then fires once, and its next time is a period after that.
+TEST_F(Timers, ATimerThatFellBehindFiresOnce) {
+    HWND fast = make(WS_POPUP, 0, 0, 10, 10), slow = make(WS_POPUP, 0, 0, 10, 10);
+    DWORD start = win16::testing::virtualTime();
+    SetTimer(fast, 1, 10, FARPROC{0});
+    SetTimer(slow, 2, 100, FARPROC{0});
+    MSG msg;
+    ASSERT_TRUE(GetMessage(&msg, slow, 0, 0));
+    EXPECT_EQ(msg.time - start, 100u);
+    ASSERT_TRUE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.hwnd, fast);
+    EXPECT_FALSE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) << "one WM_TIMER for nine missed periods";
+    ASSERT_TRUE(GetMessage(&msg, 0, 0, 0));
+    EXPECT_EQ(msg.hwnd, fast);
+    EXPECT_EQ(msg.time - start, 110u);
+}
+
+// Input and posted messages come before a due timer and a pending paint, and
+// a window invalidated twice is painted once.
+TEST_F(Timers, DueTimersAndPaintsWaitForPostedMessages) {
+    HWND w = make(WS_POPUP | WS_VISIBLE, 0, 0, 10, 10);
+    SetTimer(w, 1, 10, FARPROC{0});
+    MSG msg;
+    ASSERT_TRUE(GetMessage(&msg, 0, 0, 0));
+    ASSERT_EQ(msg.message, UINT(WM_PAINT));  // the first show
+    DispatchMessage(&msg);
+    ASSERT_TRUE(GetMessage(&msg, 0, 0, 0));
+    ASSERT_EQ(msg.message, UINT(WM_TIMER));
+    RECT left{0, 0, 5, 10}, right{5, 0, 10, 10};
+    InvalidateRect(w, &left, FALSE);
+    InvalidateRect(w, &right, FALSE);
+    PostMessage(w, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+    PostMessage(w, WM_USER, 0, 0);
+    std::vector<UINT> order;
+    for (int i = 0; i < 4 && GetMessage(&msg, 0, 0, 0); ++i) {
+        order.push_back(msg.message);
+        DispatchMessage(&msg);
+    }
+    EXPECT_EQ(order, (std::vector<UINT>{WM_LBUTTONDOWN, WM_USER, WM_PAINT, WM_TIMER}));
+    KillTimer(w, 1);
+}
+
 TEST_F(Timers, SettingATimerAgainRestartsIt) {
     HWND w = make(WS_POPUP, 0, 0, 10, 10);
     DWORD start = win16::testing::virtualTime();

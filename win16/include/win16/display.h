@@ -7,10 +7,10 @@
 
 namespace win16::display {
 
-// Opens the desktop window at the top-left of the display; false with a reason
-// when there is no display or it cannot be opened. The screen size must be set
-// before.
-bool openWindow(std::string* error);
+// Opens the desktop window at the top-left of the display, with the title the
+// host gives it; false with a reason when there is no display or it cannot be
+// opened. The screen size must be set before. Opening an open window keeps it.
+bool openWindow(const std::string& title, std::string* error);
 void closeWindow();
 bool windowOpen();
 

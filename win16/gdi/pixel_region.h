@@ -1,8 +1,9 @@
-// Regions: pixman's banded 32-bit regions behind the platform's HRGN.
+// A set of pixels as pixman's banded 32-bit region: what an HRGN holds, and
+// what a DC may paint (its visible area, its clip).
 //
-// A Region owns its pixman_region32_t; copies are deep. Coordinates are 32-bit
-// inside, so moving a region past the 16-bit range loses nothing until its box
-// is read back.
+// A PixelRegion owns its pixman_region32_t; copies are deep. Coordinates are
+// 32-bit inside, so moving a region past the 16-bit range loses nothing until
+// its box is read back.
 #pragma once
 
 #include <pixman.h>
@@ -19,14 +20,14 @@ namespace win16::gdi {
 // first read, so that such a build grows about linearly with its rectangles.
 class RowSpans;
 
-class Region {
+class PixelRegion {
 public:
-    Region();
+    PixelRegion();
     // An empty rectangle gives an empty region; the corners may come in any order.
-    Region(int32_t left, int32_t top, int32_t right, int32_t bottom);
-    Region(const Region& other);
-    Region& operator=(const Region& other);
-    ~Region();
+    PixelRegion(int32_t left, int32_t top, int32_t right, int32_t bottom);
+    PixelRegion(const PixelRegion& other);
+    PixelRegion& operator=(const PixelRegion& other);
+    ~PixelRegion();
 
     pixman_region32_t* get() {
         settle();
@@ -44,7 +45,7 @@ public:
     // Adds a rectangle (left < right, top < bottom); cheap for a region that
     // only grows by small rectangles.
     void unionRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
-    void intersect(const Region& other) { pixman_region32_intersect(get(), get(), other.read()); }
+    void intersect(const PixelRegion& other) { pixman_region32_intersect(get(), get(), other.read()); }
     void translate(int32_t dx, int32_t dy) { pixman_region32_translate(get(), dx, dy); }
     // NULLREGION, SIMPLEREGION or COMPLEXREGION.
     int16_t kind() const;

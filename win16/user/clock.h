@@ -1,4 +1,5 @@
-// The clock behind GetTickCount and message times.
+// The clock behind GetTickCount, message times and timers: the display back
+// end's (virtual headless, real with a window).
 #pragma once
 
 #include "win16/windows.h"
@@ -7,8 +8,6 @@ namespace win16::user {
 
 // Milliseconds since start. Headless, the clock stands still until a wait
 // moves it on to the next timer.
-DWORD virtualNow();
-// Moves the clock on to `time`; never backwards.
-void advanceClockTo(DWORD time);
+DWORD tickCount();
 
 }  // namespace win16::user

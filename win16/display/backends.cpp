@@ -1,0 +1,79 @@
+// Which back end is in use: the headless one, or the window while it is open.
+// One clock runs through both, so GetTickCount never goes back when a window
+// opens or closes. The window's plug-in is loaded from beside this library at
+// the first open and stays loaded: SDL leaves handlers and threads behind that
+// must not lose their code.
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "display/headless_backend.h"
+#include "display/window_backend.h"
+#include "gdi/screen.h"
+#include "win16/display.h"
+
+namespace win16::display {
+namespace {
+
+struct Backends {
+    HeadlessBackend headless;
+    std::unique_ptr<Backend> window;
+};
+
+Backends& backends() {
+    static Backends instance;
+    return instance;
+}
+
+// The plug-in's entry, or null with the reason.
+OpenWindowBackend* windowPlugin(std::string& error) {
+    static OpenWindowBackend* entry = nullptr;
+    if (entry) return entry;
+    Dl_info self{};
+    if (!dladdr(reinterpret_cast<const void*>(&windowPlugin), &self) || !self.dli_fname) {
+        error = "cannot tell where the platform library lies, to load the window back end";
+        return nullptr;
+    }
+    std::string path = (std::filesystem::path(self.dli_fname).parent_path() / kWindowPluginFile).string();
+    void* plugin = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!plugin) {
+        error = std::string("cannot load the window back end: ") + dlerror();
+        return nullptr;
+    }
+    entry = reinterpret_cast<OpenWindowBackend*>(dlsym(plugin, kWindowPluginEntry));
+    if (!entry) error = path + " has no " + kWindowPluginEntry;
+    return entry;
+}
+
+}  // namespace
+
+ScreenImage currentScreen() {
+    int width = win16::gdi::screenWidth(), height = win16::gdi::screenHeight();
+    return ScreenImage{{win16::gdi::screenPixels(), size_t(width) * size_t(height) * 3}, width, height};
+}
+
+Backend& currentBackend() {
+    Backends& b = backends();
+    return b.window ? *b.window : static_cast<Backend&>(b.headless);
+}
+
+bool openWindow(const std::string& title, std::string* error) {
+    Backends& b = backends();
+    if (b.window) return true;
+    std::string why;
+    if (OpenWindowBackend* open = windowPlugin(why)) open(title, currentScreen(), b.headless.now(), b.window, why);
+    if (!b.window && error) *error = why;
+    return b.window != nullptr;
+}
+
+void closeWindow() {
+    Backends& b = backends();
+    if (!b.window) return;
+    b.headless.catchUp(b.window->now());
+    b.window.reset();
+}
+
+bool windowOpen() { return backends().window != nullptr; }
+
+}  // namespace win16::display

@@ -1,0 +1,201 @@
+// The SDL2 window back end. USER presents the screen when its queue has
+// emptied, so a dialog's many paints cost one upload, and only the part that
+// changed travels; between events the process sleeps in SDL_WaitEventTimeout.
+#include "display/window_backend.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace win16::display {
+namespace {
+
+// A wait with no deadline still wakes now and then, so a signal's flag is seen.
+constexpr DWORD kLongestSleepMs = 250;
+
+// The virtual key of a desktop key, 0 for keys the module has no use for.
+WORD virtualKeyOf(SDL_Keycode key) {
+    switch (key) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return VK_RETURN;
+    case SDLK_ESCAPE: return VK_ESCAPE;
+    case SDLK_TAB: return VK_TAB;
+    case SDLK_SPACE: return VK_SPACE;
+    default: break;
+    }
+    if (key >= SDLK_a && key <= SDLK_z) return WORD('A' + (key - SDLK_a));
+    if (key >= SDLK_0 && key <= SDLK_9) return WORD('0' + (key - SDLK_0));
+    return 0;
+}
+
+UINT buttonMessage(Uint8 button, bool down) {
+    switch (button) {
+    case SDL_BUTTON_LEFT: return down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+    case SDL_BUTTON_RIGHT: return down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+    case SDL_BUTTON_MIDDLE: return down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+    default: return 0;
+    }
+}
+
+POINT pointOf(int x, int y) { return POINT{int16_t(x), int16_t(y)}; }
+
+// The smallest rectangle holding every pixel of `now` that differs from
+// `then` (same size); false when none does.
+bool changedArea(const ScreenImage& now, std::span<const uint8_t> then, SDL_Rect& area) {
+    const size_t stride = size_t(now.width) * 3;
+    int top = -1, bottom = -1, left = now.width, right = -1;
+    for (int y = 0; y < now.height; ++y) {
+        const uint8_t* row = now.pixels.data() + size_t(y) * stride;
+        const uint8_t* shown = then.data() + size_t(y) * stride;
+        if (std::memcmp(row, shown, stride) == 0) continue;
+        size_t first = 0;
+        while (row[first] == shown[first]) ++first;
+        size_t last = stride - 1;
+        while (row[last] == shown[last]) --last;
+        left = std::min(left, int(first / 3));
+        right = std::max(right, int(last / 3));
+        if (top < 0) top = y;
+        bottom = y;
+    }
+    if (top < 0) return false;
+    area = SDL_Rect{left, top, right - left + 1, bottom - top + 1};
+    return true;
+}
+
+class WindowBackend final : public Backend {
+public:
+    WindowBackend(SDL_Window* window, DWORD clockStart)
+        : window_(window), clockStart_(clockStart), ticksAtOpen_(SDL_GetTicks64()) {}
+
+    ~WindowBackend() override {
+        SDL_DestroyWindow(window_);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    WindowBackend(const WindowBackend&) = delete;
+    WindowBackend& operator=(const WindowBackend&) = delete;
+
+    bool interactive() const override { return true; }
+
+    // Only what changed is converted and sent to the display: a live video
+    // repaints its own rectangle 25 times a second, not the whole screen.
+    void present(const ScreenImage& screen) override {
+        fitTo(screen);
+        SDL_Rect area{0, 0, width_, height_};
+        if (!wholeScreen_ && !changedArea(screen, shown_, area)) return;
+        if (!upload(screen.pixels, area)) return;
+        const size_t stride = size_t(width_) * 3;
+        for (int y = area.y; y < area.y + area.h; ++y) {
+            size_t at = size_t(y) * stride + size_t(area.x) * 3;
+            std::memcpy(shown_.data() + at, screen.pixels.data() + at, size_t(area.w) * 3);
+        }
+        wholeScreen_ = false;
+    }
+
+    bool waitForInput(std::optional<DWORD> deadline, InputSink& sink) override {
+        DWORD sleep = kLongestSleepMs;
+        if (deadline) {
+            int32_t left = int32_t(*deadline - now());
+            sleep = left <= 0 ? 0 : std::min<DWORD>(DWORD(left), kLongestSleepMs);
+        }
+        SDL_Event e;
+        if (!SDL_WaitEventTimeout(&e, int(sleep))) return true;
+        deliver(e, sink);
+        while (SDL_PollEvent(&e)) deliver(e, sink);
+        return true;
+    }
+
+    DWORD now() const override { return DWORD(clockStart_ + (SDL_GetTicks64() - ticksAtOpen_)); }
+
+private:
+    void fitTo(const ScreenImage& screen) {
+        if (width_ == screen.width && height_ == screen.height) return;
+        width_ = screen.width;
+        height_ = screen.height;
+        SDL_SetWindowSize(window_, width_, height_);
+        shown_.assign(size_t(width_) * size_t(height_) * 3, 0);
+        wholeScreen_ = true;
+    }
+
+    // Converts `area` of `pixels` (the screen's layout) into the window; false
+    // when the window has no surface of the screen's size to draw in.
+    bool upload(std::span<const uint8_t> pixels, const SDL_Rect& area) {
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        if (!surface || surface->w < width_ || surface->h < height_) return false;
+        const size_t stride = size_t(width_) * 3;
+        const uint8_t* from = pixels.data() + size_t(area.y) * stride + size_t(area.x) * 3;
+        if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+        uint8_t* to = static_cast<uint8_t*>(surface->pixels) + size_t(area.y) * size_t(surface->pitch) +
+                      size_t(area.x) * surface->format->BytesPerPixel;
+        SDL_ConvertPixels(area.w, area.h, SDL_PIXELFORMAT_RGB24, from, int(stride), surface->format->format, to,
+                          surface->pitch);
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        SDL_UpdateWindowSurfaceRects(window_, &area, 1);
+        return true;
+    }
+
+    void deliver(const SDL_Event& e, InputSink& sink) {
+        switch (e.type) {
+        case SDL_MOUSEMOTION: sink.pointerMoved(pointOf(e.motion.x, e.motion.y)); break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (UINT message = buttonMessage(e.button.button, e.type == SDL_MOUSEBUTTONDOWN))
+                sink.buttonChanged(pointOf(e.button.x, e.button.y), message);
+            break;
+        case SDL_KEYDOWN:
+            if (WORD key = virtualKeyOf(e.key.keysym.sym)) sink.keyPressed(key);
+            break;
+        case SDL_QUIT: sink.closeRequested(); break;
+        case SDL_WINDOWEVENT:
+            // What the window showed may be gone; what it should show is what
+            // was last presented.
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED && !shown_.empty()) {
+                upload(shown_, SDL_Rect{0, 0, width_, height_});
+            }
+            break;
+        default: break;
+        }
+    }
+
+    SDL_Window* window_;
+    DWORD clockStart_;
+    Uint64 ticksAtOpen_;
+    std::vector<uint8_t> shown_;  // the screen as last presented, to find what changed
+    int width_ = 0;
+    int height_ = 0;
+    bool wholeScreen_ = true;  // present all of it next time: first show, new size
+};
+
+}  // namespace
+}  // namespace win16::display
+
+extern "C" void win16OpenWindowBackend(const std::string& title, const win16::display::ScreenImage& screen,
+                                       DWORD clockStart, std::unique_ptr<win16::display::Backend>& opened,
+                                       std::string& error) {
+    using win16::display::WindowBackend;
+    opened.reset();
+    auto fail = [&](std::string why) { error = std::move(why); };
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((!x || !*x) && (!wayland || !*wayland))
+        return fail("no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+    // The screen is already a finished picture: a GL path to show it (a software
+    // GL on servers without one) would cost more than the copy itself.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(std::string("cannot open the display: ") + SDL_GetError());
+    SDL_Window* window =
+        SDL_CreateWindow(title.c_str(), 0, 0, screen.width, screen.height, SDL_WINDOW_SHOWN | SDL_WINDOW_BORDERLESS);
+    if (!window) {
+        std::string why = std::string("cannot open a window: ") + SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return fail(why);
+    }
+    auto backend = std::make_unique<WindowBackend>(window, clockStart);
+    if (!SDL_GetWindowSurface(window)) return fail(std::string("cannot draw in the window: ") + SDL_GetError());
+    backend->present(screen);
+    opened = std::move(backend);
+}
+
