@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "drivers/drivers.h"
-#include "drivers/sources/test_pattern.h"
+#include "sources/test_pattern.h"
 #include "win16/mci_driver.h"
 #include "win16/mmsystem.h"
 #include "win16/windows.h"

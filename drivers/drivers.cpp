@@ -1,8 +1,8 @@
 #include "drivers/drivers.h"
 
-#include "drivers/overlay/overlay_driver.h"
-#include "drivers/qm5/qm5_driver.h"
-#include "drivers/scripted/scripted_driver.h"
+#include "drivers/scripted_driver.h"
+#include "overlay/overlay_driver.h"
+#include "qm5/qm5_driver.h"
 #include "win16/mci_driver.h"
 
 void registerStandardDrivers() {

@@ -1,7 +1,7 @@
 // The MCI devices of a qm5host run.
 #include <ostream>
 
-#include "drivers.h"
+#include "drivers/drivers.h"
 #include "qm5host/devices.h"
 #include "win16/mci_driver.h"
 

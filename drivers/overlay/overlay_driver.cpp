@@ -1,6 +1,6 @@
-#include "drivers/overlay/overlay_driver.h"
+#include "overlay/overlay_driver.h"
 
-#include "drivers/video/video_device.h"
+#include "video/video_device.h"
 
 namespace drivers::overlay {
 namespace {

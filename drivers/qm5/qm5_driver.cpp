@@ -1,9 +1,9 @@
-#include "drivers/qm5/qm5_driver.h"
+#include "qm5/qm5_driver.h"
 
 #include <charconv>
 
-#include "drivers/sources/slowed_source.h"
-#include "drivers/video/video_device.h"
+#include "sources/slowed_source.h"
+#include "video/video_device.h"
 
 namespace drivers::qm5 {
 namespace {

@@ -1,13 +1,13 @@
 // The scripted driver: every command is recorded, then answered from the
 // queue a test filled, else from the driver's options, else with 0 and "".
-#include "drivers/scripted/scripted_driver.h"
+#include "drivers/scripted_driver.h"
 
 #include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 
-#include "drivers/scripted/file_copy.h"
+#include "scripted/file_copy.h"
 #include "win16/mci_driver.h"
 #include "win16/mmsystem.h"
 

@@ -1,4 +1,4 @@
-#include "drivers/sources/slowed_source.h"
+#include "sources/slowed_source.h"
 
 #include <thread>
 

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <memory>
 
-#include "drivers/sources/frame_source.h"
+#include "sources/frame_source.h"
 
 namespace drivers::sources {
 

@@ -1,4 +1,4 @@
-#include "drivers/sources/still_image.h"
+#include "sources/still_image.h"
 
 #include <png.h>
 
@@ -6,7 +6,10 @@
 #include <fstream>
 #include <iterator>
 #include <new>
+#include <optional>
 #include <vector>
+
+#include "qm5/bmp.h"
 
 namespace drivers::sources {
 namespace {
@@ -30,12 +33,6 @@ private:
     std::vector<uint8_t> rows_;
 };
 
-uint32_t le(const std::vector<uint8_t>& b, size_t at, int size) {
-    uint32_t value = 0;
-    for (int i = size - 1; i >= 0; --i) value = value << 8 | b[at + size_t(i)];
-    return value;
-}
-
 bool sizeUsable(int64_t width, int64_t height, std::string* why) {
     if (width > 0 && height > 0 && width <= kLargestSide && height <= kLargestSide) return true;
     *why = "image size " + std::to_string(width) + " x " + std::to_string(height) + " is out of range (1 to " +
@@ -44,44 +41,12 @@ bool sizeUsable(int64_t width, int64_t height, std::string* why) {
 }
 
 std::unique_ptr<FrameSource> fromBmp(const std::vector<uint8_t>& file, int fps, std::string* why) {
-    auto refuse = [&](std::string reason) -> std::unique_ptr<FrameSource> {
-        *why = "BMP: " + std::move(reason);
+    std::optional<qm5::bmp::Image24> image = qm5::bmp::decode24(file, kLargestSide, why);
+    if (!image) {
+        *why = "BMP: " + *why;
         return nullptr;
-    };
-    if (file.size() < 14 + 12) return refuse("file too short");
-    uint32_t offBits = le(file, 10, 4);
-    uint32_t headerSize = le(file, 14, 4);
-    int64_t width, height;
-    uint32_t planes, bitCount, compression = 0;
-    if (headerSize == 12) {
-        width = le(file, 18, 2);
-        height = le(file, 20, 2);
-        planes = le(file, 22, 2);
-        bitCount = le(file, 24, 2);
-    } else if (headerSize == 40 && file.size() >= 14 + 40) {
-        width = int32_t(le(file, 18, 4));
-        height = int32_t(le(file, 22, 4));
-        planes = le(file, 26, 2);
-        bitCount = le(file, 28, 2);
-        compression = le(file, 30, 4);
-    } else {
-        return refuse("header of " + std::to_string(headerSize) + " bytes (only 12 and 40 are read)");
     }
-    if (bitCount != 24) return refuse(std::to_string(bitCount) + " bits per pixel (only 24 are read)");
-    if (planes != 1 || compression != 0) return refuse("compressed or multi-plane bitmap");
-    bool topDown = height < 0;
-    if (topDown) height = -height;
-    if (!sizeUsable(width, height, why)) return nullptr;
-    size_t stride = rowStride(int(width));
-    if (offBits < 14 + headerSize || offBits > file.size() || (file.size() - offBits) / stride < size_t(height))
-        return refuse("pixel rows cut short or misplaced");
-
-    std::vector<uint8_t> rows(stride * size_t(height));
-    for (size_t k = 0; k < size_t(height); ++k) {
-        size_t fileRow = topDown ? size_t(height) - 1 - k : k;
-        std::memcpy(&rows[k * stride], &file[offBits + fileRow * stride], stride);
-    }
-    return std::make_unique<StillImage>(int(width), int(height), fps, std::move(rows));
+    return std::make_unique<StillImage>(image->width, image->height, fps, std::move(image->rows));
 }
 
 std::unique_ptr<FrameSource> fromPng(const std::vector<uint8_t>& file, int fps, std::string* why) {

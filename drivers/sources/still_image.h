@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "drivers/sources/frame_source.h"
+#include "sources/frame_source.h"
 
 namespace drivers::sources {
 

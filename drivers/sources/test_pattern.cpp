@@ -1,7 +1,7 @@
 // Layout, from the top: the bars over the upper two thirds; below them a grey
 // band in which the square travels left to right and starts again; the frame
 // number, six digits, in the band's lower left corner.
-#include "drivers/sources/test_pattern.h"
+#include "sources/test_pattern.h"
 
 #include <algorithm>
 #include <cstring>

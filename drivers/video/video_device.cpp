@@ -1,13 +1,13 @@
-#include "drivers/video/video_device.h"
+#include "video/video_device.h"
 
 #include <cstdio>
 #include <new>
 #include <vector>
 
-#include "drivers/sources/still_image.h"
-#include "drivers/sources/test_pattern.h"
-#include "drivers/video/frame_file.h"
-#include "drivers/video/video_window.h"
+#include "sources/still_image.h"
+#include "sources/test_pattern.h"
+#include "video/frame_file.h"
+#include "video/video_window.h"
 #include "win16/mmsystem.h"
 
 namespace drivers::video {

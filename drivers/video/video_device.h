@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "drivers/sources/frame_source.h"
+#include "sources/frame_source.h"
 #include "win16/mci_driver.h"
 
 namespace drivers::video {

@@ -1,4 +1,4 @@
-#include "drivers/video/video_window.h"
+#include "video/video_window.h"
 
 #include <map>
 

@@ -17,6 +17,20 @@
 #define largestColorCount 16383L  // a larger table does not fit a 16-bit size
 #define seekFromStart 0
 
+// What the checks have learnt of the file so far.
+struct CapturedFile {
+    HFILE file;
+    BITMAPFILEHEADER fileHeader;
+    BITMAPINFOHEADER header;  // the 40-byte header buffer; a core header fills its first 12
+    BOOL infoForm;
+    WORD bitCount;
+    WORD width;
+    LONG fullWidth;
+    LONG fullHeight;          // rows, whichever way they run
+    BOOL topDown;
+    WORD paletteSize;
+};
+
 static void Refuse(HFILE file, int16_t code, LPCSTR message, LPCSTR extraText)
 {
     _lclose(file);
@@ -24,133 +38,165 @@ static void Refuse(HFILE file, int16_t code, LPCSTR message, LPCSTR extraText)
     ReportError(code, message, extraText);
 }
 
-void OpenCapturedBitmap(void)
+static BOOL OpenTempFile(CapturedFile* captured, LPCSTR fileName)
 {
-    PersistentBlock* state = &moduleData.persistent;
-    FarPtr<AcquireRecord> record = far_cast<AcquireRecord>(moduleData.hostBlock);
-    LPCSTR fileName = state->tempFileName;
     OFSTRUCT fileInfo;
-    BITMAPFILEHEADER fileHeader;
-    BITMAPINFOHEADER header;  // the 40-byte header buffer; a core header fills its first 12
-    const BYTE* headerBytes = (const BYTE*)&header;
-    HFILE file;
-    BOOL infoForm;
-    BOOL topDown;
-    WORD bitCount;
-    WORD paletteSize;
-    WORD width;
-    WORD height;
-    LONG fullWidth;
-    LONG fullHeight;
-    DWORD pixelsAt;
-    LONG stride;
 
-    moduleData.pendingResult = resultSuccess;
-
-    file = OpenFile(fileName, &fileInfo, OF_READ);
-    if (file == HFILE_ERROR) {
+    captured->file = OpenFile(fileName, &fileInfo, OF_READ);
+    if (captured->file == HFILE_ERROR) {
         moduleData.pendingResult = resultTempNotOpened;
         ReportError(resultTempNotOpened, "The temporary file could not be opened for reading.", fileName);
-        return;
+        return FALSE;
     }
+    return TRUE;
+}
 
-    if (_lread(file, &fileHeader, sizeof(fileHeader)) != sizeof(fileHeader)
-        || fileHeader.bfType != bitmapSignature) {
-        Refuse(file, resultNotDib, "The temporary file was not a DIB (BMP) format.", fileName);
-        return;
+static BOOL ReadHeaders(CapturedFile* captured, LPCSTR fileName)
+{
+    BITMAPINFOHEADER* header = &captured->header;
+
+    if (_lread(captured->file, &captured->fileHeader, sizeof(captured->fileHeader)) != sizeof(captured->fileHeader)
+        || captured->fileHeader.bfType != bitmapSignature) {
+        Refuse(captured->file, resultNotDib, "The temporary file was not a DIB (BMP) format.", fileName);
+        return FALSE;
     }
-    if (_lread(file, &header.biSize, sizeof(header.biSize)) != sizeof(header.biSize)) {
-        Refuse(file, resultInfoSizeUnread, "The temporary file could not be read.", fileName);
-        return;
+    if (_lread(captured->file, &header->biSize, sizeof(header->biSize)) != sizeof(header->biSize)) {
+        Refuse(captured->file, resultInfoSizeUnread, "The temporary file could not be read.", fileName);
+        return FALSE;
     }
     // Later header versions exist; their fields beyond the info form change what
     // the pixels mean, so only the two forms read here are taken.
-    if (header.biSize != dibInfoHeaderSize && header.biSize != dibCoreHeaderSize) {
-        Refuse(file, resultBitmapUnsupported, "The plugin requires a bitmap header of 12 or 40 bytes.",
+    if (header->biSize != dibInfoHeaderSize && header->biSize != dibCoreHeaderSize) {
+        Refuse(captured->file, resultBitmapUnsupported, "The plugin requires a bitmap header of 12 or 40 bytes.",
                fileName);
-        return;
+        return FALSE;
     }
-    infoForm = header.biSize == dibInfoHeaderSize;
-    if (_lread(file, (BYTE*)&header + sizeof(header.biSize), (UINT)(header.biSize - sizeof(header.biSize)))
-        != header.biSize - sizeof(header.biSize)) {
-        Refuse(file, resultInfoUnread, "The temporary file could not be read.", fileName);
-        return;
+    captured->infoForm = header->biSize == dibInfoHeaderSize;
+    if (_lread(captured->file, (BYTE*)header + sizeof(header->biSize), (UINT)(header->biSize - sizeof(header->biSize)))
+        != header->biSize - sizeof(header->biSize)) {
+        Refuse(captured->file, resultInfoUnread, "The temporary file could not be read.", fileName);
+        return FALSE;
     }
+    return TRUE;
+}
 
-    GetDibBitCount(headerBytes, &bitCount);
-    if (bitCount != 24) {
-        Refuse(file, resultNot24Bit, "The plugin requires a 24 bit image.", "");
-        return;
+static BOOL CheckPixelFormat(CapturedFile* captured, LPCSTR fileName)
+{
+    GetDibBitCount((const BYTE*)&captured->header, &captured->bitCount);
+    if (captured->bitCount != 24) {
+        Refuse(captured->file, resultNot24Bit, "The plugin requires a 24 bit image.", "");
+        return FALSE;
     }
-    if (infoForm && header.biCompression != BI_RGB) {
-        Refuse(file, resultBitmapUnsupported, "The plugin requires an uncompressed bitmap.", fileName);
-        return;
+    if (captured->infoForm && captured->header.biCompression != BI_RGB) {
+        Refuse(captured->file, resultBitmapUnsupported, "The plugin requires an uncompressed bitmap.", fileName);
+        return FALSE;
     }
+    return TRUE;
+}
 
-    // The host's image size is 16 bits and signed; the info form's 32-bit fields
-    // are checked whole, so that no high half is silently dropped. A core header's
-    // fields are unsigned.
-    GetDibWidth(headerBytes, &width);
-    GetDibHeight(headerBytes, &height);
-    fullWidth = infoForm ? header.biWidth : (LONG)width;
-    fullHeight = infoForm ? header.biHeight : (LONG)height;
-    if (fullWidth < 1 || fullWidth > largestDimension) {
-        Refuse(file, resultBitmapUnsupported, "The plugin requires an image width from 1 to 32767 pixels.",
+// The host's image size is 16 bits and signed; the info form's 32-bit fields
+// are checked whole, so that no high half is silently dropped. A core header's
+// fields are unsigned.
+static BOOL CheckImageSize(CapturedFile* captured, LPCSTR fileName)
+{
+    WORD height;
+
+    GetDibWidth((const BYTE*)&captured->header, &captured->width);
+    GetDibHeight((const BYTE*)&captured->header, &height);
+    captured->fullWidth = captured->infoForm ? captured->header.biWidth : (LONG)captured->width;
+    captured->fullHeight = captured->infoForm ? captured->header.biHeight : (LONG)height;
+    if (captured->fullWidth < 1 || captured->fullWidth > largestDimension) {
+        Refuse(captured->file, resultBitmapUnsupported, "The plugin requires an image width from 1 to 32767 pixels.",
                fileName);
-        return;
+        return FALSE;
     }
-    if (fullHeight < -largestDimension || fullHeight > largestDimension) {
-        Refuse(file, resultBitmapUnsupported, "The plugin requires an image height of at most 32767 rows.",
+    if (captured->fullHeight < -largestDimension || captured->fullHeight > largestDimension) {
+        Refuse(captured->file, resultBitmapUnsupported, "The plugin requires an image height of at most 32767 rows.",
                fileName);
-        return;
+        return FALSE;
     }
-    topDown = fullHeight < 0;
-    if (topDown)
-        fullHeight = -fullHeight;
-    if (infoForm && header.biClrUsed > (DWORD)largestColorCount) {
-        Refuse(file, resultBitmapUnsupported, "The temporary files palette is too large.", fileName);
-        return;
-    }
+    captured->topDown = captured->fullHeight < 0;
+    if (captured->topDown)
+        captured->fullHeight = -captured->fullHeight;
+    return TRUE;
+}
 
-    // The table of a 24-bit file means nothing to its pixels; it is read only to
-    // move past it.
-    GetDibPaletteSize(headerBytes, &paletteSize);
-    if (paletteSize != 0) {
-        state->paletteBuffer = far_cast<BYTE>(AllocLocked((DWORD)paletteSize));
-        if (state->paletteBuffer == nullptr) {
-            Refuse(file, resultNoMemory, "The memory for the palette could not be obtained.", fileName);
-            return;
-        }
-        if (_lread(file, state->paletteBuffer.get(), paletteSize) != paletteSize) {
-            Refuse(file, resultPaletteUnread, "The temporary files palette could not be read.", fileName);
-            return;
-        }
-    }
+// The table of a 24-bit file means nothing to its pixels; it is read only to
+// move past it.
+static BOOL SkipColorTable(CapturedFile* captured, LPCSTR fileName)
+{
+    PersistentBlock* state = &moduleData.persistent;
 
-    // The pixels start where the file header says; a gap behind the table is
-    // skipped, or its bytes would shift the whole image.
-    pixelsAt = sizeof(fileHeader) + header.biSize + paletteSize;
-    if (fileHeader.bfOffBits < pixelsAt) {
-        Refuse(file, resultBitmapUnsupported, "The temporary files image data overlaps its headers.",
+    if (captured->infoForm && captured->header.biClrUsed > (DWORD)largestColorCount) {
+        Refuse(captured->file, resultBitmapUnsupported, "The temporary files palette is too large.", fileName);
+        return FALSE;
+    }
+    GetDibPaletteSize((const BYTE*)&captured->header, &captured->paletteSize);
+    if (captured->paletteSize == 0)
+        return TRUE;
+    state->paletteBuffer = far_cast<BYTE>(AllocLocked((DWORD)captured->paletteSize));
+    if (state->paletteBuffer == nullptr) {
+        Refuse(captured->file, resultNoMemory, "The memory for the palette could not be obtained.", fileName);
+        return FALSE;
+    }
+    if (_lread(captured->file, state->paletteBuffer.get(), captured->paletteSize) != captured->paletteSize) {
+        Refuse(captured->file, resultPaletteUnread, "The temporary files palette could not be read.", fileName);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The pixels start where the file header says; a gap behind the table is
+// skipped, or its bytes would shift the whole image.
+static BOOL SeekToPixels(CapturedFile* captured, LPCSTR fileName)
+{
+    DWORD pixelsAt = sizeof(captured->fileHeader) + captured->header.biSize + captured->paletteSize;
+    DWORD offBits = captured->fileHeader.bfOffBits;
+
+    if (offBits < pixelsAt) {
+        Refuse(captured->file, resultBitmapUnsupported, "The temporary files image data overlaps its headers.",
                fileName);
-        return;
+        return FALSE;
     }
-    if (fileHeader.bfOffBits > pixelsAt
-        && _llseek(file, (LONG)fileHeader.bfOffBits, seekFromStart) != (LONG)fileHeader.bfOffBits) {
-        Refuse(file, resultBitmapUnsupported, "The temporary files image data could not be reached.",
+    if (offBits > pixelsAt && _llseek(captured->file, (LONG)offBits, seekFromStart) != (LONG)offBits) {
+        Refuse(captured->file, resultBitmapUnsupported, "The temporary files image data could not be reached.",
                fileName);
-        return;
+        return FALSE;
     }
+    return TRUE;
+}
 
-    record->imageSize.v = (int16_t)fullHeight;
-    record->imageSize.h = (int16_t)fullWidth;
+// The file passed every check: it is recorded for Continue and Finish, and the
+// host learns the image's size.
+static void RecordCapturedFile(const CapturedFile* captured)
+{
+    PersistentBlock* state = &moduleData.persistent;
+    FarPtr<AcquireRecord> record = far_cast<AcquireRecord>(moduleData.hostBlock);
+    LONG stride;
+
+    record->imageSize.v = (int16_t)captured->fullHeight;
+    record->imageSize.h = (int16_t)captured->fullWidth;
     DescribeImage(record);
 
-    stride = (LONG)((((DWORD)bitCount * (DWORD)width + 31) & ~31UL) / 8);
-    state->fileRowStride = topDown ? -stride : stride;
-    state->fileHandle = (DWORD)(LONG)file;
+    stride = (LONG)((((DWORD)captured->bitCount * (DWORD)captured->width + 31) & ~31UL) / 8);
+    state->fileRowStride = captured->topDown ? -stride : stride;
+    state->fileHandle = (DWORD)(LONG)captured->file;
 
     state->rowBuffer = far_cast<BYTE>(AllocLocked((DWORD)record->rowBytes));
     if (state->rowBuffer == nullptr)
         moduleData.pendingResult = resultNoMemory;
+}
+
+void OpenCapturedBitmap(void)
+{
+    LPCSTR fileName = moduleData.persistent.tempFileName;
+    CapturedFile captured;
+
+    moduleData.pendingResult = resultSuccess;
+    if (!OpenTempFile(&captured, fileName))
+        return;
+    if (ReadHeaders(&captured, fileName) && CheckPixelFormat(&captured, fileName)
+        && CheckImageSize(&captured, fileName) && SkipColorTable(&captured, fileName)
+        && SeekToPixels(&captured, fileName))
+        RecordCapturedFile(&captured);
 }

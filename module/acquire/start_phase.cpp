@@ -4,6 +4,7 @@
 #include "acquire/captured_bitmap.h"
 #include "acquire/phases.h"
 #include "device/error_report.h"
+#include "host/entry_point.h"
 #include "host/module_data.h"
 #include "host/result_codes.h"
 #include "qm5/plugin_interface.h"
@@ -21,11 +22,7 @@ void Start(void)
     moduleData.pendingResult = resultSuccess;
     record->imageSize.v = 0;
     record->imageSize.h = 0;
-    state->rowsDelivered = 0;
-    state->fileHandle = 0;
-    state->rowBuffer = nullptr;
-    state->paletteBuffer = nullptr;
-    state->fileRowStride = 0;
+    ClearAcquisitionFields();
     record->data = nullptr;
 
     // The platform creates the empty TMP file; the driver saves the frame

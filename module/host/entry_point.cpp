@@ -9,13 +9,18 @@
 
 ModuleData moduleData;
 
-void ResetPersistentBlock(void)
+void ClearAcquisitionFields(void)
 {
     moduleData.persistent.rowsDelivered = 0;
     moduleData.persistent.fileHandle = 0;
     moduleData.persistent.rowBuffer = nullptr;
     moduleData.persistent.paletteBuffer = nullptr;
     moduleData.persistent.fileRowStride = 0;
+}
+
+void ResetPersistentBlock(void)
+{
+    ClearAcquisitionFields();
     moduleData.persistent.tempFileName[0] = '\0';
 }
 
@@ -34,8 +39,7 @@ static void RunAboutBox(FarPtr<AboutRecord> about)
     FreeProcInstance(procedure);
 }
 
-void DispatchCall(int16_t selector, FarPtr<void> parameterBlock, FarPtr<LONG> dataSlot,
-                  FarPtr<int16_t> result)
+void DispatchCall(int16_t selector, FarPtr<void> parameterBlock, FarPtr<int16_t> result)
 {
     moduleData.hostBlock = parameterBlock;
     moduleData.pendingResult = resultSuccess;
@@ -101,7 +105,7 @@ extern "C" void ENTRYPOINT1(int16_t selector, FarPtr<void> parameterBlock, FarPt
         moduleData.persistent = *saved;
     }
 
-    DispatchCall(selector, parameterBlock, dataSlot, result);
+    DispatchCall(selector, parameterBlock, result);
 
     *saved = moduleData.persistent;
     GlobalUnlock(block);

@@ -8,10 +8,13 @@ EntryPointProc ENTRYPOINT1;
 }
 
 // Records the parameter block, runs the selector's action and hands its result to
-// the host. The slot comes along as the host passed it; the dispatch leaves it alone.
-void DispatchCall(int16_t selector, FarPtr<void> parameterBlock, FarPtr<LONG> dataSlot,
-                  FarPtr<int16_t> result);
+// the host.
+void DispatchCall(int16_t selector, FarPtr<void> parameterBlock, FarPtr<int16_t> result);
 
-// Clears the first 20 bytes of moduleData.persistent and empties tempFileName;
-// the rest of the name's bytes keep what they held.
+// Clears the first 20 bytes of moduleData.persistent: rowsDelivered, fileHandle,
+// rowBuffer, paletteBuffer and fileRowStride. tempFileName is left as it is.
+void ClearAcquisitionFields(void);
+
+// ClearAcquisitionFields, and tempFileName emptied; the rest of the name's bytes
+// keep what they held.
 void ResetPersistentBlock(void);

@@ -4,48 +4,19 @@ and the QM5 wordmark (8808), as Windows bitmap files beside this script.
 
 The logo is a round lens badge; the mask's black pixels are the badge, so the
 panel shows around it. The wordmark sits on the panel's grey, unmasked.
-Run it again after changing the artwork; the output is deterministic.
+Run it again after changing the artwork; the output is deterministic, and a
+test runs it with --check to see that the committed files are what it draws.
 """
 import math
 import os
-import struct
+import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
+# The shared helper is imported from the source tree, which is no place for a cache.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "bitmaps"))
+from bitmap_file import bitmap_file, main  # noqa: E402
+
 PANEL_GREY = (192, 192, 192)
-
-
-def bitmap_file(width, height, bit_count, palette, rows):
-    """A bottom-up bitmap with a BITMAPINFOHEADER; `rows` run from the top.
-
-    Each row holds colour tuples (24 bits) or palette indexes (1 and 8 bits).
-    """
-    stride = (width * bit_count + 31) // 32 * 4
-    bits = bytearray()
-    for row in reversed(rows):
-        line = bytearray()
-        if bit_count == 24:
-            for r, g, b in row:
-                line += bytes((b, g, r))
-        elif bit_count == 8:
-            line += bytes(row)
-        elif bit_count == 1:
-            for x in range(0, width, 8):
-                byte = 0
-                for i, index in enumerate(row[x:x + 8]):
-                    byte |= (index & 1) << (7 - i)
-                line.append(byte)
-        bits += line.ljust(stride, b"\0")
-    table = b"".join(bytes((b, g, r, 0)) for r, g, b in palette)
-    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bit_count, 0, len(bits),
-                       2835, 2835, len(palette), 0)
-    offset = 14 + len(info) + len(table)
-    header = struct.pack("<2sIHHI", b"BM", offset + len(bits), 0, 0, offset)
-    return header + info + table + bytes(bits)
-
-
-def save(name, data):
-    with open(os.path.join(HERE, name), "wb") as f:
-        f.write(data)
 
 
 def mix(a, b, t):
@@ -149,13 +120,15 @@ def wordmark():
     return bitmap_file(width, height, 8, palette, rows)
 
 
-def main():
-    save("logo.bmp", bitmap_file(32, 32, 24, [], [[logo_pixel(x, y) for x in range(32)] for y in range(32)]))
+def drawings():
     # The mask's black pixels (index 0) are the logo's shape.
     mask_rows = [[0 if inside_badge(x, y) else 1 for x in range(32)] for y in range(32)]
-    save("logo_mask.bmp", bitmap_file(32, 32, 1, [(0, 0, 0), (255, 255, 255)], mask_rows))
-    save("wordmark.bmp", wordmark())
+    return {
+        "logo.bmp": bitmap_file(32, 32, 24, [], [[logo_pixel(x, y) for x in range(32)] for y in range(32)]),
+        "logo_mask.bmp": bitmap_file(32, 32, 1, [(0, 0, 0), (255, 255, 255)], mask_rows),
+        "wordmark.bmp": wordmark(),
+    }
 
 
 if __name__ == "__main__":
-    main()
+    main(__file__, drawings)

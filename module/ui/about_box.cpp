@@ -2,9 +2,7 @@
 #include "ui/about_box.h"
 #include "host/module_data.h"
 #include "ui/control_fonts.h"
-#include "ui/decorations.h"
-
-#define panelGrey RGB(192, 192, 192)
+#include "ui/dialog_paint.h"
 
 #define productTitleId 100
 #define creditsId 101
@@ -25,8 +23,6 @@ static void CentreOnScreen(HWND dialog)
 
 extern "C" BOOL ABOUT(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    RECT client;
-
     switch (message) {
     case WM_INITDIALOG:
         CentreOnScreen(dialog);
@@ -36,21 +32,6 @@ extern "C" BOOL ABOUT(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
         SetControlFont(dialog, productTitleId);
         SetControlFont(dialog, creditsId);
         return 1;
-
-    case WM_ERASEBKGND:
-        GetClientRect(dialog, &client);
-        FillRect((HDC)wParam, &client, moduleData.lightBrush);
-        return 1;
-
-    // The dialog itself and every kind of control sit on the same grey.
-    case WM_CTLCOLOR:
-        SetBkColor((HDC)wParam, panelGrey);
-        return (BOOL)moduleData.lightBrush;
-
-    // Drawn, yet answered 0, as the original did.
-    case WM_DRAWITEM:
-        DrawItemDispatch(dialog, FarPtr<DRAWITEMSTRUCT>::fromValue((DWORD)lParam));
-        return 0;
 
     // Enter, Escape and clicks on the decorations arrive as commands.
     case WM_COMMAND:
@@ -70,6 +51,6 @@ extern "C" BOOL ABOUT(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
         return 1;
 
     default:
-        return 0;
+        return HandleDialogPaint(dialog, message, wParam, lParam);
     }
 }

@@ -10,10 +10,8 @@
 #include "qm5/plugin_interface.h"
 #include "ui/capture_layout.h"
 #include "ui/control_fonts.h"
-#include "ui/decorations.h"
+#include "ui/dialog_paint.h"
 #include "win16/mmsystem.h"
-
-#define panelGrey RGB(192, 192, 192)
 
 #define versionTextId 105
 #define creditTextId 106
@@ -129,7 +127,6 @@ static void SaveAndEnd(HWND dialog, LPSTR extraText)
 extern "C" BOOL ACQUIREPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     char extraText[textBufferSize];
-    RECT client;
 
     extraText[0] = '\0';
 
@@ -168,23 +165,8 @@ extern "C" BOOL ACQUIREPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
         videoWindow = 0;
         return 1;
 
-    case WM_ERASEBKGND:
-        GetClientRect(dialog, &client);
-        FillRect((HDC)wParam, &client, moduleData.lightBrush);
-        return 1;
-
-    // The dialog itself and every kind of control sit on the same grey.
-    case WM_CTLCOLOR:
-        SetBkColor((HDC)wParam, panelGrey);
-        return (BOOL)moduleData.lightBrush;
-
-    // Drawn, yet answered 0, as the original did.
-    case WM_DRAWITEM:
-        DrawItemDispatch(dialog, FarPtr<DRAWITEMSTRUCT>::fromValue((DWORD)lParam));
-        return 0;
-
     default:
-        return 0;
+        return HandleDialogPaint(dialog, message, wParam, lParam);
     }
 }
 

@@ -10,11 +10,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "drivers/drivers.h"
-#include "drivers/sources/frame_source.h"
+#include "qm5/bmp.h"
+#include "sources/frame_source.h"
 #include "user/event_wait.h"
 #include "win16/mci_driver.h"
 #include "win16/mmsystem.h"
@@ -41,18 +43,17 @@ inline std::vector<uint8_t> readBytes(const fs::path& path) {
 inline SavedBitmap readSavedBitmap(const fs::path& path) {
     SavedBitmap b;
     std::vector<uint8_t> f = readBytes(path);
-    auto u32 = [&](size_t at) { uint32_t v; std::memcpy(&v, &f[at], 4); return v; };
-    auto u16 = [&](size_t at) { uint16_t v; std::memcpy(&v, &f[at], 2); return v; };
-    if (f.size() < 54) return b.why = "shorter than the headers", b;
-    if (f[0] != 'B' || f[1] != 'M') return b.why = "no BM signature", b;
-    b.fileSize = u32(2);
-    b.offBits = u32(10);
-    b.headerSize = u32(14);
-    b.width = int32_t(u32(18));
-    b.height = int32_t(u32(22));
-    b.bitCount = u16(28);
+    std::optional<qm5::bmp::FileHeaders> headers = qm5::bmp::readFileHeaders(f, &b.why);
+    if (!headers) return b;
+    const qm5::bmp::DibHeader& dib = headers->dib;
+    b.fileSize = headers->fileSize;
+    b.offBits = headers->bitsAt;
+    b.headerSize = dib.size;
+    b.width = dib.width;
+    b.height = dib.height;
+    b.bitCount = dib.bitCount;
     if (b.fileSize != f.size()) return b.why = "bfSize is not the file's size", b;
-    if (u16(26) != 1 || u32(30) != 0) return b.why = "planes or compression wrong", b;
+    if (dib.planes != 1 || dib.compression != qm5::bmp::kUncompressed) return b.why = "planes or compression wrong", b;
     size_t stride = drivers::sources::rowStride(b.width);
     if (b.width <= 0 || b.height <= 0 || f.size() != b.offBits + stride * size_t(b.height))
         return b.why = "rows do not fill the file", b;

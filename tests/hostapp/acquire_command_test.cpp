@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "commands.h"
-#include "drivers/sources/test_pattern.h"
+#include "sources/test_pattern.h"
 #include "fake_script.h"
 #include "image_writers.h"
 #include "png_reading.h"

@@ -1,17 +1,13 @@
 #include "bitmap_file.h"
 
+#include <span>
+
+#include "qm5/bmp.h"
+
 namespace rc {
 namespace {
 
-constexpr uint32_t kCoreHeaderSize = 12;
-constexpr uint32_t kInfoHeaderSize = 40;
-constexpr uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2;
-
-uint32_t le(std::string_view bytes, size_t at, int size) {
-    uint32_t value = 0;
-    for (int i = size - 1; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
-    return value;
-}
+constexpr uint32_t kRle8 = 1, kRle4 = 2;
 
 }  // namespace
 
@@ -20,56 +16,31 @@ std::optional<std::vector<uint8_t>> packedBitmap(std::string_view file, std::str
         error = std::move(why);
         return std::nullopt;
     };
-    if (file.size() < kBitmapFileHeaderSize + 4 || file.substr(0, 2) != "BM")
-        return refuse("not a bitmap file");
-    const size_t info = kBitmapFileHeaderSize;
-    uint32_t headerSize = le(file, info, 4);
-    if (headerSize != kCoreHeaderSize && headerSize < kInfoHeaderSize)
-        return refuse("unknown bitmap header size " + std::to_string(headerSize));
-    if (file.size() < info + headerSize) return refuse("bitmap header is cut short");
-
-    int64_t width, height;
-    uint32_t planes, bitCount, compression = kRgb, imageSize = 0, colours, entrySize;
-    if (headerSize == kCoreHeaderSize) {
-        width = le(file, info + 4, 2);
-        height = le(file, info + 6, 2);
-        planes = le(file, info + 8, 2);
-        bitCount = le(file, info + 10, 2);
-        colours = bitCount <= 8 ? 1u << bitCount : 0;
-        entrySize = 3;
-    } else {
-        width = static_cast<int32_t>(le(file, info + 4, 4));
-        height = static_cast<int32_t>(le(file, info + 8, 4));
-        planes = le(file, info + 12, 2);
-        bitCount = le(file, info + 14, 2);
-        compression = le(file, info + 16, 4);
-        imageSize = le(file, info + 20, 4);
-        uint32_t used = le(file, info + 32, 4);
-        colours = used != 0 ? used : bitCount <= 8 ? 1u << bitCount : 0;
-        entrySize = 4;
-        if (bitCount <= 8 && used > (1u << bitCount))
-            return refuse("colour table larger than the bit count allows");
-    }
-    if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24)
-        return refuse("unsupported bit count " + std::to_string(bitCount));
-    if (planes != 1) return refuse("bitmap has " + std::to_string(planes) + " planes, not 1");
-    if (width <= 0 || width > 32767 || height <= 0 || height > 32767)
+    std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(file.data()), file.size());
+    std::optional<qm5::bmp::FileHeaders> headers = qm5::bmp::readFileHeaders(bytes, &error);
+    if (!headers) return std::nullopt;
+    const qm5::bmp::DibHeader& h = headers->dib;
+    if (h.bitCount != 1 && h.bitCount != 4 && h.bitCount != 8 && h.bitCount != 24)
+        return refuse("unsupported bit count " + std::to_string(h.bitCount));
+    if (h.planes != 1) return refuse("bitmap has " + std::to_string(h.planes) + " planes, not 1");
+    if (h.width <= 0 || h.width > 32767 || h.height <= 0 || h.height > 32767)
         return refuse("bitmap size must be 1 to 32767 pixels each way, bottom-up");
-    bool rle = (compression == kRle8 && bitCount == 8) || (compression == kRle4 && bitCount == 4);
-    if (compression != kRgb && !rle) return refuse("unsupported compression " + std::to_string(compression));
+    bool rle = (h.compression == kRle8 && h.bitCount == 8) || (h.compression == kRle4 && h.bitCount == 4);
+    if (h.compression != qm5::bmp::kUncompressed && !rle)
+        return refuse("unsupported compression " + std::to_string(h.compression));
 
-    uint64_t tableEnd = info + headerSize + uint64_t{colours} * entrySize;
+    uint64_t tableEnd = headers->tableAt() + h.tableBytes();
     if (tableEnd > file.size()) return refuse("colour table is cut short");
-    uint64_t bitsStart = le(file, 10, 4);
+    uint64_t bitsStart = headers->bitsAt;
     if (bitsStart < tableEnd) return refuse("pixel bits overlap the header");
-    uint64_t bitsSize = rle ? imageSize : (uint64_t(width) * bitCount + 31) / 32 * 4 * uint64_t(height);
+    uint64_t bitsSize = rle ? h.imageSize : qm5::bmp::rowStride(h.width, h.bitCount) * uint64_t(h.height);
     if (rle && bitsSize == 0) return refuse("compressed bitmap without an image size");
     if (bitsStart + bitsSize > file.size()) return refuse("pixel bits are cut short");
 
     // Packed: the bits follow the colour table at once, whatever gap the file had.
-    std::vector<uint8_t> dib(file.begin() + info, file.begin() + static_cast<ptrdiff_t>(tableEnd));
-    dib.insert(dib.end(), file.begin() + static_cast<ptrdiff_t>(bitsStart),
-               file.begin() + static_cast<ptrdiff_t>(bitsStart + bitsSize));
+    std::vector<uint8_t> dib(bytes.begin() + qm5::bmp::kFileHeaderSize, bytes.begin() + static_cast<ptrdiff_t>(tableEnd));
+    dib.insert(dib.end(), bytes.begin() + static_cast<ptrdiff_t>(bitsStart),
+               bytes.begin() + static_cast<ptrdiff_t>(bitsStart + bitsSize));
     return dib;
 }
 

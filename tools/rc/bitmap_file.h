@@ -10,8 +10,6 @@
 
 namespace rc {
 
-inline constexpr size_t kBitmapFileHeaderSize = 14;
-
 // The packed bitmap (header, colour table, bits), or nothing with the reason
 // in `error`. The file is checked against its own header, so that a loader
 // reading the resource never runs past its end.

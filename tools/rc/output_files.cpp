@@ -1,46 +1,32 @@
 #include "output_files.h"
 
-#include <unistd.h>
-
-#include <fstream>
+#include <cstring>
 #include <vector>
 
 #include "file_reader.h"
+#include "qm5/replace_file.h"
 
 namespace rc {
 
 bool writeOutputFiles(std::span<const OutputFile> files, std::string& error) {
-    struct Pending {
-        std::filesystem::path temporary;
-        std::filesystem::path target;
-    };
-    std::vector<Pending> pending;
-    auto discard = [&] {
-        std::error_code ignored;
-        for (const Pending& p : pending) std::filesystem::remove(p.temporary, ignored);
-    };
-
+    std::vector<qm5::ReplacementFile> pending;
+    std::vector<const OutputFile*> changed;
     for (const OutputFile& file : files) {
         if (readFileFromDisk(file.path) == file.content) continue;
-        std::filesystem::path temporary = file.path;
-        temporary += ".tmp" + std::to_string(getpid());
-        pending.push_back({temporary, file.path});
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << file.content;
-        out.close();
-        if (!out) {
-            error = file.path.string() + ": cannot write file";
-            discard();
+        qm5::ReplacementFile& replacement = pending.emplace_back();
+        const auto* bytes = reinterpret_cast<const uint8_t*>(file.content.data());
+        qm5::ReplaceResult written = replacement.create(file.path);
+        if (written) written = replacement.write({bytes, file.content.size()});
+        if (!written) {
+            error = file.path.string() + ": cannot write file: " + std::strerror(written.error);
             return false;
         }
+        changed.push_back(&file);
     }
     for (size_t i = 0; i < pending.size(); ++i) {
-        std::error_code failed;
-        std::filesystem::rename(pending[i].temporary, pending[i].target, failed);
-        if (failed) {
-            error = pending[i].target.string() + ": cannot write file: " + failed.message();
-            pending.erase(pending.begin(), pending.begin() + static_cast<ptrdiff_t>(i));
-            discard();
+        qm5::ReplaceResult committed = pending[i].commit();
+        if (!committed) {
+            error = changed[i]->path.string() + ": cannot write file: " + std::strerror(committed.error);
             return false;
         }
     }

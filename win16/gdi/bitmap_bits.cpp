@@ -3,17 +3,13 @@
 
 #include <cstring>
 
+#include "qm5/bmp.h"
+
 namespace win16::gdi {
 namespace {
 
 // Keeps every bitmap well inside memory and its row length inside bmWidthBytes.
 constexpr int64_t kMostPixels = 16 << 20;
-
-uint32_t le(std::span<const uint8_t> b, size_t at, int size) {
-    uint32_t value = 0;
-    for (int i = size - 1; i >= 0; --i) value = value << 8 | b[at + size_t(i)];
-    return value;
-}
 
 }  // namespace
 
@@ -69,50 +65,30 @@ std::optional<Surface> decodeDib(std::span<const uint8_t> dib, std::string* why)
         if (why) *why = reason;
         return std::nullopt;
     };
-    if (dib.size() < 12) return refuse("shorter than a bitmap header");
-    uint32_t headerSize = le(dib, 0, 4);
-    int64_t width, height;
-    uint32_t planes, bitCount, compression = 0, colours;
-    size_t entrySize;
-    if (headerSize == 12) {
-        width = le(dib, 4, 2);
-        height = le(dib, 6, 2);
-        planes = le(dib, 8, 2);
-        bitCount = le(dib, 10, 2);
-        colours = bitCount <= 8 ? 1u << bitCount : 0;
-        entrySize = 3;
-    } else if (headerSize >= 40 && headerSize <= dib.size()) {
-        width = int32_t(le(dib, 4, 4));
-        height = int32_t(le(dib, 8, 4));
-        planes = le(dib, 12, 2);
-        bitCount = le(dib, 14, 2);
-        compression = le(dib, 16, 4);
-        uint32_t used = le(dib, 32, 4);
-        if (bitCount <= 8 && used > (1u << bitCount)) return refuse("colour table too large");
-        colours = bitCount <= 8 ? (used ? used : 1u << bitCount) : 0;
-        entrySize = 4;
-    } else {
-        return refuse("unknown or cut header");
-    }
+    std::optional<qm5::bmp::DibHeader> header = qm5::bmp::readDibHeader(dib, why);
+    if (!header) return std::nullopt;
+    const int64_t width = header->width, height = header->height;
+    const unsigned bitCount = header->bitCount, colours = header->colourCount;
     if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24)
         return refuse("unsupported bit count");
-    if (planes != 1) return refuse("more than one plane");
-    if (compression != 0) return refuse("compressed bitmaps are not supported");
+    if (header->planes != 1) return refuse("more than one plane");
+    if (header->compression != qm5::bmp::kUncompressed) return refuse("compressed bitmaps are not supported");
     if (height <= 0) return refuse("not a bottom-up bitmap");
     if (width > INT16_MAX || height > INT16_MAX) return refuse("too large");
     bool twoColours = bitCount == 1 && colours == 2;
     std::string sizeWhy;
     if (!bitmapSizeAllowed(int32_t(width), int32_t(height), false, &sizeWhy)) return refuse("bad size");
 
-    size_t tableStart = headerSize;
-    size_t bitsStart = tableStart + size_t(colours) * entrySize;
-    size_t stride = (size_t(width) * bitCount + 31) / 32 * 4;
+    size_t tableStart = header->size;
+    size_t bitsStart = tableStart + header->tableBytes();
+    size_t stride = qm5::bmp::rowStride(width, bitCount);
     if (bitsStart > dib.size() || (dib.size() - bitsStart) / stride < size_t(height))
         return refuse("pixel bits cut short");
 
-    std::vector<COLORREF> table(colours);
-    for (size_t i = 0; i < colours; ++i) {
-        size_t at = tableStart + i * entrySize;
+    // Only indexed bitmaps look their colours up; a deeper one's table is skipped.
+    std::vector<COLORREF> table(bitCount <= 8 ? colours : 0);
+    for (size_t i = 0; i < table.size(); ++i) {
+        size_t at = tableStart + i * header->entrySize;
         table[i] = RGB(dib[at + 2], dib[at + 1], dib[at]);
     }
     bool monochrome = twoColours && ((table[0] == kBlack && table[1] == kWhite) ||
@@ -130,7 +106,7 @@ std::optional<Surface> decodeDib(std::span<const uint8_t> dib, std::string* why)
                 unsigned shift = 8 - bitCount * (1 + unsigned(x) % perByte);
                 unsigned index = (line[unsigned(x) / perByte] >> shift) & ((1u << bitCount) - 1);
                 // An index past a short colour table shows as black.
-                c = index < colours ? table[index] : kBlack;
+                c = index < table.size() ? table[index] : kBlack;
             }
             s.set(x, y, c);
         }

@@ -13,76 +13,55 @@
 #include "gdi/bitmap_bits.h"
 #include "gdi/painter.h"
 #include "kernel/trace.h"
+#include "qm5/bmp.h"
 
 using namespace win16::gdi;
 
 namespace {
 
 constexpr const char* kCaller = "SetDIBitsToDevice";
-// The core header's colour entries are B, G, R without the fourth byte.
-constexpr size_t kCoreEntryBytes = 3;
+
+using qm5::bmp::DibHeader;
 
 int16_t refuse(const std::string& why) {
     win16::trace(std::string(kCaller) + ": " + why);
     return 0;
 }
 
-// What the header says of the bits behind it, in either header form.
-struct DibShape {
-    DWORD headerSize = 0;
-    int32_t width = 0;
-    int32_t height = 0;  // negative: the rows run top-down
-    unsigned bitCount = 0;
-    size_t tableBytes = 0;
-
-    bool core() const { return headerSize == sizeof(BITMAPCOREHEADER); }
-    bool topDown() const { return height < 0; }
-    int64_t rows() const { return topDown() ? -int64_t(height) : height; }
-    size_t stride() const { return (size_t(width) * bitCount + 31) / 32 * 4; }
-};
-
-// The shape of a DIB this call can draw, or nothing with the reason.
-std::optional<DibShape> readShape(const BITMAPINFO* info, std::string& why) {
+// The header of a DIB this call can draw, or nothing with the reason.
+std::optional<DibHeader> readShape(const BITMAPINFO* info, std::string& why) {
     auto fail = [&](std::string reason) {
         why = std::move(reason);
-        return std::optional<DibShape>();
+        return std::optional<DibHeader>();
     };
-    DibShape shape;
-    std::memcpy(&shape.headerSize, info, sizeof shape.headerSize);
-    if (shape.core()) {
-        BITMAPCOREHEADER core;
-        std::memcpy(&core, info, sizeof core);
-        shape.width = core.bcWidth;
-        shape.height = core.bcHeight;
-        shape.bitCount = core.bcBitCount;
-        shape.tableBytes = (shape.bitCount <= 8 ? size_t(1) << shape.bitCount : 0) * kCoreEntryBytes;
-    } else if (shape.headerSize == sizeof(BITMAPINFOHEADER)) {
-        const BITMAPINFOHEADER& h = info->bmiHeader;
-        shape.width = h.biWidth;
-        shape.height = h.biHeight;
-        shape.bitCount = h.biBitCount;
-        if (h.biCompression != BI_RGB) return fail("compressed bitmaps are not supported");
-        if (shape.bitCount <= 8 && h.biClrUsed > (1u << shape.bitCount))
-            return fail("colour table too large");
-        size_t colours = shape.bitCount <= 8 ? (h.biClrUsed ? h.biClrUsed : 1u << shape.bitCount) : 0;
-        shape.tableBytes = colours * sizeof(RGBQUAD);
-    } else {
-        return fail("unknown bitmap header size " + std::to_string(shape.headerSize));
-    }
-    if (shape.width <= 0 || shape.rows() == 0) return fail("empty bitmap");
-    if (shape.bitCount != 1 && shape.bitCount != 4 && shape.bitCount != 8 && shape.bitCount != 24)
+    DWORD headerSize;
+    std::memcpy(&headerSize, info, sizeof headerSize);
+    // Later versions of the info header change what the bits mean; only the
+    // two forms are drawn.
+    if (headerSize != sizeof(BITMAPCOREHEADER) && headerSize != sizeof(BITMAPINFOHEADER))
+        return fail("unknown bitmap header size " + std::to_string(headerSize));
+    std::optional<DibHeader> shape =
+        qm5::bmp::readDibHeader({reinterpret_cast<const uint8_t*>(info), headerSize}, &why);
+    if (!shape) return std::nullopt;
+    if (shape->compression != qm5::bmp::kUncompressed) return fail("compressed bitmaps are not supported");
+    // A deeper DIB may carry a table for palette devices, of no more entries
+    // than a palette holds; the packed copy keeps it, as the decoder expects it
+    // before the bits.
+    if (shape->bitCount > 8 && shape->colourCount > 256) return fail("colour table too large");
+    if (shape->width <= 0 || shape->rows() == 0) return fail("empty bitmap");
+    if (shape->bitCount != 1 && shape->bitCount != 4 && shape->bitCount != 8 && shape->bitCount != 24)
         return fail("unsupported bit count");
     return shape;
 }
 
 // A packed DIB of exactly the scans given, bottom-up whatever their order, so
 // that its row k from the bottom is the caller's scan startScan + k.
-std::vector<uint8_t> packScans(const DibShape& shape, const BITMAPINFO* info, const uint8_t* bits, UINT numScans) {
-    size_t stride = shape.stride();
-    size_t prefix = shape.headerSize + shape.tableBytes;
+std::vector<uint8_t> packScans(const DibHeader& shape, const BITMAPINFO* info, const uint8_t* bits, UINT numScans) {
+    size_t stride = qm5::bmp::rowStride(shape.width, shape.bitCount);
+    size_t prefix = shape.size + shape.tableBytes();
     std::vector<uint8_t> packed(prefix + stride * numScans);
     std::memcpy(packed.data(), info, prefix);
-    if (shape.core()) {
+    if (shape.coreForm()) {
         WORD scans = WORD(numScans);
         std::memcpy(packed.data() + offsetof(BITMAPCOREHEADER, bcHeight), &scans, sizeof scans);
     } else {
@@ -144,7 +123,7 @@ extern "C" int16_t SetDIBitsToDevice(HDC dc, int16_t x, int16_t y, int16_t width
     if (numScans == 0) return 0;
 
     std::string why;
-    std::optional<DibShape> shape = readShape(info, why);
+    std::optional<DibHeader> shape = readShape(info, why);
     if (!shape) return refuse(why);
     if (!bitmapSizeAllowed(shape->width, int32_t(std::min<int64_t>(numScans, INT32_MAX)), false, nullptr))
         return refuse("bitmap too large");

@@ -1,17 +1,12 @@
 // The screen surface, display DCs on it, and screenshots.
 #include "gdi/screen.h"
 
-#include <png.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <vector>
 
 #include "gdi/painter.h"
 #include "kernel/trace.h"
+#include "qm5/png.h"
+#include "qm5/replace_file.h"
 #include "win16/automation.h"
 
 namespace win16::gdi {
@@ -44,45 +39,17 @@ HDC createScreenDC(POINT origin, HRGN visible) {
 
 const uint8_t* screenPixels() { return screenSurface().rgb.data(); }
 
-// Written beside the target and renamed into place, so a reader never sees half a file.
 bool saveScreenPng(const std::string& path, std::string* error) {
-    auto fail = [&](std::string why) {
-        if (error) *error = std::move(why);
-        return false;
-    };
-    std::string temporary = path + ".XXXXXX";
-    int fd = mkstemp(temporary.data());
-    if (fd < 0) return fail("cannot create a file beside " + path + ": " + std::strerror(errno));
-    // mkstemp makes the file private; a screenshot is an ordinary file.
-    fchmod(fd, 0644);
-    FILE* file = fdopen(fd, "wb");
-    if (!file) {
-        close(fd);
-        unlink(temporary.c_str());
-        return fail(std::string("cannot open the temporary file: ") + std::strerror(errno));
-    }
     const Surface& s = screenSurface();
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = png_uint_32(s.width);
-    image.height = png_uint_32(s.height);
-    image.format = PNG_FORMAT_RGB;
-    bool written = png_image_write_to_stdio(&image, file, 0, s.rgb.data(), png_int_32(s.width) * 3, nullptr);
-    std::string why = written ? "" : std::string("PNG: ") + image.message;
-    png_image_free(&image);
-    if (std::fclose(file) != 0 && written) {
-        written = false;
-        why = std::string("cannot write ") + path + ": " + std::strerror(errno);
+    std::string why;
+    std::vector<uint8_t> png = qm5::png::encodeRgb(s.width, s.height, s.rgb, &why);
+    if (!png.empty()) {
+        qm5::ReplaceResult written = qm5::replaceFile(path, png);
+        if (written) return true;
+        why = written.reason(path);
     }
-    if (written && std::rename(temporary.c_str(), path.c_str()) != 0) {
-        written = false;
-        why = std::string("cannot rename into ") + path + ": " + std::strerror(errno);
-    }
-    if (!written) {
-        unlink(temporary.c_str());
-        return fail(why);
-    }
-    return true;
+    if (error) *error = std::move(why);
+    return false;
 }
 
 }  // namespace win16::gdi

@@ -23,7 +23,7 @@ HDC createScreenDC(POINT origin, HRGN visible);
 // The screen's pixels as rows of R, G, B bytes from the top, for the window back end.
 const uint8_t* screenPixels();
 
-// Writes the screen as a PNG file; false with a reason on failure.
+// Writes the screen as a PNG file, whole or not at all; false with a reason on failure.
 bool saveScreenPng(const std::string& path, std::string* error);
 
 }  // namespace win16::gdi

@@ -1,5 +1,6 @@
 #include "drivers_fixture.h"
-#include "drivers/sources/test_pattern.h"
+#include "qm5/bmp.h"
+#include "sources/test_pattern.h"
 
 namespace {
 
@@ -211,17 +212,10 @@ TEST_F(Board, AFailedSaveAnswersCannotWriteAndLeavesNothing) {
 
 TEST_F(Board, AStillImageIsShownAtItsOwnSizeAndSavedPixelForPixel) {
     // 5 x 3: rows of 15 bytes padded to 16, so the padding is exercised.
-    std::vector<uint8_t> bmp(54 + 16 * 3, 0);
-    uint32_t size = uint32_t(bmp.size()), off = 54, header = 40, width = 5, height = 3;
-    bmp[0] = 'B', bmp[1] = 'M';
-    std::memcpy(&bmp[2], &size, 4);
-    std::memcpy(&bmp[10], &off, 4);
-    std::memcpy(&bmp[14], &header, 4);
-    std::memcpy(&bmp[18], &width, 4);
-    std::memcpy(&bmp[22], &height, 4);
-    bmp[26] = 1, bmp[28] = 24;
+    std::vector<uint8_t> rows(16 * 3, 0);
     for (size_t i = 0; i < 3; ++i)
-        for (size_t j = 0; j < 15; ++j) bmp[54 + i * 16 + j] = uint8_t(i * 40 + j * 7 + 1);
+        for (size_t j = 0; j < 15; ++j) rows[i * 16 + j] = uint8_t(i * 40 + j * 7 + 1);
+    std::vector<uint8_t> bmp = qm5::bmp::encode24(5, 3, rows);
     fs::path image = folder / "still.bmp";
     std::ofstream(image, std::ios::binary).write(reinterpret_cast<const char*>(bmp.data()), std::streamsize(bmp.size()));
 
@@ -234,7 +228,7 @@ TEST_F(Board, AStillImageIsShownAtItsOwnSizeAndSavedPixelForPixel) {
     ASSERT_TRUE(saved.valid) << saved.why;
     EXPECT_EQ(saved.width, 5);
     EXPECT_EQ(saved.height, 3);
-    EXPECT_TRUE(saved.rows == std::vector<uint8_t>(bmp.begin() + 54, bmp.end())) << "the saved pixels are not the image's";
+    EXPECT_TRUE(saved.rows == rows) << "the saved pixels are not the image's";
     ASSERT_EQ(send("close q"), 0u);
 
     win16::mci::setDriverOption("qm5", "source", (folder / "absent.png").string());

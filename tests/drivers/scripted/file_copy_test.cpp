@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "drivers/scripted/file_copy.h"
+#include "scripted/file_copy.h"
 #include "scripted_fixture.h"
 
 namespace {
@@ -27,17 +27,6 @@ TEST_F(ScriptedTest, CopyFailuresAnswerTheBoardsCodesAndLeaveNothing) {
         EXPECT_EQ(filesIn(dir), 2) << c.target;
         EXPECT_EQ(filesIn(dir / "folder"), 0) << c.target;
     }
-}
-
-TEST_F(ScriptedTest, CopyReplacesALinkAtTheTargetWithoutFollowingIt) {
-    scriptedtest::writeFile(dir / "source.bmp", "new pixels");
-    scriptedtest::writeFile(dir / "precious.txt", "keep me");
-    fs::create_symlink(dir / "precious.txt", dir / "out.bmp");
-    EXPECT_EQ(copyFile((dir / "source.bmp").string(), (dir / "out.bmp").string()), 0u);
-    EXPECT_FALSE(fs::is_symlink(dir / "out.bmp"));
-    EXPECT_EQ(scriptedtest::readFile(dir / "out.bmp"), "new pixels");
-    EXPECT_EQ(scriptedtest::readFile(dir / "precious.txt"), "keep me");
-    EXPECT_EQ(filesIn(dir), 3);
 }
 
 }  // namespace

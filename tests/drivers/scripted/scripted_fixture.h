@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "drivers/drivers.h"
-#include "drivers/scripted/scripted_driver.h"
+#include "drivers/scripted_driver.h"
 #include "win16/mci_driver.h"
 #include "win16/mmsystem.h"
 

@@ -1,4 +1,4 @@
-#include "drivers/sources/still_image.h"
+#include "sources/still_image.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

@@ -1,4 +1,4 @@
-#include "drivers/sources/test_pattern.h"
+#include "sources/test_pattern.h"
 
 #include <gtest/gtest.h>
 

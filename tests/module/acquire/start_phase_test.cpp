@@ -8,7 +8,7 @@
 
 #include "acquire_fixture.h"
 #include "drivers/drivers.h"
-#include "drivers/scripted/scripted_driver.h"
+#include "drivers/scripted_driver.h"
 #include "ui/ui_test_support.h"
 #include "win16/mci_driver.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "drivers/drivers.h"
-#include "drivers/scripted/scripted_driver.h"
+#include "drivers/scripted_driver.h"
 #include "module_test_support.h"
 #include "win16/mci_driver.h"
 #include "win16/mmsystem.h"

@@ -134,6 +134,21 @@ TEST_F(EntryPointTest, FirstCallOfAnySelectorMakesAResetBlock) {
     }
 }
 
+// Start's clearing at the beginning of an acquisition leaves the whole name,
+// which the reset of a new block empties.
+TEST_F(EntryPointTest, ClearingTheAcquisitionFieldsLeavesTheName) {
+    const Block before = pattern(5);
+    fill(moduleData.persistent, before);
+    ClearAcquisitionFields();
+    Block expected = before;
+    std::fill(expected.begin(), expected.begin() + 20, BYTE(0));
+    EXPECT_EQ(bytesOf(moduleData.persistent), expected);
+
+    ResetPersistentBlock();
+    expected[20] = 0;
+    EXPECT_EQ(bytesOf(moduleData.persistent), expected);
+}
+
 TEST_F(EntryPointTest, LaterCallsReuseTheBlockAndKeepTheSlotsHighWord) {
     call(acquireSelectorFinish);
     const DWORD slotAfterFirstCall = DWORD(*slot);

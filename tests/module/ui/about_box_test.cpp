@@ -121,19 +121,11 @@ TEST_F(AboutBoxTest, ColoursDrawingAndOtherMessages) {
     EXPECT_EQ(moduleData.lightBrush, 0);
 }
 
-LRESULT hostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProc(window, message, wParam, lParam);
-}
-
 // The About selector runs the box over the host's window and answers 0,
 // however the box is closed.
 TEST_F(AboutBoxTest, AboutSelectorShowsTheBoxOverTheHostsWindowAndAnswersZero) {
-    WNDCLASS hostClass{};
-    hostClass.lpfnWndProc = MakeProcInstance(hostWindowProc, 0);
-    hostClass.lpszClassName = "AboutTestHost";
-    RegisterClass(&hostClass);
-    HWND host = CreateWindow("AboutTestHost", "host", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, 0, 0, 0, nullptr);
-    ASSERT_NE(host, 0);
+    PlainWindow hostWindow("AboutTestHost", WS_POPUP | WS_VISIBLE, 200, 100);
+    const HWND host = hostWindow.handle();
     GlobalRecord<PlatformData> platform;
     GlobalRecord<AboutRecord> about;
     GlobalRecord<LONG> slot;
@@ -156,9 +148,6 @@ TEST_F(AboutBoxTest, AboutSelectorShowsTheBoxOverTheHostsWindowAndAnswersZero) {
     EXPECT_TRUE(shown);
     EXPECT_EQ(*result, resultSuccess);
     if (LOWORD(*slot)) GlobalFree(LOWORD(*slot));
-    DestroyWindow(host);
-    UnregisterClass("AboutTestHost", 0);
-    FreeProcInstance(hostClass.lpfnWndProc);
 }
 
 }  // namespace

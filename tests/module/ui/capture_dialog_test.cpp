@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "drivers/drivers.h"
-#include "drivers/scripted/scripted_driver.h"
+#include "drivers/scripted_driver.h"
 #include "qm5/plugin_interface.h"
 #include "ui_test_support.h"
 #include "win16/mci_driver.h"
@@ -46,10 +46,6 @@ std::string mciExplanation(DWORD code) {
 }
 
 std::string handleText(HWND window) { return std::to_string(WORD(window)); }
-
-LRESULT plainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProc(window, message, wParam, lParam);
-}
 
 // The capture dialog over an MCI registry of each test's own making. Message
 // boxes are acknowledged as they go idle; the dialog itself is handed to the
@@ -268,12 +264,8 @@ TEST_F(CaptureDialogTest, FailingSaveShowsOneBoxUnderTheWaitCursorAndStillEndsWi
 // A close request hands the video back to the driver's own window and shows
 // the video window, but only OK and Cancel end the dialog.
 TEST_F(CaptureDialogTest, CloseRequestReleasesTheVideoAndKeepsTheDialogOpen) {
-    WNDCLASS videoClass{};
-    videoClass.lpfnWndProc = MakeProcInstance(plainWindowProc, 0);
-    videoClass.lpszClassName = "CaptureTestVideo";
-    RegisterClass(&videoClass);
-    HWND video = CreateWindow("CaptureTestVideo", "video", WS_POPUP, 0, 0, 10, 10, 0, 0, 0, nullptr);
-    ASSERT_NE(video, 0);
+    PlainWindow videoWindow("CaptureTestVideo", WS_POPUP, 10, 10);
+    const HWND video = videoWindow.handle();
     mci::setDeviceType("vorqm5", "scripted");
     mci::setDriverOption("scripted", "window", handleText(video));
 
@@ -289,9 +281,6 @@ TEST_F(CaptureDialogTest, CloseRequestReleasesTheVideoAndKeepsTheDialogOpen) {
 
     EXPECT_EQ(result, IDCANCEL);
     EXPECT_TRUE(boxTexts().empty());
-    DestroyWindow(video);
-    UnregisterClass("CaptureTestVideo", 0);
-    FreeProcInstance(videoClass.lpfnWndProc);
 }
 
 // Messages whose handling needs no window of the dialog.
@@ -345,12 +334,8 @@ TEST_F(CaptureDialogTest, OkWithTheBoardSavesA24BitBitmapAtTheTemporaryFileName)
 // RunCaptureDialog runs the dialog over the host's window; Cancel and a dialog
 // that cannot be made are a cancel for Start, OK leaves pendingResult to it.
 TEST_F(CaptureDialogTest, RunCaptureDialogTakesCancelAndFailureAsCancel) {
-    WNDCLASS hostClass{};
-    hostClass.lpfnWndProc = MakeProcInstance(plainWindowProc, 0);
-    hostClass.lpszClassName = "CaptureTestHost";
-    RegisterClass(&hostClass);
-    HWND host = CreateWindow("CaptureTestHost", "host", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, 0, 0, 0, nullptr);
-    ASSERT_NE(host, 0);
+    PlainWindow hostWindow("CaptureTestHost", WS_POPUP | WS_VISIBLE, 200, 100);
+    const HWND host = hostWindow.handle();
     GlobalRecord<PlatformData> platform;
     GlobalRecord<AcquireRecord> acquire;
     platform->hwnd = host;
@@ -387,9 +372,6 @@ TEST_F(CaptureDialogTest, RunCaptureDialogTakesCancelAndFailureAsCancel) {
             EXPECT_EQ(owner, host);
         }
     }
-    DestroyWindow(host);
-    UnregisterClass("CaptureTestHost", 0);
-    FreeProcInstance(hostClass.lpfnWndProc);
 }
 
 }  // namespace

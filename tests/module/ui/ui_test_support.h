@@ -82,6 +82,39 @@ inline bool operator==(const RECT& a, const RECT& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
+// A window of a class of its own that leaves every message to DefWindowProc:
+// the host's window, a driver's video window, a dialog stand-in. The window,
+// its class and its procedure instance go with the object.
+class PlainWindow {
+public:
+    PlainWindow(const char* className, DWORD style, int16_t width, int16_t height) : className_(className) {
+        WNDCLASS windowClass{};
+        windowClass.lpfnWndProc = procedure_ = MakeProcInstance(windowProc, 0);
+        windowClass.lpszClassName = className;
+        RegisterClass(&windowClass);
+        window_ = CreateWindow(className, "", style, 0, 0, width, height, 0, 0, 0, nullptr);
+        EXPECT_NE(window_, 0) << className;
+    }
+    ~PlainWindow() {
+        DestroyWindow(window_);
+        UnregisterClass(className_, 0);
+        FreeProcInstance(procedure_);
+    }
+    PlainWindow(const PlainWindow&) = delete;
+    PlainWindow& operator=(const PlainWindow&) = delete;
+
+    HWND handle() const { return window_; }
+
+private:
+    static LRESULT windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        return DefWindowProc(window, message, wParam, lParam);
+    }
+
+    const char* className_;
+    FARPROC procedure_{};
+    HWND window_ = 0;
+};
+
 // A module file loaded once for the whole test program (later loads of the same
 // file hand back the same instance); the module's procedures find their
 // resources through moduleInstance.

@@ -75,6 +75,8 @@ TEST(DibDecoderTest, DecodesEveryDepthBottomUp) {
          {{kRed, kBlue, RGB(1, 1, 1)}, {kBlue, kBlue, kRed}}},
         {"8 bits", {false, 2, 2, 8, table256, {{200, 7}, {0, 200}}}, false, {{kRed, kBlue}, {RGB(2, 2, 2), kRed}}},
         {"24 bits", {false, 2, 2, 24, {}, {{kRed, RGB(1, 2, 3)}, {kBlue, 0}}}, false, {{kRed, RGB(1, 2, 3)}, {kBlue, 0}}},
+        // A table a 24-bit bitmap carries for palette devices lies before its bits.
+        {"24 bits with a table", {false, 2, 1, 24, {kRed, kBlue}, {{kBlue, RGB(1, 2, 3)}}}, false, {{kBlue, RGB(1, 2, 3)}}},
         {"core header, 8 bits", {true, 3, 1, 8, table256, {{7, 200, 1}}}, false, {{kBlue, kRed, RGB(2, 2, 2)}}},
         {"core header, 1 bit", {true, 2, 1, 1, {0, kWhite}, {{1, 0}}}, true, {{kWhite, 0}}},
     };

@@ -39,10 +39,12 @@ TEST_F(DibBlitsTest, DrawsRowsBottomUpOrTopDownAlike) {
         const char* name;
         LONG height;
         const std::vector<uint8_t>* bits;
-    } cases[] = {{"bottom-up", 2, &kBottomUp}, {"top-down", -2, &topDown}};
+        DWORD clrUsed;  // a table a 24-bit DIB may carry for palette devices, and nothing to its pixels
+    } cases[] = {{"bottom-up", 2, &kBottomUp, 0}, {"top-down", -2, &topDown, 0}, {"with a table", 2, &kBottomUp, 2}};
     for (const Case& c : cases) {
         Canvas canvas(3, 2);
         Info i = info24(3, c.height);
+        i.header.biClrUsed = c.clrUsed;
         EXPECT_EQ(SetDIBitsToDevice(canvas.dc, 0, 0, 3, 2, 0, 0, 0, 2, c.bits->data(), i.get(), DIB_RGB_COLORS), 2)
             << c.name;
         EXPECT_EQ(canvas.rows(kLegend), kPicture) << c.name;
@@ -98,8 +100,9 @@ TEST_F(DibBlitsTest, MapsIndexedPixelsThroughTheColourTable) {
 
 TEST_F(DibBlitsTest, RefusesWhatItCannotDraw) {
     Canvas canvas(3, 2);
-    Info good = info24(3, 2), compressed = good, v5 = good, deep = good;
+    Info good = info24(3, 2), compressed = good, v5 = good, deep = good, bigTable = good;
     compressed.header.biCompression = 1;
+    bigTable.header.biClrUsed = 257;  // more than any palette holds
     v5.header.biSize = 124;
     deep.header.biBitCount = 32;
     struct Case {
@@ -112,6 +115,7 @@ TEST_F(DibBlitsTest, RefusesWhatItCannotDraw) {
         {canvas.dc, &compressed, DIB_RGB_COLORS, "compressed"},
         {canvas.dc, &v5, DIB_RGB_COLORS, "header size 124"},
         {canvas.dc, &deep, DIB_RGB_COLORS, "unsupported bit count"},
+        {canvas.dc, &bigTable, DIB_RGB_COLORS, "colour table too large"},
         {0x7777, &good, DIB_RGB_COLORS, "invalid HDC"},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,55 @@
+// A file's new content written beside it and renamed over it, so that a reader
+// sees the whole old file or the whole new one, never a part, and a failure
+// leaves nothing behind.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+
+namespace qm5 {
+
+// How a write went: at which step it failed and the errno it failed with.
+struct ReplaceResult {
+    enum class Step { None, Create, Write, Commit };
+    Step failedAt = Step::None;
+    int error = 0;
+
+    explicit operator bool() const { return failedAt == Step::None; }
+    // "cannot create a file in FOLDER: ..." or "cannot write TARGET: ...".
+    std::string reason(const std::filesystem::path& target) const;
+};
+
+// The new content of one target, on its way. The temporary file is made with
+// O_EXCL beside the target (so nobody else's file is taken over, and the rename
+// stays within one file system), its mode follows the umask, and it is removed
+// again unless commit() put it in place. Committing replaces a symbolic link at
+// the target instead of writing through it.
+class ReplacementFile {
+public:
+    ReplacementFile() = default;
+    ~ReplacementFile();
+    ReplacementFile(ReplacementFile&& other) noexcept;
+    ReplacementFile& operator=(ReplacementFile&& other) noexcept;
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+    ReplaceResult create(const std::filesystem::path& target);
+    ReplaceResult write(std::span<const uint8_t> bytes);
+    // The bytes reach the disk, then take the target's place, then the folder's
+    // entry is synced too, so a crash leaves the old file or the new one.
+    ReplaceResult commit();
+
+private:
+    void discard();
+
+    std::filesystem::path target_;
+    std::filesystem::path temporary_;
+    int fd_ = -1;
+};
+
+// The whole of `bytes` as the new content of `target`.
+ReplaceResult replaceFile(const std::filesystem::path& target, std::span<const uint8_t> bytes);
+
+}  // namespace qm5

@@ -1,0 +1,122 @@
+#include "qm5/replace_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <random>
+#include <utility>
+
+namespace qm5 {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kNameAttempts = 100;
+
+ReplaceResult failed(ReplaceResult::Step step, int error) { return ReplaceResult{step, error}; }
+
+fs::path folderOf(const fs::path& target) {
+    fs::path folder = target.parent_path();
+    return folder.empty() ? fs::path(".") : folder;
+}
+
+// So that the rename itself survives a crash; a failure here loses nothing.
+void syncFolder(const fs::path& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+std::string ReplaceResult::reason(const fs::path& target) const {
+    std::string why = std::strerror(error);
+    switch (failedAt) {
+    case Step::None: return {};
+    case Step::Create:
+        if (error == EEXIST) return "cannot find a free temporary name beside " + target.string();
+        return "cannot create a file in " + folderOf(target).string() + ": " + why;
+    case Step::Write:
+    case Step::Commit: break;
+    }
+    return "cannot write " + target.string() + ": " + why;
+}
+
+ReplacementFile::~ReplacementFile() { discard(); }
+
+ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
+    : target_(std::move(other.target_)), temporary_(std::exchange(other.temporary_, {})),
+      fd_(std::exchange(other.fd_, -1)) {}
+
+ReplacementFile& ReplacementFile::operator=(ReplacementFile&& other) noexcept {
+    if (this != &other) {
+        discard();
+        target_ = std::move(other.target_);
+        temporary_ = std::exchange(other.temporary_, {});
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+void ReplacementFile::discard() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    temporary_.clear();
+}
+
+ReplaceResult ReplacementFile::create(const fs::path& target) {
+    discard();
+    // A name without a file part ("", "folder/") can only be a folder.
+    if (!target.has_filename()) return failed(ReplaceResult::Step::Create, target.empty() ? ENOENT : EISDIR);
+    target_ = target;
+    std::random_device seed;
+    std::mt19937 random(seed());
+    const std::string stem = "." + target.filename().string() + ".";
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        fs::path name = target.parent_path() / (stem + std::to_string(random() % 1000000u) + ".part");
+        fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd_ >= 0) {
+            temporary_ = std::move(name);
+            return {};
+        }
+        if (errno != EEXIST) return failed(ReplaceResult::Step::Create, errno);
+    }
+    return failed(ReplaceResult::Step::Create, EEXIST);
+}
+
+ReplaceResult ReplacementFile::write(std::span<const uint8_t> bytes) {
+    if (fd_ < 0) return failed(ReplaceResult::Step::Write, EBADF);
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return failed(ReplaceResult::Step::Write, errno);
+        if (n == 0) return failed(ReplaceResult::Step::Write, ENOSPC);
+        bytes = bytes.subspan(size_t(n));
+    }
+    return {};
+}
+
+ReplaceResult ReplacementFile::commit() {
+    if (fd_ < 0) return failed(ReplaceResult::Step::Commit, EBADF);
+    if (::fsync(fd_) != 0) return failed(ReplaceResult::Step::Commit, errno);
+    int fd = std::exchange(fd_, -1);
+    if (::close(fd) != 0) return failed(ReplaceResult::Step::Commit, errno);
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) return failed(ReplaceResult::Step::Commit, errno);
+    temporary_.clear();
+    syncFolder(folderOf(target_));
+    return {};
+}
+
+ReplaceResult replaceFile(const fs::path& target, std::span<const uint8_t> bytes) {
+    ReplacementFile file;
+    ReplaceResult result = file.create(target);
+    if (result) result = file.write(bytes);
+    if (result) result = file.commit();
+    return result;
+}
+
+}  // namespace qm5

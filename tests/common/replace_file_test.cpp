@@ -1,0 +1,150 @@
+#include "qm5/replace_file.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using qm5::ReplaceResult;
+using Step = qm5::ReplaceResult::Step;
+
+std::span<const uint8_t> bytesOf(const std::string& text) {
+    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+class ReplaceFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/qm5-replace-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::permissions(folder / "locked", fs::perms::owner_all, ignored);
+        fs::remove_all(folder, ignored);
+    }
+    std::string read(const fs::path& path) const {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    std::vector<std::string> names() const {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(folder)) found.push_back(entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+    fs::path folder;
+};
+
+TEST_F(ReplaceFile, WritesTheBytesWithTheModeTheUmaskGives) {
+    ASSERT_TRUE(qm5::replaceFile(folder / "new.bin", bytesOf("fresh")));
+    EXPECT_EQ(read(folder / "new.bin"), "fresh");
+    struct stat info;
+    ASSERT_EQ(stat((folder / "new.bin").c_str(), &info), 0);
+    mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(info.st_mode & 0777, 0666u & ~mask);
+    EXPECT_EQ(names(), std::vector<std::string>{"new.bin"});
+}
+
+TEST_F(ReplaceFile, ReplacesAnOlderFileWhole) {
+    std::ofstream(folder / "f.bin") << std::string(5000, 'x');
+    ASSERT_TRUE(qm5::replaceFile(folder / "f.bin", bytesOf("short")));
+    EXPECT_EQ(read(folder / "f.bin"), "short");
+}
+
+TEST_F(ReplaceFile, ReplacesASymbolicLinkInsteadOfWritingThroughIt) {
+    std::ofstream(folder / "precious.txt") << "keep me";
+    fs::create_symlink(folder / "precious.txt", folder / "out.bin");
+    ASSERT_TRUE(qm5::replaceFile(folder / "out.bin", bytesOf("new")));
+    EXPECT_FALSE(fs::is_symlink(folder / "out.bin"));
+    EXPECT_EQ(read(folder / "out.bin"), "new");
+    EXPECT_EQ(read(folder / "precious.txt"), "keep me");
+    EXPECT_EQ(names(), (std::vector<std::string>{"out.bin", "precious.txt"}));
+}
+
+TEST_F(ReplaceFile, FailuresSayWhichStepAndWhyAndLeaveNothing) {
+    fs::create_directory(folder / "taken");
+    fs::create_directory(folder / "locked");
+    fs::permissions(folder / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    const bool rootIgnoresPermissions = geteuid() == 0;
+    struct Case {
+        fs::path target;
+        Step step;
+        int error;
+        std::string says;
+    } cases[] = {
+        {folder / "missing" / "f.bin", Step::Create, ENOENT, "cannot create a file in " + (folder / "missing").string()},
+        {folder / "taken", Step::Commit, EISDIR, "cannot write " + (folder / "taken").string()},
+        {folder.string() + "/", Step::Create, EISDIR, "cannot create a file in"},
+        {"", Step::Create, ENOENT, "cannot create a file in ."},
+        {folder / "locked" / "f.bin", Step::Create, EACCES, "Permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        if (c.error == EACCES && rootIgnoresPermissions) continue;
+        ReplaceResult result = qm5::replaceFile(c.target, bytesOf("bytes"));
+        EXPECT_FALSE(result);
+        EXPECT_EQ(result.failedAt, c.step);
+        EXPECT_EQ(result.error, c.error);
+        EXPECT_NE(result.reason(c.target).find(c.says), std::string::npos) << result.reason(c.target);
+        EXPECT_EQ(names(), (std::vector<std::string>{"locked", "taken"}));
+        EXPECT_TRUE(fs::is_empty(folder / "taken"));
+    }
+}
+
+// A file size limit fails the write half-way, as a full disk does: the older
+// file at the target must survive whole and nothing else may be left.
+TEST_F(ReplaceFile, AWriteThatFailsHalfWayKeepsTheOlderFile) {
+    std::ofstream(folder / "f.bin") << "older";
+    std::vector<uint8_t> bytes(4096, 0x55);
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit small = before;
+    small.rlim_cur = 300;
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    ReplaceResult result = qm5::replaceFile(folder / "f.bin", bytes);
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(result.failedAt, Step::Write);
+    EXPECT_EQ(result.error, EFBIG);
+    EXPECT_EQ(read(folder / "f.bin"), "older");
+    EXPECT_EQ(names(), std::vector<std::string>{"f.bin"});
+}
+
+// Several files can be written first and put in place together: until its
+// commit a target is untouched, and a file given up leaves no trace.
+TEST_F(ReplaceFile, NothingShowsBeforeTheCommitAndAnAbandonedFileVanishes) {
+    std::ofstream(folder / "a.txt") << "old a";
+    qm5::ReplacementFile a, b;
+    ASSERT_TRUE(a.create(folder / "a.txt"));
+    ASSERT_TRUE(b.create(folder / "b.txt"));
+    ASSERT_TRUE(a.write(bytesOf("new a")));
+    ASSERT_TRUE(b.write(bytesOf("new b")));
+    EXPECT_EQ(read(folder / "a.txt"), "old a");
+    EXPECT_FALSE(fs::exists(folder / "b.txt"));
+    ASSERT_TRUE(a.commit());
+    EXPECT_EQ(read(folder / "a.txt"), "new a");
+    {
+        qm5::ReplacementFile moved = std::move(b);
+        EXPECT_FALSE(b.commit());
+    }
+    EXPECT_EQ(names(), std::vector<std::string>{"a.txt"});
+}
+
+}  // namespace
