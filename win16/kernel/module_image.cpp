@@ -53,10 +53,11 @@ public:
         if (size_ < sizeof header) return "too short for an ELF header (" + std::to_string(size_) + " bytes)";
         if (!load(0, std::span(&header, 1))) return unreadable();
         if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0) return "no ELF header";
-        if (header.e_ident[EI_CLASS] != kNativeClass)
-            return std::string("built for ") + (header.e_ident[EI_CLASS] == ELFCLASS32 ? "32" : "another") +
-                   "-bit machines";
-        if (header.e_ident[EI_DATA] != kNativeByteOrder) return "built for the other byte order";
+        if (const unsigned char wordSize = header.e_ident[EI_CLASS]; wordSize != kNativeClass)
+            return wordSize == ELFCLASS32   ? "built for 32-bit machines"
+                   : wordSize == ELFCLASS64 ? "built for 64-bit machines"
+                                            : "no known ELF word size";
+        if (header.e_ident[EI_DATA] != kNativeByteOrder) return "not in this machine's byte order";
         if (header.e_type != ET_DYN) return "not a shared object";
         if (auto defect = checkSegments(header)) return defect;
         return checkSections(header);

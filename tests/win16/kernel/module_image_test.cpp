@@ -93,7 +93,7 @@ TEST(ModuleImage, DamagedHeadersAreRefusedWithTheirReason) {
         {"word size", [](Bytes& b) { editHeader(b, [](auto& h) { h.e_ident[EI_CLASS] = ELFCLASS32; }); },
          "built for 32-bit machines"},
         {"byte order", [](Bytes& b) { editHeader(b, [](auto& h) { h.e_ident[EI_DATA] = ELFDATA2MSB; }); },
-         "other byte order"},
+         "not in this machine's byte order"},
         {"program", [](Bytes& b) { editHeader(b, [](auto& h) { h.e_type = ET_EXEC; }); }, "not a shared object"},
         {"no program headers", [](Bytes& b) { editHeader(b, [](auto& h) { h.e_phnum = 0; }); },
          "no program headers"},
