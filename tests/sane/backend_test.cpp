@@ -150,6 +150,37 @@ TEST_F(ScanimageTest, ListsTheModuleAsAFrameGrabber) {
     EXPECT_NE(text("stdout").find("frame grabber"), std::string::npos);
 }
 
+// A half-copied module in a plug-ins folder must not take the front end down
+// with it: the good module is offered and each cut copy named in the debug output.
+TEST_F(ScanimageTest, CutCopiesOfTheModuleLeaveTheGoodOneListed) {
+    const std::vector<uint8_t> module = readFile(QM5_BIN_DIR "/QM5Capt.8ba");
+    ASSERT_FALSE(module.empty());
+    const fs::path plugins = root_ / "plugins";
+    fs::create_directories(plugins);
+    std::ofstream(plugins / "QM5Capt.8ba", std::ios::binary)
+        .write(reinterpret_cast<const char*>(module.data()), std::streamsize(module.size()));
+    std::vector<fs::path> cuts;
+    for (size_t length = 1024; length < module.size(); length += 1024) {
+        cuts.push_back(plugins / ("Cut" + std::to_string(length) + ".8ba"));
+        std::ofstream(cuts.back(), std::ios::binary)
+            .write(reinterpret_cast<const char*>(module.data()), std::streamsize(length));
+    }
+
+    ::setenv("QM5_PLUGINS", plugins.c_str(), 1);
+    ::setenv("SANE_DEBUG_QM5", "1", 1);
+    const int status = scanimage("-L");
+    ::unsetenv("SANE_DEBUG_QM5");
+    ::unsetenv("QM5_PLUGINS");
+    ASSERT_EQ(status, 0) << text("stderr");
+    EXPECT_NE(text("stdout").find("device `qm5:QM5Capt' is a Win16 Vorrel QM5 Capture"), std::string::npos)
+        << text("stdout");
+    EXPECT_EQ(text("stdout").find("Cut"), std::string::npos) << text("stdout");
+    const std::string err = text("stderr");
+    for (const fs::path& cut : cuts)
+        EXPECT_NE(err.find("[qm5] skipping " + cut.string() + ": not a module: cut short"), std::string::npos)
+            << cut << " in\n" << err;
+}
+
 TEST_F(ScanimageTest, AnImageSourceComesBackPixelForPixelInEveryFormat) {
     // Large enough for the capture dialog's buttons to be on the screen.
     RgbImage source{640, 480, {}};

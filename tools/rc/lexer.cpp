@@ -228,6 +228,9 @@ void Lexer::emit(Token token, std::set<std::string>& expanding) {
     if (token.kind == TokenKind::Name && !expanding.count(token.text)) {
         auto macro = defines_.find(token.text);
         if (macro != defines_.end()) {
+            if (expanding.size() >= size_t(kMaxNesting))
+                throw CompileError({token.file, token.line,
+                                    "#define names nested more than " + std::to_string(kMaxNesting) + " levels deep"});
             expanding.insert(token.text);
             for (Token replacement : macro->second) {
                 replacement.file = token.file;

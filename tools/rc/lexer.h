@@ -13,6 +13,11 @@
 
 namespace rc {
 
+// The deepest nesting the compiler follows, of #define names within names, of
+// parentheses and unary operators, of version blocks: far beyond any real
+// script, and far short of what would exhaust the stack.
+constexpr int kMaxNesting = 256;
+
 enum class TokenKind { Name, Number, String, Punct, End };
 
 struct Token {

@@ -33,6 +33,12 @@ std::string TokenCursor::describe(const Token& token) {
     }
 }
 
+TokenCursor::Nesting::Nesting(TokenCursor& in, const Token& at, std::string_view what) : in_(in) {
+    if (in_.depth_ >= kMaxNesting)
+        in_.fail(at, std::string(what) + " nested more than " + std::to_string(kMaxNesting) + " levels deep");
+    ++in_.depth_;
+}
+
 bool TokenCursor::isKeyword(const Token& token, std::string_view keyword) {
     if (token.kind != TokenKind::Name || token.text.size() != keyword.size()) return false;
     for (size_t i = 0; i < keyword.size(); ++i)
@@ -107,11 +113,13 @@ StyleValue TokenCursor::term(bool allowNot) {
 StyleValue TokenCursor::unary() {
     const Token& at = next();
     if (at.kind == TokenKind::Punct && (at.text == "~" || at.text == "-")) {
+        Nesting level(*this, at, "expression");
         StyleValue operand = plain(unary(), at);
         operand.set = at.text == "~" ? ~operand.set : 0u - operand.set;
         return operand;
     }
     if (at.kind == TokenKind::Punct && at.text == "(") {
+        Nesting level(*this, at, "expression");
         StyleValue inner = style();
         if (!acceptPunct(')')) failHere("expected ')' but found " + describe(peek()));
         return inner;

@@ -57,6 +57,20 @@ public:
 
     static std::string describe(const Token& token);
 
+    // One level of the parser's recursion (a parenthesis, a unary operator, a
+    // version block) for as long as it lives: a script nested deeper than
+    // kMaxNesting is refused at `at` instead of running out of stack.
+    class Nesting {
+    public:
+        Nesting(TokenCursor& in, const Token& at, std::string_view what);
+        ~Nesting() { --in_.depth_; }
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+
+    private:
+        TokenCursor& in_;
+    };
+
 private:
     StyleValue term(bool allowNot);
     StyleValue unary();
@@ -64,6 +78,7 @@ private:
 
     std::vector<Token> tokens_;
     size_t pos_ = 0;
+    int depth_ = 0;
 };
 
 }  // namespace rc

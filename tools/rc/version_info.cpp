@@ -62,6 +62,7 @@ std::vector<VersionBlock> children(TokenCursor& in) {
         const Token& statement = in.next();
         VersionBlock block;
         if (TokenCursor::isKeyword(statement, "BLOCK")) {
+            TokenCursor::Nesting level(in, statement, "version blocks");
             block.key = key(in);
             block.children = children(in);
         } else if (TokenCursor::isKeyword(statement, "VALUE")) {

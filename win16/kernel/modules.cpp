@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/module_image.h"
 #include "kernel/trace.h"
 #include "win16/module_format.h"
 
@@ -80,6 +81,8 @@ extern "C" HINSTANCE LoadLibrary(LPCSTR fileName) {
         }
     }
 
+    if (auto defect = win16::moduleFileDefect(path))
+        return fail(11, std::string(fileName) + ": not a module: " + *defect);
     void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) return fail(11, std::string(fileName) + ": not a module: " + dlerror());
 

@@ -120,4 +120,24 @@ TEST(Lexer, ErrorsNameFileAndLine) {
     }
 }
 
+TEST(Lexer, DefinesNestAtMost256Deep) {
+    // NAME1 stands for NAME2, which stands for NAME3, ..., down to a number.
+    auto chain = [](int depth) {
+        std::string text;
+        for (int i = 1; i < depth; ++i)
+            text += "#define NAME" + std::to_string(i) + " NAME" + std::to_string(i + 1) + "\n";
+        text += "#define NAME" + std::to_string(depth) + " 7\n";
+        return text + "1 X\nNAME1\n";
+    };
+    auto tokens = lex(chain(256)).tokens;
+    ASSERT_EQ(tokens.size(), 4u);
+    EXPECT_EQ(tokens[2].value, 7u);
+    for (int depth : {257, 100000}) {
+        SCOPED_TRACE(depth);
+        rc::Diagnostic error = lexError(chain(depth));
+        EXPECT_EQ(error.text(), "dir/app.rc:" + std::to_string(depth + 2) +
+                                    ": #define names nested more than 256 levels deep");
+    }
+}
+
 }  // namespace

@@ -84,4 +84,47 @@ TEST(TokenCursor, RefusesValuesThatDoNotFit) {
     }
 }
 
+// A hostile script once nested 100000 parentheses deep and overflowed the stack.
+TEST(TokenCursor, NestingIsBoundedAndTheRefusalNamesTheLine) {
+    auto nested = [](int levels, const std::string& open, const std::string& close) {
+        std::string text = "\n\n";
+        for (int i = 0; i < levels; ++i) text += open;
+        text += "1";
+        for (int i = 0; i < levels; ++i) text += close;
+        return text;
+    };
+    struct Case {
+        const char* name;
+        std::string source;
+        uint32_t value;  // when accepted
+    };
+    const Case accepted[] = {
+        {"256 parentheses", nested(256, "(", ")"), 1},
+        {"256 complements", nested(256, "~", ""), 1},
+        {"256 negations", nested(256, "-", ""), 1},
+    };
+    for (const Case& c : accepted) {
+        SCOPED_TRACE(c.name);
+        auto in = cursor(c.source);
+        EXPECT_EQ(in.number(), c.value);
+        EXPECT_TRUE(in.atEnd());
+    }
+    const Case refused[] = {
+        {"257 parentheses", nested(257, "(", ")"), 0},
+        {"100000 parentheses", nested(100000, "(", ")"), 0},
+        {"100000 complements", nested(100000, "~", ""), 0},
+        {"100000 mixed", nested(50000, "-(", ")"), 0},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        auto in = cursor(c.source);
+        try {
+            in.number();
+            ADD_FAILURE() << "no error";
+        } catch (const rc::CompileError& error) {
+            EXPECT_EQ(error.diagnostic().text(), "t.rc:3: expression nested more than 256 levels deep");
+        }
+    }
+}
+
 }  // namespace

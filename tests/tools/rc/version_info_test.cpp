@@ -81,4 +81,20 @@ TEST(VersionInfo, SyntaxErrors) {
     }
 }
 
+TEST(VersionInfo, BlocksNestAtMost256Deep) {
+    auto script = [](int depth) {
+        std::string text = "1 VERSIONINFO\nBEGIN\n";
+        for (int i = 0; i < depth; ++i) text += "BLOCK \"b\" BEGIN\n";
+        for (int i = 0; i < depth; ++i) text += "END\n";
+        return text + "END\n";
+    };
+    EXPECT_TRUE(rc::parseResourceScript(script(256), "v.rc", memoryFiles({})));
+    for (int depth : {257, 100000}) {
+        SCOPED_TRACE(depth);
+        auto refused = rc::parseResourceScript(script(depth), "v.rc", memoryFiles({}));
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().text(), "v.rc:259: version blocks nested more than 256 levels deep");
+    }
+}
+
 }  // namespace

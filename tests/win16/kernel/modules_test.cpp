@@ -18,6 +18,9 @@ std::vector<std::string> boxTexts() {
 TEST(LoadLibrary, RefusesWhatIsNoModule) {
     auto notAModule = std::filesystem::temp_directory_path() / "win16-not-a-module.mod";
     std::ofstream(notAModule) << "plain text\n";
+    auto cutModule = std::filesystem::temp_directory_path() / "win16-cut-module.mod";
+    std::filesystem::copy_file(TEST_MODULE_PATH, cutModule, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::resize_file(cutModule, 3000);  // its later segments now lie past the end
     struct Case {
         std::string path;
         HINSTANCE expected;
@@ -25,6 +28,7 @@ TEST(LoadLibrary, RefusesWhatIsNoModule) {
         {"/nonexistent/folder/Missing.mod", 2},
         {notAModule.string(), 11},
         {QM5_BIN_DIR "/libwin16.so", 11},  // a shared object, but without a module header
+        {cutModule.string(), 11},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(LoadLibrary(c.path.c_str()), c.expected) << c.path;
@@ -32,6 +36,7 @@ TEST(LoadLibrary, RefusesWhatIsNoModule) {
             << Win16LoadLibraryError();
     }
     std::filesystem::remove(notAModule);
+    std::filesystem::remove(cutModule);
 }
 
 using LoadedModule = TestModuleFixture;
