@@ -42,14 +42,16 @@ public:
     }
 
     Delivery deliver(uint32_t tick, std::span<uint8_t> rows) override {
-        advanceTo(tick * 1000.0 / fps_);
+        double ms = tick * 1000.0 / fps_;
+        advanceTo(ms);
         if (shownCount_ <= uint64_t(skip_)) return Delivery::NoFrameYet;
         // Only the frame shown is converted: those passed over on the way cost their decoding alone.
         if (convertedCount_ != shownCount_) {
             decoder_->convert(shown_.get(), rows);
             convertedCount_ = shownCount_;
         }
-        return ended_ ? Delivery::NoSignal : Delivery::Frame;
+        // The last frame ends when its own time is up, not when the decoder finds the end.
+        return ended_ && ms >= passEnd_ ? Delivery::NoSignal : Delivery::Frame;
     }
 
 private:
