@@ -106,6 +106,9 @@ public:
         : decoder_(std::move(decoder)), fps_(fps), skip_(request.skip), loop_(request.loop && !decoder_->live()),
           stallMs_(std::max(1000.0, 3 * decoder_->frameMs())),
           newest_(rowStride(decoder_->width()) * size_t(decoder_->height())), back_(newest_.size()) {
+        // The frame the open waited for is there at once, for a save straight after the open.
+        decoder_->convert(first.get(), newest_);
+        published_ = 1;
         thread_ = std::thread([this, frame = std::move(first)]() mutable { run(std::move(frame)); });
     }
     ~LiveFrames() override {
@@ -156,6 +159,7 @@ private:
             }
             double at = passStart + decoder_->timeOf(frame.get());
             passEnd = std::max(passEnd, at + decoder_->durationOf(frame.get()));
+            if (first) continue;
             if (!waitFor(at, start)) return;
             try {
                 decoder_->convert(frame.get(), back_);

@@ -71,7 +71,8 @@ inline bool run(std::vector<std::string> args) {
 class Background {
 public:
     Background() = default;
-    explicit Background(std::vector<std::string> args) {
+    // `passFd`, when given, is the child's descriptor 5 (for Xvfb -displayfd 5).
+    explicit Background(std::vector<std::string> args, int passFd = -1) {
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -79,6 +80,7 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (passFd >= 0) posix_spawn_file_actions_adddup2(&actions, passFd, 5);
         if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
         posix_spawn_file_actions_destroy(&actions);
     }
