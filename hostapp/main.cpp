@@ -13,6 +13,9 @@ namespace {
 constexpr const char* kModuleHelp =
     "The module file (default: the first acquisition module in --plugins, beside qm5host, "
     "then in ../lib/qm5capture/plugins)";
+constexpr const char* kSourceHelp =
+    "The video source: pattern (default), a BMP or PNG image, a video file, a stream's URL, "
+    "or a capture device (/dev/video0, v4l2:/dev/video0, x11grab::0.0, lavfi:testsrc2)";
 
 }  // namespace
 
@@ -58,7 +61,7 @@ int main(int argc, char** argv) {
 
     MciOptions mci;
     auto* mciCommand = app.add_subcommand("mci", "Send MCI command strings and show each result and reply");
-    mciCommand->add_option("--source", devices.source, "The video source: pattern (default) or an image file");
+    mciCommand->add_option("--source", devices.source, kSourceHelp);
     mciCommand->add_option("commands", mci.commands, "Command strings, each one argument")->required();
 
     AcquireOptions acquire;
@@ -69,7 +72,7 @@ int main(int argc, char** argv) {
     std::string press = "ok", device = "vorqm5";
     acquireCommand->add_option("--press", press, "The button pressed in the capture dialog: ok (default) or cancel")
         ->check(CLI::IsMember({"ok", "cancel"}, CLI::ignore_case));
-    acquireCommand->add_option("--source", devices.source, "The video source: pattern (default) or an image file");
+    acquireCommand->add_option("--source", devices.source, kSourceHelp);
     acquireCommand
         ->add_option("--device", device,
                      "vorqm5: the board and the overlay device (default); overlay: only the overlay device")

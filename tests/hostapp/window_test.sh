@@ -84,6 +84,22 @@ grep -q "^result: 0$" "$work/out" || fail "OK: $(cat "$work/out")"
 [ -s "$work/out.png" ] || fail "OK: no image written"
 grep -q "^wrote .* (768 x 576)$" "$work/out" || fail "OK: not the board's frame: $(cat "$work/out")"
 
+# A clip plays in the dialog: the screen changes while it is up, and OK takes a
+# frame of the clip's own size.
+ffmpeg -v error -f lavfi -i testsrc2=size=768x576:rate=25 -t 3 -c:v libx264 -pix_fmt yuv420p "$work/clip.mkv" ||
+  fail "clip: ffmpeg could not make it"
+watch_then_ok() {
+  ffmpeg -v error -y -f x11grab -i "$DISPLAY" -frames:v 1 "$work/screen1.bmp"
+  sleep 0.5
+  ffmpeg -v error -y -f x11grab -i "$DISPLAY" -frames:v 1 "$work/screen2.bmp"
+  click_ok
+}
+args=(acquire --window --source "$work/clip.mkv" -o "$work/clip.png")
+run_host watch_then_ok
+[ "$status" -eq 0 ] || fail "clip: exit status $status: $(cat "$work/err")"
+grep -q "^wrote .* (768 x 576)$" "$work/out" || fail "clip: not the clip's frame: $(cat "$work/out")"
+cmp -s "$work/screen1.bmp" "$work/screen2.bmp" && fail "clip: the video in the dialog does not play"
+
 run_with "$work/cancelled.png" press_escape
 [ "$status" -eq 1 ] || fail "Escape: exit status $status"
 grep -q "^result: 1$" "$work/out" || fail "Escape: $(cat "$work/out")"
