@@ -175,6 +175,8 @@ bool VideoDecoder::openSource(const VideoRequest& request, std::string* why) {
     codec_->thread_count = 0;
     codec_->pkt_timebase = stream->time_base;
     if (int error = avcodec_open2(codec_, codec, nullptr); error < 0) return *why = ffmpegReason(error), false;
+    const AVCodecDescriptor* described = avcodec_descriptor_get(parameters->codec_id);
+    lossyCodec_ = described && (described->props & AV_CODEC_PROP_LOSSY);
     AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
     if (rate.num > 0 && rate.den > 0) frameMs_ = std::clamp(1000.0 / av_q2d(rate), 1.0, 10000.0);
     return true;
@@ -278,12 +280,14 @@ void VideoDecoder::convert(const AVFrame* frame, std::span<uint8_t> rows) {
     if (!scaler_ || format != scalerFormat_ || frame->width != scalerWidth_ || frame->height != scalerHeight_ ||
         space != scalerSpace_ || int(fullRange) != scalerRange_) {
         sws_freeContext(scaler_);
-        // Exact arithmetic, so that a lossless RGB frame comes back as it was and
-        // the same frame always gives the same rows.
+        // Bit-exact always, so that the same frame gives the same rows on every
+        // machine. A lossless source also gets the most accurate rounding and
+        // full chroma; for a lossy codec that would cost about as much as its
+        // decoding, to change nothing its own error does not dwarf.
+        int flags = SWS_BICUBIC | SWS_BITEXACT;
+        if (rgb || !lossyCodec_) flags |= SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP;
         scaler_ = sws_getContext(frame->width, frame->height, format, placeWidth_, placeHeight_, AV_PIX_FMT_BGR24,
-                                 SWS_BICUBIC | SWS_BITEXACT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT |
-                                     SWS_FULL_CHR_H_INP,
-                                 nullptr, nullptr, nullptr);
+                                 flags, nullptr, nullptr, nullptr);
         if (!scaler_) throw std::bad_alloc();
         const int* toRgb = sws_getCoefficients(space);
         sws_setColorspaceDetails(scaler_, toRgb, fullRange ? 1 : 0, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,

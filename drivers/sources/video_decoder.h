@@ -73,6 +73,7 @@ private:
     std::vector<uint8_t> topDown_;  // the converted picture, top row first, bars and all
     int scalerFormat_ = -1, scalerWidth_ = 0, scalerHeight_ = 0, scalerSpace_ = -1, scalerRange_ = -1;
     bool live_ = false;
+    bool lossyCodec_ = true;
     bool draining_ = false;
     double frameMs_ = 40;
     int64_t firstPts_ = INT64_MIN, lastPts_ = INT64_MIN;
