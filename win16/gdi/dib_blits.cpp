@@ -68,9 +68,38 @@ extern "C" int16_t SetDIBitsToDevice(HDC dc, int16_t x, int16_t y, int16_t width
     if (!bitmapSizeAllowed(dibWidth, int32_t(std::min<int64_t>(numScans, INT32_MAX)), false, nullptr))
         return refuse("bitmap too large");
 
+    size_t stride = (size_t(dibWidth) * bitCount + 31) / 32 * 4;
+    const uint8_t* from = static_cast<const uint8_t*>(bits);
+    int32_t left = x + dest->origin.x, top = y + dest->origin.y;
+    int64_t firstScan = startScan, endScan = std::min<int64_t>(int64_t(startScan) + numScans, rows);
+    Surface& surface = *dest->surface;
+
+    // A 24-bit frame onto a colour surface, the video drivers' every frame, goes
+    // straight from the given rows: no packed copy, no decoding, no per-pixel colour fitting.
+    if (bitCount == 24 && !surface.monochrome) {
+        forEachBox(paintableArea(*dest), left, top, left + width, top + height,
+                   [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+                       int32_t sx1 = std::max(x1, left - int32_t(srcX)), sx2 = std::min(x2, left - srcX + dibWidth);
+                       if (sx1 >= sx2) return;
+                       for (int32_t dy = y1; dy < y2; ++dy) {
+                           int64_t fromBottom = int64_t(srcY) + (height - 1 - (dy - top));
+                           if (fromBottom < firstScan || fromBottom >= endScan) continue;
+                           size_t k = size_t(fromBottom - firstScan);
+                           const uint8_t* row = from + (topDown ? numScans - 1 - k : k) * stride;
+                           const uint8_t* in = row + size_t(srcX + (sx1 - left)) * 3;
+                           uint8_t* out = &surface.rgb[(size_t(dy) * size_t(surface.width) + size_t(sx1)) * 3];
+                           for (int32_t dx = sx1; dx < sx2; ++dx, in += 3, out += 3) {
+                               out[0] = in[2];
+                               out[1] = in[1];
+                               out[2] = in[0];
+                           }
+                       }
+                   });
+        return int16_t(numScans);
+    }
+
     // The packed copy holds exactly the rows given, bottom-up, so its row k is
     // the DIB's row startScan + k from the bottom.
-    size_t stride = (size_t(dibWidth) * bitCount + 31) / 32 * 4;
     size_t tableBytes = size_t(colours) * entrySize;
     std::vector<uint8_t> packed(headerSize + tableBytes + stride * numScans);
     std::memcpy(packed.data(), info, headerSize + tableBytes);
@@ -81,7 +110,6 @@ extern "C" int16_t SetDIBitsToDevice(HDC dc, int16_t x, int16_t y, int16_t width
         WORD scans = WORD(numScans);
         std::memcpy(packed.data() + offsetof(BITMAPCOREHEADER, bcHeight), &scans, sizeof scans);
     }
-    const uint8_t* from = static_cast<const uint8_t*>(bits);
     uint8_t* to = packed.data() + headerSize + tableBytes;
     for (size_t k = 0; k < numScans; ++k) {
         size_t given = topDown ? numScans - 1 - k : k;
@@ -91,9 +119,6 @@ extern "C" int16_t SetDIBitsToDevice(HDC dc, int16_t x, int16_t y, int16_t width
     std::optional<Surface> image = decodeDib(packed, &why);
     if (!image) return refuse(why);
 
-    int32_t left = x + dest->origin.x, top = y + dest->origin.y;
-    int64_t firstScan = startScan, endScan = std::min<int64_t>(int64_t(startScan) + numScans, rows);
-    Surface& surface = *dest->surface;
     forEachBox(paintableArea(*dest), left, top, left + width, top + height,
                [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
                    for (int32_t dy = y1; dy < y2; ++dy) {
