@@ -140,16 +140,19 @@ TEST_F(VideoSource, TheStandardSizeKeepsTheShapeBetweenBars) {
         const char* name;
         int width, height;
         int barRows, barColumns;  // at each edge
+        const char* aspect;       // the picture's shape where its pixels are not square
     } cases[] = {
-        {"wide.mkv", 320, 180, 72, 0},      // 16:9 in 768 x 576: 768 x 432
-        {"tall.mkv", 180, 320, 0, 222},     // 9:16: 324 x 576
-        {"four-three.mkv", 160, 120, 0, 0},  // fills the board
+        {"wide.mkv", 320, 180, 72, 0, nullptr},       // 16:9 in 768 x 576: 768 x 432
+        {"tall.mkv", 180, 320, 0, 222, nullptr},      // 9:16: 324 x 576
+        {"four-three.mkv", 160, 120, 0, 0, nullptr},  // fills the board
+        {"wide-pixels.mkv", 160, 120, 72, 0, "16:9"},  // 160 x 120 pixels shown 16:9 wide
     };
     const int W = 768, H = 576;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(clips::makeClip(folder_ / c.name, c.width, c.height, 2, 25, clips::numberedFrame,
-                                    {"-c:v", "ffv1", "-pix_fmt", "bgr0"}));
+        std::vector<std::string> encode = {"-c:v", "ffv1", "-pix_fmt", "bgr0"};
+        if (c.aspect) encode.insert(encode.end(), {"-aspect", c.aspect});
+        ASSERT_TRUE(clips::makeClip(folder_ / c.name, c.width, c.height, 2, 25, clips::numberedFrame, encode));
         VideoRequest request;
         request.standardSize = true;
         request.boardWidth = W, request.boardHeight = H;
