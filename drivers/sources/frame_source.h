@@ -28,7 +28,8 @@ public:
     virtual int height() const = 0;
     virtual int framesPerSecond() const = 0;
     // Writes frame `frame` into `rows`, which holds rowStride(width()) * height()
-    // bytes. The same number always gives the same pixels.
+    // bytes. For a synthetic source the same number always gives the same
+    // pixels; a video source writes the frame it has at the moment.
     virtual void render(uint32_t frame, std::span<uint8_t> rows) const = 0;
     // The frame to show at the device's tick `tick`, tick / framesPerSecond()
     // seconds after the source was opened. The device passes the same `rows` at

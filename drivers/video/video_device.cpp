@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "drivers/sources/still_image.h"
-#include "sources/video_source.h"
 #include "drivers/sources/test_pattern.h"
 #include "drivers/video/frame_file.h"
 #include "drivers/video/video_window.h"
+#include "sources/video_source.h"
 #include "win16/mmsystem.h"
 
 namespace drivers::video {
