@@ -3,12 +3,14 @@
 
 #include "commands.h"
 #include "drivers.h"
+#include "interrupt.h"
 #include "win16/mci_driver.h"
 
 namespace qm5host {
 
 bool installDevices(const DeviceOptions& options, std::ostream& err) {
     registerStandardDrivers();
+    setVideoInterruptCheck(interruptRequested);
     if (options.settings.empty()) {
         installDefaultDevices();
     } else {

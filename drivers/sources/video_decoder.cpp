@@ -25,6 +25,13 @@ namespace {
 // As for still images: what the 16-bit windows and DIB calls can address.
 constexpr int kLargestSide = 8192;
 
+std::atomic<bool (*)()> interruptCheck{nullptr};
+
+bool interruptRequested() {
+    bool (*requested)() = interruptCheck.load();
+    return requested && requested();
+}
+
 int64_t steadyNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -104,6 +111,8 @@ std::string sizeRefusal(int width, int height) {
 
 }  // namespace
 
+void setInterruptCheck(bool (*requested)()) { interruptCheck.store(requested); }
+
 void FrameDeleter::operator()(AVFrame* frame) const { av_frame_free(&frame); }
 
 FramePtr allocateFrame() {
@@ -114,7 +123,7 @@ FramePtr allocateFrame() {
 
 int VideoDecoder::interrupted(void* self) {
     auto* decoder = static_cast<VideoDecoder*>(self);
-    if (decoder->stopped_) return 1;
+    if (decoder->stopped_ || interruptRequested()) return 1;
     int64_t deadline = decoder->deadline_;
     return deadline != 0 && steadyNs() > deadline;
 }
@@ -136,7 +145,8 @@ std::unique_ptr<VideoDecoder> VideoDecoder::open(const VideoRequest& request, AV
     }
     if (opened) opened = decoder->placeOutput(request, first, &reason);
     if (!opened) {
-        if (late()) reason = "no frame came within " + std::to_string(std::max(1, request.timeoutSeconds)) + " s";
+        if (interruptRequested()) reason = "given up on request";
+        else if (late()) reason = "no frame came within " + std::to_string(std::max(1, request.timeoutSeconds)) + " s";
         *why = request.source + ": " + reason;
         return nullptr;
     }

@@ -25,6 +25,10 @@ struct VideoRequest {
     int timeoutSeconds = 5;                   // for the open and the first frame
 };
 
+// A host's wish to give up (Ctrl-C), asked by every open and read in progress,
+// so that a stalled stream or device keeps nobody waiting. Null for none.
+void setInterruptCheck(bool (*requested)());
+
 // Opens the source and decodes its first frame within the request's timeout;
 // null, with the source and FFmpeg's reason in `why`, when it cannot.
 std::unique_ptr<FrameSource> openVideoSource(const VideoRequest& request, int framesPerSecond, std::string* why);

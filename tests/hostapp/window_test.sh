@@ -9,6 +9,7 @@ work=$(mktemp -d)
 xvfb_pid=
 host_pid=
 cleanup() {
+  [ -n "${sender_pid:-}" ] && kill "$sender_pid" 2>/dev/null
   [ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   rm -rf "$work"
@@ -112,6 +113,27 @@ run_with "$work/interrupted.png" interrupt
 [ "$status" -eq 1 ] || fail "Ctrl-C: exit status $status: $(cat "$work/err")"
 grep -q "^result: 1$" "$work/out" || fail "Ctrl-C: $(cat "$work/out")"
 [ ! -e "$work/interrupted.png" ] || fail "Ctrl-C: an image was written"
+
+# Ctrl-C also ends a capture from a live stream that has stalled: the sender
+# stops while the dialog is up.
+sender_pid=
+port=$(python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+ffmpeg -v error -re -f lavfi -i testsrc2=size=768x576:rate=25 -c:v libx264 -g 10 -tune zerolatency \
+  -f mpegts "udp://127.0.0.1:$port?pkt_size=1316" &
+sender_pid=$!
+stall_then_interrupt() {
+  if [ -n "$sender_pid" ]; then
+    kill "$sender_pid"
+    wait "$sender_pid" 2>/dev/null
+    sender_pid=
+    sleep 1.5
+  fi
+  kill -INT "$host_pid"
+}
+args=(acquire --window --source "udp://127.0.0.1:$port" -o "$work/stalled.png")
+run_host stall_then_interrupt
+[ "$status" -eq 1 ] || fail "stalled stream, Ctrl-C: exit status $status: $(cat "$work/err")"
+[ ! -e "$work/stalled.png" ] || fail "stalled stream, Ctrl-C: an image was written"
 
 # The About box closes on a right click and on Enter.
 right_click() { xdotool mousemove 512 384 click 3; }
