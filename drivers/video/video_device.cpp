@@ -1,5 +1,7 @@
 #include "drivers/video/video_device.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -204,8 +206,11 @@ private:
 };
 
 // A BMP or PNG file, told by its first bytes, is a still image as before; anything
-// else goes to FFmpeg.
+// else goes to FFmpeg. Only a regular file is read here: a device node or a pipe
+// may block or start capturing on a read.
 bool isStillImage(const std::string& path) {
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
     std::ifstream in(path, std::ios::binary);
     char head[8] = {};
     if (!in.read(head, sizeof head) && in.gcount() < 2) return false;
