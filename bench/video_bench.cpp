@@ -103,7 +103,8 @@ void LiveVideoFrame(benchmark::State& state) {
     unlink(clip.c_str());
     rmdir(folder);
 }
-BENCHMARK(LiveVideoFrame)->Unit(benchmark::kMillisecond);
+// The decoder has threads of its own: the CPU column counts the whole process.
+BENCHMARK(LiveVideoFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void SavePalFrame(benchmark::State& state) {
     registerStandardDrivers();
