@@ -182,6 +182,20 @@ TEST_F(VideoSource, TheStandardSizeKeepsTheShapeBetweenBars) {
     }
 }
 
+// A device of libavdevice's, FORMAT:NAME; lavfi needs no hardware.
+TEST_F(VideoSource, ACaptureDeviceIsNamedFormatColonName) {
+    VideoRequest request;
+    request.source = "lavfi:testsrc2=size=96x64:rate=25";
+    std::string why;
+    auto source = openVideoSource(request, kBoardFps, &why);
+    ASSERT_TRUE(source) << why;
+    EXPECT_EQ(source->width(), 96);
+    EXPECT_EQ(source->height(), 64);
+    std::vector<uint8_t> rows(source->frameBytes(), 0x55);
+    EXPECT_EQ(source->deliver(0, rows), Delivery::Frame) << "the frame the open waited for is not there";
+    EXPECT_FALSE(rows == std::vector<uint8_t>(rows.size(), 0x55));
+}
+
 TEST_F(VideoSource, WhatCannotBeOpenedIsRefusedWithItsReason) {
     ASSERT_TRUE(clips::run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=duration=0.2",
                             (folder_ / "sound.wav").string()}));
