@@ -3,17 +3,22 @@
 //
 // LiveFrame: what the board does for each frame shown: render the test pattern
 // and draw it with SetDIBitsToDevice into a shown child window of a host window.
+// LiveVideoFrame: the same for a 768 x 576, 25 fps H.264 clip (made by ffmpeg
+// at the start): the next frame decoded, converted to 24-bit rows and drawn.
 // SavePalFrame: "save q FILE" through mciSendString, the new file written,
 // synced to disk and renamed into place.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "drivers/drivers.h"
 #include "sources/test_pattern.h"
+#include "sources/video_source.h"
 #include "win16/mci_driver.h"
 #include "win16/mmsystem.h"
 #include "win16/windows.h"
@@ -50,6 +55,56 @@ void LiveFrame(benchmark::State& state) {
     FreeProcInstance(wc.lpfnWndProc);
 }
 BENCHMARK(LiveFrame)->Unit(benchmark::kMillisecond);
+
+void LiveVideoFrame(benchmark::State& state) {
+    char folder[] = "/tmp/qm5-video-bench-XXXXXX";
+    if (!mkdtemp(folder)) {
+        state.SkipWithError("no scratch folder");
+        return;
+    }
+    std::string clip = std::string(folder) + "/clip.mp4";
+    std::string make = "ffmpeg -v error -f lavfi -i testsrc2=size=768x576:rate=25 -t 20 -c:v libx264 "
+                       "-pix_fmt yuv420p " + clip;
+    drivers::sources::VideoRequest request;
+    request.source = clip;
+    std::string why;
+    std::unique_ptr<drivers::sources::FrameSource> source;
+    if (std::system(make.c_str()) == 0) source = drivers::sources::openVideoSource(request, 25, &why);
+    if (!source) {
+        state.SkipWithError(("the clip cannot be made or opened: " + why).c_str());
+    } else {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = MakeProcInstance(DefWindowProc, 0);
+        wc.lpszClassName = "VideoBenchClip";
+        RegisterClass(&wc);
+        HWND host = CreateWindow("VideoBenchClip", "host", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, 0, 0, 0, nullptr);
+        HWND video = CreateWindow("VideoBenchClip", "", WS_CHILD | WS_VISIBLE, 16, 12, 768, 576, host, 1, 0, nullptr);
+        std::vector<uint8_t> rows(source->frameBytes());
+        BITMAPINFOHEADER info{};
+        info.biSize = sizeof info;
+        info.biWidth = 768;
+        info.biHeight = 576;
+        info.biPlanes = 1;
+        info.biBitCount = 24;
+        uint32_t tick = 0;
+        for (auto _ : state) {
+            source->deliver(tick++, rows);  // the clip plays round
+            HDC dc = GetDC(video);
+            int16_t drawn = SetDIBitsToDevice(dc, 0, 0, 768, 576, 0, 0, 0, 576, rows.data(),
+                                              reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS);
+            ReleaseDC(video, dc);
+            benchmark::DoNotOptimize(drawn);
+        }
+        source.reset();
+        DestroyWindow(host);
+        UnregisterClass("VideoBenchClip", 0);
+        FreeProcInstance(wc.lpfnWndProc);
+    }
+    unlink(clip.c_str());
+    rmdir(folder);
+}
+// The decoder has threads of its own: the CPU column counts the whole process.
+BENCHMARK(LiveVideoFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void SavePalFrame(benchmark::State& state) {
     registerStandardDrivers();

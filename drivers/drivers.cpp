@@ -3,6 +3,7 @@
 #include "drivers/scripted_driver.h"
 #include "overlay/overlay_driver.h"
 #include "qm5/qm5_driver.h"
+#include "sources/video_source.h"
 #include "win16/mci_driver.h"
 
 void registerStandardDrivers() {
@@ -15,3 +16,5 @@ void installDefaultDevices() {
     win16::mci::setDeviceType("vorqm5", "qm5");
     win16::mci::setDeviceType("overlay", "overlay");
 }
+
+void setVideoInterruptCheck(bool (*requested)()) { drivers::sources::setInterruptCheck(requested); }

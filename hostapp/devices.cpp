@@ -2,6 +2,7 @@
 #include <ostream>
 
 #include "drivers/drivers.h"
+#include "interrupt.h"
 #include "qm5host/devices.h"
 #include "win16/mci_driver.h"
 
@@ -9,6 +10,7 @@ namespace qm5host {
 
 bool installDevices(const DeviceOptions& options, std::ostream& err) {
     registerStandardDrivers();
+    setVideoInterruptCheck(interruptRequested);
     if (options.settings.empty()) {
         installDefaultDevices();
     } else {

@@ -16,6 +16,9 @@ using namespace qm5host;
 constexpr const char* kModuleHelp =
     "The module file (default: the first acquisition module in --plugins, beside qm5host, "
     "then in ../lib/qm5capture/plugins)";
+constexpr const char* kSourceHelp =
+    "The video source: pattern (default), a BMP or PNG image, a video file, a stream's URL, "
+    "or a capture device (/dev/video0, v4l2:/dev/video0, x11grab::0.0, lavfi:testsrc2)";
 constexpr const char* kScreenHelp = "The screen size, WIDTHxHEIGHT (default 1024x768)";
 
 // Everything the command line can say, and the subcommand it chose.
@@ -93,7 +96,7 @@ void addAboutCommand(CommandLine& line) {
 
 void addMciCommand(CommandLine& line) {
     auto* command = line.app.add_subcommand("mci", "Send MCI command strings and show each result and reply");
-    command->add_option("--source", line.devices.source, "The video source: pattern (default) or an image file");
+    command->add_option("--source", line.devices.source, kSourceHelp);
     command->add_option("commands", line.mci.commands, "Command strings, each one argument")->required();
     line.mciCommand = command;
 }
@@ -106,7 +109,7 @@ void addAcquireCommand(CommandLine& line) {
     // In any case; the transform leaves the word as the list spells it.
     command->add_option("--press", line.press, "The button pressed in the capture dialog: ok (default) or cancel")
         ->transform(CLI::IsMember({"ok", "cancel"}, CLI::ignore_case));
-    command->add_option("--source", line.devices.source, "The video source: pattern (default) or an image file");
+    command->add_option("--source", line.devices.source, kSourceHelp);
     command
         ->add_option("--device", line.device,
                      "vorqm5: the board and the overlay device (default); overlay: only the overlay device")

@@ -85,7 +85,8 @@ void describeOptions(Handle& h) {
     SANE_Option_Descriptor& source = h.options[OptSource];
     source.name = "source";
     source.title = "Video source";
-    source.desc = "The video the board shows: \"pattern\" for its test pattern, or the path of a 24-bit BMP or PNG image";
+    source.desc = "The video the board shows: \"pattern\" for its test pattern, a 24-bit BMP or PNG image, a video "
+                  "file, a stream's URL, or a capture device (/dev/video0, v4l2:/dev/video0, x11grab::0.0)";
     source.type = SANE_TYPE_STRING;
     source.size = kSourceSize;
     source.cap = SANE_CAP_SOFT_SELECT | SANE_CAP_SOFT_DETECT;

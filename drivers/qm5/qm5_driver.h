@@ -4,7 +4,8 @@
 namespace drivers::qm5 {
 
 // Options of its settings section: standard=pal|ntsc (PAL 768 x 576 at 25 frames
-// a second by default, NTSC 640 x 480 at 30), source=pattern|PATH.
+// a second by default, NTSC 640 x 480 at 30), and the video source's options
+// (source=, size=, loop=, skip=, timeout=; see video/video_device.h).
 void registerDriver();
 
 }  // namespace drivers::qm5

@@ -1,4 +1,5 @@
-// Where the drivers' video comes from: a source renders numbered frames.
+// Where the drivers' video comes from: a synthetic source renders numbered
+// frames on demand; a video source hands over the frame it has for the moment.
 //
 // A frame is held as the pixel rows of a 24-bit DIB: the bottom row first,
 // blue, green, red per pixel, each row padded to a multiple of 4 bytes. So the
@@ -13,6 +14,13 @@ namespace drivers::sources {
 
 inline size_t rowStride(int width) { return (size_t(width) * 3 + 3) / 4 * 4; }
 
+// What a source had for the device at one of its ticks.
+enum class Delivery {
+    Frame,       // `rows` hold the frame to show
+    NoFrameYet,  // nothing to show yet: `rows` are as they were
+    NoSignal,    // the source stalled or ended: `rows` hold its last frame
+};
+
 class FrameSource {
 public:
     virtual ~FrameSource() = default;
@@ -20,8 +28,16 @@ public:
     virtual int height() const = 0;
     virtual int framesPerSecond() const = 0;
     // Writes frame `frame` into `rows`, which holds rowStride(width()) * height()
-    // bytes. The same number always gives the same pixels.
+    // bytes. For a synthetic source the same number always gives the same
+    // pixels; a video source writes the frame it has at the moment.
     virtual void render(uint32_t frame, std::span<uint8_t> rows) const = 0;
+    // The frame to show at the device's tick `tick`, tick / framesPerSecond()
+    // seconds after the source was opened. The device passes the same `rows` at
+    // every call, so a source may leave them alone while its frame is unchanged.
+    virtual Delivery deliver(uint32_t tick, std::span<uint8_t> rows) {
+        render(tick, rows);
+        return Delivery::Frame;
+    }
 
     size_t frameBytes() const { return rowStride(width()) * size_t(height()); }
 };

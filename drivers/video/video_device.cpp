@@ -1,6 +1,11 @@
 #include "video/video_device.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <new>
 #include <vector>
 
@@ -8,6 +13,7 @@
 #include "sources/test_pattern.h"
 #include "video/frame_file.h"
 #include "video/video_window.h"
+#include "sources/video_source.h"
 #include "win16/mmsystem.h"
 
 namespace drivers::video {
@@ -91,6 +97,7 @@ private:
                 HWND window = ensureWindow();
                 if (!window) return MCIERR_OUT_OF_MEMORY;
                 ShowWindow(window, isKeyword(w[1], "show") ? SW_SHOW : SW_HIDE);
+                paintedTick_ = -1;
                 return 0;
             }
             if (are({"handle", "default"})) return backToDefault();
@@ -100,7 +107,11 @@ private:
             if (w.empty() || w[0].empty()) return kDibBadParameters;
             // The file name alone: the bitmap form keywords of other drivers mean nothing here.
             if (w.size() > 1) return MCIERR_UNRECOGNIZED_KEYWORD;
-            return saveFrame(w[0], width(), height(), currentFrame());
+            // What the window shows is what is saved: a frame is fetched only
+            // when none is on the screen.
+            if (!drawn()) refresh();
+            if (!hasFrame_) return kDibCannotWrite;
+            return saveFrame(w[0], width(), height(), rows_);
         }
         if (command.verb == "close") {
             // The windows and the timer go with the device, which MMSYSTEM destroys now.
@@ -132,31 +143,49 @@ private:
 
     void attach(HWND window) {
         if (current_ && current_ != window) KillTimer(current_, kFrameTimer);
+        if (current_ != window) paintedTick_ = -1;
         current_ = window;
         SetTimer(window, kFrameTimer, UINT(1000 / source_->framesPerSecond()), FARPROC{0});
     }
 
-    std::span<const uint8_t> currentFrame() {
-        if (rendered_ != int64_t(frame_)) {
-            source_->render(frame_, rows_);
-            rendered_ = frame_;
-        }
-        return rows_;
+    // The rows are the shown window's last painted frame, and stay so until it paints again.
+    bool drawn() const { return paintedTick_ >= 0 && current_ && IsWindowVisible(current_); }
+
+    // The source's frame for the current tick into the rows, once a tick.
+    void refresh() {
+        if (fetchedTick_ == int64_t(tick_)) return;
+        delivery_ = source_->deliver(tick_, rows_);
+        fetchedTick_ = tick_;
+        if (delivery_ != sources::Delivery::NoFrameYet) hasFrame_ = true;
     }
 
+    // A tick only marks the window for painting: ticks that come while a paint
+    // is still pending merge into it, and the paint shows the newest frame, so
+    // frames that cannot be drawn in time are dropped rather than queued.
     void timerFired(HWND window) override {
         if (window != current_) return;
-        ++frame_;
+        ++tick_;
         if (IsWindowVisible(window)) InvalidateRect(window, nullptr, FALSE);
     }
 
     void paint(HWND window) override {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(window, &ps);
-        std::span<const uint8_t> rows = currentFrame();
-        SetDIBitsToDevice(dc, 0, 0, int16_t(width()), int16_t(height()), 0, 0, 0, UINT(height()), rows.data(),
+        refresh();
+        SetDIBitsToDevice(dc, 0, 0, int16_t(width()), int16_t(height()), 0, 0, 0, UINT(height()), rows_.data(),
                           reinterpret_cast<const BITMAPINFO*>(&info_), DIB_RGB_COLORS);
+        if (delivery_ != sources::Delivery::Frame) markNoSignal(dc);
+        if (window == current_) paintedTick_ = tick_;
         EndPaint(window, &ps);
+    }
+
+    // On the screen only: the rows, and so a save, keep the last good frame.
+    static void markNoSignal(HDC dc) {
+        static constexpr char kMark[] = "No signal";
+        SetBkMode(dc, OPAQUE);
+        SetBkColor(dc, RGB(0, 0, 0));
+        SetTextColor(dc, RGB(255, 255, 255));
+        TextOut(dc, 8, 8, kMark, int16_t(sizeof kMark - 1));
     }
 
     void windowDestroyed(HWND window) override {
@@ -169,10 +198,60 @@ private:
     std::unique_ptr<sources::FrameSource> source_;
     std::vector<uint8_t> rows_;
     BITMAPINFOHEADER info_{};
-    uint32_t frame_ = 0;
-    int64_t rendered_ = -1;
+    uint32_t tick_ = 0;
+    int64_t fetchedTick_ = -1, paintedTick_ = -1;
+    sources::Delivery delivery_ = sources::Delivery::NoFrameYet;
+    bool hasFrame_ = false;
     HWND child_ = 0, popup_ = 0, current_ = 0;
 };
+
+// A BMP or PNG file, told by its first bytes, is a still image as before; anything
+// else goes to FFmpeg. Only a regular file is read here: a device node or a pipe
+// may block or start capturing on a read.
+bool isStillImage(const std::string& path) {
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    std::ifstream in(path, std::ios::binary);
+    char head[8] = {};
+    if (!in.read(head, sizeof head) && in.gcount() < 2) return false;
+    static constexpr char kPngSignature[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1A', '\n'};
+    return (head[0] == 'B' && head[1] == 'M') || std::memcmp(head, kPngSignature, 8) == 0;
+}
+
+bool readNumber(const std::string& name, const std::string& text, int low, int high, int* value, std::string* why) {
+    char* end = nullptr;
+    long number = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || number < low || number > high) {
+        *why = name + "=" + text + " is not a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+        return false;
+    }
+    *value = int(number);
+    return true;
+}
+
+// source=, size=source|standard, loop=yes|no, skip=FRAMES, timeout=SECONDS.
+bool readVideoOptions(const std::map<std::string, std::string>& options, sources::VideoRequest* request,
+                      std::string* why) {
+    auto option = [&](const char* name) -> const std::string* {
+        auto it = options.find(name);
+        return it == options.end() ? nullptr : &it->second;
+    };
+    if (const std::string* source = option("source")) request->source = *source;
+    if (const std::string* size = option("size")) {
+        if (isKeyword(*size, "standard")) request->standardSize = true;
+        else if (!isKeyword(*size, "source")) return *why = "size=" + *size + " is neither source nor standard", false;
+    }
+    if (const std::string* loop = option("loop")) {
+        if (isKeyword(*loop, "no")) request->loop = false;
+        else if (!isKeyword(*loop, "yes")) return *why = "loop=" + *loop + " is neither yes nor no", false;
+    }
+    if (const std::string* skip = option("skip"); skip && !readNumber("skip", *skip, 0, 100000, &request->skip, why))
+        return false;
+    if (const std::string* timeout = option("timeout");
+        timeout && !readNumber("timeout", *timeout, 1, 3600, &request->timeoutSeconds, why))
+        return false;
+    return true;
+}
 
 // The words an open may carry besides those MMSYSTEM has read for the driver.
 DWORD checkOpenWords(const std::vector<std::string>& words) {
@@ -193,10 +272,15 @@ DWORD checkOpenWords(const std::vector<std::string>& words) {
 std::unique_ptr<sources::FrameSource> sourceFromOptions(const VideoProfile& profile,
                                                         const std::map<std::string, std::string>& options,
                                                         std::string* why) {
-    auto it = options.find("source");
-    if (it == options.end() || it->second.empty() || isKeyword(it->second, "pattern"))
+    sources::VideoRequest request;
+    if (!readVideoOptions(options, &request, why)) return nullptr;
+    const std::string& source = request.source;
+    if (source.empty() || isKeyword(source, "pattern"))
         return sources::makeTestPattern(profile.width, profile.height, profile.framesPerSecond);
-    return sources::loadStillImage(it->second, profile.framesPerSecond, why);
+    if (isStillImage(source)) return sources::loadStillImage(source, profile.framesPerSecond, why);
+    request.boardWidth = profile.width;
+    request.boardHeight = profile.height;
+    return sources::openVideoSource(request, profile.framesPerSecond, why);
 }
 
 DWORD openVideoDevice(const VideoProfile& profile, std::unique_ptr<sources::FrameSource> source,

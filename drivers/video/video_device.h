@@ -6,7 +6,7 @@
 //   status A window handle         the video window's handle in decimal
 //   window A state show|hide
 //   window A handle default        the video goes back to the device's own popup
-//   save A FILE                    the current frame as a 24-bit bitmap file
+//   save A FILE                    the frame the window shows as a 24-bit bitmap file
 //   close A
 #pragma once
 
@@ -26,8 +26,10 @@ struct VideoProfile {
     int width, height, framesPerSecond;  // of the test pattern
 };
 
-// The source the `source` option names: "pattern" (the default when absent) or
-// the path of a still image. Null with the reason when it cannot be used.
+// The source the options name: source= "pattern" (the default when absent), a
+// 24-bit BMP or PNG file, or any video FFmpeg reads (a file, a URL, FORMAT:NAME,
+// /dev/videoN), with size=source|standard, loop=yes|no, skip=FRAMES and
+// timeout=SECONDS for video. Null with the reason when it cannot be used.
 std::unique_ptr<sources::FrameSource> sourceFromOptions(const VideoProfile& profile,
                                                         const std::map<std::string, std::string>& options,
                                                         std::string* why);

@@ -23,6 +23,7 @@ end_process() {
   wait "$pid" 2>/dev/null
 }
 cleanup() {
+  end_process "${sender_pid:-}"
   end_process "$host_pid"
   end_process "$xvfb_pid"
   rm -rf "$work"
@@ -99,6 +100,22 @@ grep -q "^result: 0$" "$work/out" || fail "OK: $(cat "$work/out")"
 [ -s "$work/out.png" ] || fail "OK: no image written"
 grep -q "^wrote .* (768 x 576)$" "$work/out" || fail "OK: not the board's frame: $(cat "$work/out")"
 
+# A clip plays in the dialog: the screen changes while it is up, and OK takes a
+# frame of the clip's own size.
+ffmpeg -v error -f lavfi -i testsrc2=size=768x576:rate=25 -t 3 -c:v libx264 -pix_fmt yuv420p "$work/clip.mkv" ||
+  fail "clip: ffmpeg could not make it"
+watch_then_ok() {
+  ffmpeg -v error -y -f x11grab -i "$DISPLAY" -frames:v 1 "$work/screen1.bmp"
+  sleep 0.5
+  ffmpeg -v error -y -f x11grab -i "$DISPLAY" -frames:v 1 "$work/screen2.bmp"
+  click_ok
+}
+args=(acquire --window --source "$work/clip.mkv" -o "$work/clip.png")
+run_host watch_then_ok
+[ "$status" -eq 0 ] || fail "clip: exit status $status: $(cat "$work/err")"
+grep -q "^wrote .* (768 x 576)$" "$work/out" || fail "clip: not the clip's frame: $(cat "$work/out")"
+cmp -s "$work/screen1.bmp" "$work/screen2.bmp" && fail "clip: the video in the dialog does not play"
+
 run_with "$work/cancelled.png" press_escape
 [ "$status" -eq 1 ] || fail "Escape: exit status $status"
 grep -q "^result: 1$" "$work/out" || fail "Escape: $(cat "$work/out")"
@@ -130,6 +147,27 @@ grep -q "^result: 1$" "$work/out" || fail "slow frames, SIGTERM: $(cat "$work/ou
 [ ! -e "$work/slow-terminated.png" ] || fail "slow frames, SIGTERM: an image was written"
 ls "$work" | grep -q "slow-.*png" && fail "slow frames: a temporary file was left"
 settings=()
+
+# Ctrl-C also ends a capture from a live stream that has stalled: the sender
+# stops while the dialog is up.
+sender_pid=
+port=$(python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+ffmpeg -v error -re -f lavfi -i testsrc2=size=768x576:rate=25 -c:v libx264 -g 10 -tune zerolatency \
+  -f mpegts "udp://127.0.0.1:$port?pkt_size=1316" &
+sender_pid=$!
+stall_then_interrupt() {
+  if [ -n "$sender_pid" ]; then
+    kill "$sender_pid"
+    wait "$sender_pid" 2>/dev/null
+    sender_pid=
+    sleep 1.5
+  fi
+  kill -INT "$host_pid"
+}
+args=(acquire --window --source "udp://127.0.0.1:$port" -o "$work/stalled.png")
+run_host stall_then_interrupt
+[ "$status" -eq 1 ] || fail "stalled stream, Ctrl-C: exit status $status: $(cat "$work/err")"
+[ ! -e "$work/stalled.png" ] || fail "stalled stream, Ctrl-C: an image was written"
 
 # The About box closes on a right click and on Enter.
 right_click() { xdotool mousemove 512 384 click 3; }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "image_writers.h"
+#include "video_clips.h"
 
 namespace {
 
@@ -207,6 +208,30 @@ TEST_F(ScanimageTest, AnImageSourceComesBackPixelForPixelInEveryFormat) {
         EXPECT_EQ(got->height, 480);
         EXPECT_TRUE(got->pixels == source.pixels);
     }
+    EXPECT_TRUE(tmpIsEmpty());
+}
+
+TEST_F(ScanimageTest, AVideoClipGivesOneOfItsFramesExactly) {
+    ASSERT_TRUE(clips::makeClip(root_ / "clip.mkv", 640, 480, 5, 10, clips::numberedFrame,
+                                {"-c:v", "ffv1", "-pix_fmt", "bgr0"}));
+    ASSERT_EQ(scanimage("-d qm5 --source '" + (root_ / "clip.mkv").string() + "' --format=pnm", root_ / "out.pnm"), 0)
+        << text("stderr");
+    auto got = decodePnm(readFile(root_ / "out.pnm"));
+    ASSERT_TRUE(got);
+    ASSERT_EQ(got->width, 640);
+    ASSERT_EQ(got->height, 480);
+    bool aFrameOfTheClip = false;
+    const size_t stride = clips::rowStride(640);
+    for (int n = 0; n < 5 && !aFrameOfTheClip; ++n) {
+        std::vector<uint8_t> rows = clips::numberedFrame(640, 480, n), rgb;
+        for (int y = 479; y >= 0; --y)
+            for (int x = 0; x < 640; ++x) {
+                const uint8_t* p = &rows[size_t(y) * stride + size_t(x) * 3];
+                rgb.insert(rgb.end(), {p[2], p[1], p[0]});
+            }
+        aFrameOfTheClip = rgb == got->pixels;
+    }
+    EXPECT_TRUE(aFrameOfTheClip) << "the scan is none of the clip's frames";
     EXPECT_TRUE(tmpIsEmpty());
 }
 

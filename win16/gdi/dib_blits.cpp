@@ -1,8 +1,9 @@
 // SetDIBitsToDevice: device-independent bits straight onto a DC, as the video
 // drivers draw their frames.
 //
-// The rows given are packed into a DIB of their own and decoded by the same
-// decoder as BITMAP resources, so both read DIBs alike.
+// 24-bit rows onto a colour surface are copied straight across; any other DIB is
+// packed into one of its own and decoded by the same decoder as BITMAP
+// resources, so both read DIBs alike.
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -110,6 +111,34 @@ void drawScans(DCObject& dest, const Placement& at, const Scans& scans) {
                });
 }
 
+// A 24-bit frame onto a colour surface, the video drivers' every frame, goes
+// straight from the given rows: no packed copy, no decoding, no per-pixel
+// colour fitting.
+void drawRgbRows(DCObject& dest, const Placement& at, const DibHeader& shape, const uint8_t* bits, UINT numScans,
+                 int64_t first, int64_t end) {
+    size_t stride = qm5::bmp::rowStride(shape.width, 24);
+    int32_t left = at.x + dest.origin.x, top = at.y + dest.origin.y;
+    Surface& surface = *dest.surface;
+    forEachBox(paintableArea(dest), left, top, left + at.width, top + at.height,
+               [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+                   int32_t sx1 = std::max(x1, left - at.srcX), sx2 = std::min(x2, left - at.srcX + shape.width);
+                   if (sx1 >= sx2) return;
+                   for (int32_t dy = y1; dy < y2; ++dy) {
+                       int64_t fromBottom = int64_t(at.srcY) + (at.height - 1 - (dy - top));
+                       if (fromBottom < first || fromBottom >= end) continue;
+                       size_t k = size_t(fromBottom - first);
+                       const uint8_t* row = bits + (shape.topDown() ? numScans - 1 - k : k) * stride;
+                       const uint8_t* in = row + size_t(at.srcX + (sx1 - left)) * 3;
+                       uint8_t* out = &surface.rgb[(size_t(dy) * size_t(surface.width) + size_t(sx1)) * 3];
+                       for (int32_t dx = sx1; dx < sx2; ++dx, in += 3, out += 3) {
+                           out[0] = in[2];
+                           out[1] = in[1];
+                           out[2] = in[0];
+                       }
+                   }
+               });
+}
+
 }  // namespace
 
 extern "C" int16_t SetDIBitsToDevice(HDC dc, int16_t x, int16_t y, int16_t width, int16_t height, int16_t srcX,
@@ -128,11 +157,15 @@ extern "C" int16_t SetDIBitsToDevice(HDC dc, int16_t x, int16_t y, int16_t width
     if (!bitmapSizeAllowed(shape->width, int32_t(std::min<int64_t>(numScans, INT32_MAX)), false, nullptr))
         return refuse("bitmap too large");
 
+    Placement at{x, y, width, height, srcX, srcY};
+    int64_t end = std::min<int64_t>(int64_t(startScan) + numScans, shape->rows());
+    if (shape->bitCount == 24 && !dest->surface->monochrome) {
+        drawRgbRows(*dest, at, *shape, static_cast<const uint8_t*>(bits), numScans, startScan, end);
+        return int16_t(numScans);
+    }
     std::vector<uint8_t> packed = packScans(*shape, info, static_cast<const uint8_t*>(bits), numScans);
     std::optional<Surface> image = decodeDib(packed, &why);
     if (!image) return refuse(why);
-
-    int64_t end = std::min<int64_t>(int64_t(startScan) + numScans, shape->rows());
-    drawScans(*dest, Placement{x, y, width, height, srcX, srcY}, Scans{*image, numScans, shape->width, startScan, end});
+    drawScans(*dest, at, Scans{*image, numScans, shape->width, startScan, end});
     return int16_t(numScans);
 }

@@ -7,3 +7,7 @@ void registerStandardDrivers();
 // The registry a program uses without a settings file: vorqm5 -> qm5 and
 // overlay -> overlay.
 void installDefaultDevices();
+
+// Asked by video sources during every open and read: true gives up at once, so
+// that Ctrl-C is not kept waiting by a stalled stream or device.
+void setVideoInterruptCheck(bool (*requested)());

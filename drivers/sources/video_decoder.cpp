@@ -1,0 +1,316 @@
+#include "sources/video_decoder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavdevice/avdevice.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+#include "sources/frame_source.h"
+
+namespace drivers::sources {
+namespace {
+
+// As for still images: what the 16-bit windows and DIB calls can address.
+constexpr int kLargestSide = 8192;
+
+std::atomic<bool (*)()> interruptCheck{nullptr};
+
+bool interruptRequested() {
+    bool (*requested)() = interruptCheck.load();
+    return requested && requested();
+}
+
+int64_t steadyNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+std::string ffmpegReason(int error) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(error, text, sizeof text);
+    return text;
+}
+
+void registerDevicesOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        avdevice_register_all();
+        avformat_network_init();
+        // FFmpeg's own chatter would bury the one line an open failure writes.
+        av_log_set_level(AV_LOG_QUIET);
+    });
+}
+
+// Where a source's text leads: a file, a URL or a capture device's FORMAT:NAME.
+struct Location {
+    std::string url;
+    const AVInputFormat* format = nullptr;
+    bool live = false;
+};
+
+bool locate(const std::string& text, Location* where, std::string* why) {
+    struct stat info;
+    bool existing = ::stat(text.c_str(), &info) == 0;
+    if (text.rfind("/dev/video", 0) == 0) {
+        where->format = av_find_input_format("v4l2");
+        if (!where->format) return *why = "this FFmpeg has no v4l2 capture", false;
+        where->url = text;
+        where->live = true;
+        return true;
+    }
+    if (size_t scheme = text.find("://"); scheme != std::string::npos && text.compare(0, scheme, "file") != 0) {
+        where->url = text;
+        where->live = true;
+        return true;
+    }
+    size_t colon = text.find(':');
+    bool formatName = colon != std::string::npos && colon >= 2 &&
+                      std::all_of(text.begin(), text.begin() + long(colon), [](char c) {
+                          return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+                      });
+    if (formatName && !existing) {
+        std::string name = text.substr(0, colon);
+        where->format = av_find_input_format(name.c_str());
+        if (!where->format) return *why = "no capture format \"" + name + "\" in this FFmpeg", false;
+        where->url = text.substr(colon + 1);
+        where->live = true;
+        return true;
+    }
+    // The file protocol by name, so that no part of a path is taken for a protocol.
+    where->url = text.rfind("file:", 0) == 0 ? text : "file:" + text;
+    return true;
+}
+
+AVPixelFormat withoutJpegRange(AVPixelFormat format, bool* fullRange) {
+    switch (format) {
+    case AV_PIX_FMT_YUVJ420P: *fullRange = true; return AV_PIX_FMT_YUV420P;
+    case AV_PIX_FMT_YUVJ422P: *fullRange = true; return AV_PIX_FMT_YUV422P;
+    case AV_PIX_FMT_YUVJ444P: *fullRange = true; return AV_PIX_FMT_YUV444P;
+    case AV_PIX_FMT_YUVJ440P: *fullRange = true; return AV_PIX_FMT_YUV440P;
+    case AV_PIX_FMT_YUVJ411P: *fullRange = true; return AV_PIX_FMT_YUV411P;
+    default: return format;
+    }
+}
+
+std::string sizeRefusal(int width, int height) {
+    return "frame size " + std::to_string(width) + " x " + std::to_string(height) +
+           " is out of range (1 to " + std::to_string(kLargestSide) + ")";
+}
+
+}  // namespace
+
+void setInterruptCheck(bool (*requested)()) { interruptCheck.store(requested); }
+
+void FrameDeleter::operator()(AVFrame* frame) const { av_frame_free(&frame); }
+
+FramePtr allocateFrame() {
+    FramePtr frame(av_frame_alloc());
+    if (!frame) throw std::bad_alloc();
+    return frame;
+}
+
+int VideoDecoder::interrupted(void* self) {
+    auto* decoder = static_cast<VideoDecoder*>(self);
+    if (decoder->stopped_ || interruptRequested()) return 1;
+    int64_t deadline = decoder->deadline_;
+    return deadline != 0 && steadyNs() > deadline;
+}
+
+std::unique_ptr<VideoDecoder> VideoDecoder::open(const VideoRequest& request, AVFrame* first, std::string* why) {
+    registerDevicesOnce();
+    auto decoder = std::make_unique<VideoDecoder>();
+    int64_t timeoutNs = int64_t(std::max(1, request.timeoutSeconds)) * 1'000'000'000;
+    decoder->deadline_ = steadyNs() + timeoutNs;
+    auto late = [&] { return steadyNs() > decoder->deadline_; };
+    std::string reason;
+    bool opened = decoder->openSource(request, &reason);
+    if (opened) {
+        Step step = decoder->decode(first);
+        if (step != Step::Frame) {
+            opened = false;
+            reason = step == Step::End ? "no frame in the video" : decoder->error_;
+        }
+    }
+    if (opened) opened = decoder->placeOutput(request, first, &reason);
+    if (!opened) {
+        if (interruptRequested()) reason = "given up on request";
+        else if (late()) reason = "no frame came within " + std::to_string(std::max(1, request.timeoutSeconds)) + " s";
+        *why = request.source + ": " + reason;
+        return nullptr;
+    }
+    decoder->deadline_ = 0;
+    return decoder;
+}
+
+bool VideoDecoder::openSource(const VideoRequest& request, std::string* why) {
+    Location where;
+    if (!locate(request.source, &where, why)) return false;
+    live_ = where.live;
+    format_ = avformat_alloc_context();
+    if (!format_) return *why = "not enough memory", false;
+    format_->interrupt_callback = {interrupted, this};
+    if (int error = avformat_open_input(&format_, where.url.c_str(), where.format, nullptr); error < 0) {
+        // avformat_open_input frees the context it fails with.
+        format_ = nullptr;
+        return *why = ffmpegReason(error), false;
+    }
+    if (int error = avformat_find_stream_info(format_, nullptr); error < 0) return *why = ffmpegReason(error), false;
+    const AVCodec* codec = nullptr;
+    stream_ = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    if (stream_ == AVERROR_STREAM_NOT_FOUND) return *why = "no video stream in it", false;
+    if (stream_ < 0 || !codec) {
+        const char* name = avcodec_get_name(format_->streams[std::max(stream_, 0)]->codecpar->codec_id);
+        return *why = std::string("no decoder for its video (") + name + ")", false;
+    }
+    AVStream* stream = format_->streams[stream_];
+    const AVCodecParameters* parameters = stream->codecpar;
+    if (parameters->width > kLargestSide || parameters->height > kLargestSide)
+        return *why = sizeRefusal(parameters->width, parameters->height), false;
+    codec_ = avcodec_alloc_context3(codec);
+    packet_ = av_packet_alloc();
+    if (!codec_ || !packet_) return *why = "not enough memory", false;
+    if (int error = avcodec_parameters_to_context(codec_, parameters); error < 0) return *why = ffmpegReason(error), false;
+    codec_->thread_count = 0;
+    codec_->pkt_timebase = stream->time_base;
+    if (int error = avcodec_open2(codec_, codec, nullptr); error < 0) return *why = ffmpegReason(error), false;
+    const AVCodecDescriptor* described = avcodec_descriptor_get(parameters->codec_id);
+    lossyCodec_ = described && (described->props & AV_CODEC_PROP_LOSSY);
+    AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+    if (rate.num > 0 && rate.den > 0) frameMs_ = std::clamp(1000.0 / av_q2d(rate), 1.0, 10000.0);
+    return true;
+}
+
+bool VideoDecoder::placeOutput(const VideoRequest& request, const AVFrame* first, std::string* why) {
+    if (first->width < 1 || first->height < 1 || first->width > kLargestSide || first->height > kLargestSide)
+        return *why = sizeRefusal(first->width, first->height), false;
+    if (!request.standardSize) {
+        width_ = placeWidth_ = first->width;
+        height_ = placeHeight_ = first->height;
+    } else {
+        width_ = request.boardWidth;
+        height_ = request.boardHeight;
+        AVRational pixel = av_guess_sample_aspect_ratio(format_, format_->streams[stream_], const_cast<AVFrame*>(first));
+        double pixelAspect = pixel.num > 0 && pixel.den > 0 ? av_q2d(pixel) : 1.0;
+        double aspect = first->width * pixelAspect / first->height;
+        if (aspect > double(width_) / height_) {
+            placeWidth_ = width_;
+            placeHeight_ = std::clamp(int(std::lround(width_ / aspect)), 1, height_);
+        } else {
+            placeHeight_ = height_;
+            placeWidth_ = std::clamp(int(std::lround(height_ * aspect)), 1, width_);
+        }
+        placeX_ = (width_ - placeWidth_) / 2;
+        placeY_ = (height_ - placeHeight_) / 2;
+    }
+    topDown_.assign(rowStride(width_) * size_t(height_), 0);
+    return true;
+}
+
+VideoDecoder::~VideoDecoder() {
+    sws_freeContext(scaler_);
+    av_packet_free(&packet_);
+    avcodec_free_context(&codec_);
+    avformat_close_input(&format_);
+}
+
+VideoDecoder::Step VideoDecoder::decode(AVFrame* into) {
+    for (;;) {
+        int received = avcodec_receive_frame(codec_, into);
+        if (received == 0) {
+            int64_t pts = into->best_effort_timestamp;
+            if (pts == AV_NOPTS_VALUE)
+                pts = lastPts_ == INT64_MIN ? 0 : lastPts_ + std::max<int64_t>(1, into->pkt_duration);
+            into->pts = lastPts_ = pts;
+            if (firstPts_ == INT64_MIN) firstPts_ = pts;
+            return Step::Frame;
+        }
+        if (received == AVERROR_EOF) return Step::End;
+        if (received != AVERROR(EAGAIN) && received != AVERROR_INVALIDDATA) {
+            error_ = ffmpegReason(received);
+            return Step::Failed;
+        }
+        int read = av_read_frame(format_, packet_);
+        if (read < 0) {
+            if (stopped_) return Step::Stopped;
+            if (read == AVERROR_EOF || avio_feof(format_->pb)) {
+                draining_ = true;
+                avcodec_send_packet(codec_, nullptr);
+                continue;
+            }
+            error_ = ffmpegReason(read);
+            return Step::Failed;
+        }
+        if (packet_->stream_index == stream_) {
+            // A damaged packet (a lost datagram, say) costs its frame, not the stream.
+            avcodec_send_packet(codec_, packet_);
+        }
+        av_packet_unref(packet_);
+    }
+}
+
+double VideoDecoder::timeOf(const AVFrame* frame) const {
+    return double(frame->pts - firstPts_) * av_q2d(format_->streams[stream_]->time_base) * 1000.0;
+}
+
+double VideoDecoder::durationOf(const AVFrame* frame) const {
+    if (frame->pkt_duration <= 0) return frameMs_;
+    return double(frame->pkt_duration) * av_q2d(format_->streams[stream_]->time_base) * 1000.0;
+}
+
+bool VideoDecoder::rewind() {
+    int64_t start = format_->streams[stream_]->start_time;
+    if (av_seek_frame(format_, stream_, start == AV_NOPTS_VALUE ? 0 : start, AVSEEK_FLAG_BACKWARD) < 0) return false;
+    avcodec_flush_buffers(codec_);
+    draining_ = false;
+    // Times go on from where the pass before ended, which the caller counts.
+    lastPts_ = INT64_MIN;
+    return true;
+}
+
+void VideoDecoder::convert(const AVFrame* frame, std::span<uint8_t> rows) {
+    bool fullRange = frame->color_range == AVCOL_RANGE_JPEG;
+    AVPixelFormat format = withoutJpegRange(AVPixelFormat(frame->format), &fullRange);
+    const AVPixFmtDescriptor* described = av_pix_fmt_desc_get(format);
+    bool rgb = described && (described->flags & AV_PIX_FMT_FLAG_RGB);
+    if (rgb) fullRange = true;
+    int space = frame->colorspace;
+    if (space == AVCOL_SPC_UNSPECIFIED) space = frame->height >= 720 ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M;
+    if (!scaler_ || format != scalerFormat_ || frame->width != scalerWidth_ || frame->height != scalerHeight_ ||
+        space != scalerSpace_ || int(fullRange) != scalerRange_) {
+        sws_freeContext(scaler_);
+        // Bit-exact always, so that the same frame gives the same rows on every
+        // machine. A lossless source also gets the most accurate rounding and
+        // full chroma; for a lossy codec that would cost about as much as its
+        // decoding, to change nothing its own error does not dwarf.
+        int flags = SWS_BICUBIC | SWS_BITEXACT;
+        if (rgb || !lossyCodec_) flags |= SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP;
+        scaler_ = sws_getContext(frame->width, frame->height, format, placeWidth_, placeHeight_, AV_PIX_FMT_BGR24,
+                                 flags, nullptr, nullptr, nullptr);
+        if (!scaler_) throw std::bad_alloc();
+        const int* toRgb = sws_getCoefficients(space);
+        sws_setColorspaceDetails(scaler_, toRgb, fullRange ? 1 : 0, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
+                                 1 << 16, 1 << 16);
+        scalerFormat_ = format, scalerWidth_ = frame->width, scalerHeight_ = frame->height;
+        scalerSpace_ = space, scalerRange_ = fullRange;
+    }
+    size_t stride = rowStride(width_);
+    uint8_t* place[4] = {topDown_.data() + stride * size_t(placeY_) + size_t(placeX_) * 3, nullptr, nullptr, nullptr};
+    int lineSizes[4] = {int(stride), 0, 0, 0};
+    sws_scale(scaler_, frame->data, frame->linesize, 0, frame->height, place, lineSizes);
+    for (size_t k = 0; k < size_t(height_); ++k)
+        std::memcpy(&rows[k * stride], &topDown_[(size_t(height_) - 1 - k) * stride], stride);
+}
+
+}  // namespace drivers::sources

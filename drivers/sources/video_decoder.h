@@ -1,0 +1,85 @@
+// One video stream of a file, a network stream or a capture device: demuxed and
+// decoded by FFmpeg's libraries, converted to 24-bit DIB rows by libswscale.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "sources/video_source.h"
+
+struct AVFormatContext;
+struct AVCodecContext;
+struct AVFrame;
+struct AVPacket;
+struct SwsContext;
+
+namespace drivers::sources {
+
+struct FrameDeleter {
+    void operator()(AVFrame* frame) const;
+};
+using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
+FramePtr allocateFrame();
+
+class VideoDecoder {
+public:
+    enum class Step { Frame, End, Failed, Stopped };
+
+    // Opens the source and decodes its first frame into `first`, all within the
+    // request's timeout. Null with the reason (FFmpeg's where it has one).
+    static std::unique_ptr<VideoDecoder> open(const VideoRequest& request, AVFrame* first, std::string* why);
+    VideoDecoder() = default;
+    ~VideoDecoder();
+    VideoDecoder(const VideoDecoder&) = delete;
+    VideoDecoder& operator=(const VideoDecoder&) = delete;
+
+    // The size of the rows convert() writes.
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // A stream or a device: frames come at their sender's pace and do not end.
+    bool live() const { return live_; }
+    // The nominal time from one frame to the next.
+    double frameMs() const { return frameMs_; }
+
+    Step decode(AVFrame* into);
+    // Milliseconds from the stream's first frame to `frame`.
+    double timeOf(const AVFrame* frame) const;
+    double durationOf(const AVFrame* frame) const;
+    // Back to the start of a file; false where it cannot seek.
+    bool rewind();
+    // `frame` as bottom-up B, G, R rows of width() x height(), padded to 4 bytes.
+    void convert(const AVFrame* frame, std::span<uint8_t> rows);
+
+    // From any thread: a read or an open in progress gives up, decode() answers Stopped.
+    void stop() { stopped_ = true; }
+    const std::string& error() const { return error_; }
+
+private:
+    bool openSource(const VideoRequest& request, std::string* why);
+    bool placeOutput(const VideoRequest& request, const AVFrame* first, std::string* why);
+    static int interrupted(void* self);
+
+    AVFormatContext* format_ = nullptr;
+    AVCodecContext* codec_ = nullptr;
+    AVPacket* packet_ = nullptr;
+    SwsContext* scaler_ = nullptr;
+    int stream_ = -1;
+    int width_ = 0, height_ = 0;
+    int placeX_ = 0, placeY_ = 0, placeWidth_ = 0, placeHeight_ = 0;  // the picture inside the rows
+    std::vector<uint8_t> topDown_;  // the converted picture, top row first, bars and all
+    int scalerFormat_ = -1, scalerWidth_ = 0, scalerHeight_ = 0, scalerSpace_ = -1, scalerRange_ = -1;
+    bool live_ = false;
+    bool lossyCodec_ = true;
+    bool draining_ = false;
+    double frameMs_ = 40;
+    int64_t firstPts_ = INT64_MIN, lastPts_ = INT64_MIN;
+    std::atomic<bool> stopped_{false};
+    std::atomic<int64_t> deadline_{0};  // steady-clock ns; 0 for none
+    std::string error_;
+};
+
+}  // namespace drivers::sources

@@ -1,0 +1,36 @@
+// Real video as a frame source: a file of any container and codec FFmpeg reads,
+// a network stream by URL, or a capture device written FORMAT:NAME
+// (v4l2:/dev/video0, x11grab::0.0, lavfi:testsrc2); a bare /dev/videoN is V4L2.
+//
+// A file in a headless run is decoded on demand, so the frame at tick n is the
+// one a player shows n / framesPerSecond seconds in, however fast the virtual
+// clock runs. Streams, devices, and files in a desktop window are decoded on a
+// thread of their own at the source's pace; each tick takes the newest frame.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "sources/frame_source.h"
+
+namespace drivers::sources {
+
+// What the settings ask of a video source.
+struct VideoRequest {
+    std::string source;                       // a path, a URL or FORMAT:NAME
+    int boardWidth = 768, boardHeight = 576;  // the board's standard
+    bool standardSize = false;                // the board's size with bars, else the source's own
+    bool loop = true;                         // a file starts again at its end
+    int skip = 0;                             // frames let pass before any is shown
+    int timeoutSeconds = 5;                   // for the open and the first frame
+};
+
+// A host's wish to give up (Ctrl-C), asked by every open and read in progress,
+// so that a stalled stream or device keeps nobody waiting. Null for none.
+void setInterruptCheck(bool (*requested)());
+
+// Opens the source and decodes its first frame within the request's timeout;
+// null, with the source and FFmpeg's reason in `why`, when it cannot.
+std::unique_ptr<FrameSource> openVideoSource(const VideoRequest& request, int framesPerSecond, std::string* why);
+
+}  // namespace drivers::sources

@@ -1,0 +1,232 @@
+// Video files through FFmpeg, headless: each tick takes the frame a player shows
+// at that moment, converted to 24-bit rows.
+#include "sources/video_source.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include "video_clips.h"
+
+namespace {
+
+using drivers::sources::Delivery;
+using drivers::sources::FrameSource;
+using drivers::sources::openVideoSource;
+using drivers::sources::VideoRequest;
+namespace fs = std::filesystem;
+
+constexpr int kBoardFps = 25;  // a tick is 40 ms
+
+class VideoSource : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        char pattern[] = "/tmp/qm5-video-source-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+        // Ten frames at 10 a second: the frame at t ms is t / 100, round again after a second.
+        ASSERT_TRUE(clips::makeClip(folder_ / "ffv1.mkv", 64, 48, 10, 10, clips::numberedFrame,
+                                    {"-c:v", "ffv1", "-pix_fmt", "bgr0"}));
+        ASSERT_TRUE(clips::makeClip(folder_ / "raw.avi", 63, 47, 10, 10, clips::numberedFrame,
+                                    {"-c:v", "rawvideo", "-pix_fmt", "bgr24"}));
+        ASSERT_TRUE(clips::makeClip(folder_ / "h264.mp4", 320, 240, 25, 25, clips::smoothFrame,
+                                    {"-c:v", "libx264", "-crf", "16", "-pix_fmt", "yuv420p"}));
+    }
+    static void TearDownTestSuite() {
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+
+    static std::unique_ptr<FrameSource> open(const std::string& name, VideoRequest request = {}) {
+        request.source = (folder_ / name).string();
+        std::string why;
+        auto source = openVideoSource(request, kBoardFps, &why);
+        EXPECT_TRUE(source) << why;
+        return source;
+    }
+
+    static fs::path folder_;
+};
+
+fs::path VideoSource::folder_;
+
+TEST_F(VideoSource, ALosslessClipGivesTheFrameOfEachMomentExactly) {
+    struct Moment {
+        uint32_t tick;
+        int frame;        // looping
+        int frameOnce;    // loop=no: the last frame stays
+    } moments[] = {{0, 0, 0}, {2, 0, 0}, {3, 1, 1}, {14, 5, 5}, {24, 9, 9}, {25, 0, 9}, {31, 2, 9}, {80, 2, 9}};
+    for (const char* clip : {"ffv1.mkv", "raw.avi"}) {
+        for (bool loop : {true, false}) {
+            SCOPED_TRACE(std::string(clip) + (loop ? ", looping" : ", once"));
+            VideoRequest request;
+            request.loop = loop;
+            auto source = open(clip, request);
+            ASSERT_TRUE(source);
+            int width = source->width(), height = source->height();
+            EXPECT_EQ(width, clip == std::string("raw.avi") ? 63 : 64);
+            std::vector<uint8_t> rows(source->frameBytes(), 0x55);
+            for (const Moment& m : moments) {
+                Delivery delivery = source->deliver(m.tick, rows);
+                int expected = loop ? m.frame : m.frameOnce;
+                bool ended = !loop && m.tick >= 25;
+                EXPECT_EQ(delivery, ended ? Delivery::NoSignal : Delivery::Frame) << "tick " << m.tick;
+                EXPECT_TRUE(rows == clips::numberedFrame(width, height, expected))
+                    << "tick " << m.tick << " is not frame " << expected;
+            }
+        }
+    }
+}
+
+TEST_F(VideoSource, AnH264ClipComesCloseToEachFrame) {
+    auto source = open("h264.mp4");
+    ASSERT_TRUE(source);
+    ASSERT_EQ(source->width(), 320);
+    std::vector<uint8_t> rows(source->frameBytes());
+    for (uint32_t tick : {0u, 7u, 20u}) {
+        ASSERT_EQ(source->deliver(tick, rows), Delivery::Frame);
+        EXPECT_GT(clips::psnr(rows, clips::smoothFrame(320, 240, int(tick)), 320, 240), 35.0) << "tick " << tick;
+    }
+}
+
+TEST_F(VideoSource, FramesBeforeTheSkipAreNotShown) {
+    VideoRequest request;
+    request.skip = 3;
+    auto source = open("ffv1.mkv", request);
+    ASSERT_TRUE(source);
+    std::vector<uint8_t> rows(source->frameBytes(), 0x55);
+    EXPECT_EQ(source->deliver(0, rows), Delivery::NoFrameYet);
+    EXPECT_EQ(source->deliver(5, rows), Delivery::NoFrameYet) << "frame 1 is the second of the three let pass";
+    EXPECT_TRUE(rows == std::vector<uint8_t>(rows.size(), 0x55)) << "rows written while nothing is to be shown";
+    EXPECT_EQ(source->deliver(8, rows), Delivery::Frame);
+    EXPECT_TRUE(rows == clips::numberedFrame(64, 48, 3));
+}
+
+// Every kind of picture becomes 24-bit rows at the source's size.
+TEST_F(VideoSource, AnyPixelFormatBecomesRgbRows) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> encode;
+        bool grey;
+    } cases[] = {
+        {"yuv422.mkv", {"-c:v", "ffv1", "-pix_fmt", "yuv422p"}, false},
+        {"yuv444-10.mkv", {"-c:v", "ffv1", "-pix_fmt", "yuv444p10le"}, false},
+        {"mjpeg.avi", {"-c:v", "mjpeg", "-q:v", "2", "-pix_fmt", "yuvj420p"}, false},
+        {"interlaced.mkv", {"-c:v", "libx264", "-crf", "12", "-flags", "+ildct+ilme", "-pix_fmt", "yuv420p"}, false},
+        {"grey.mkv", {"-c:v", "ffv1", "-pix_fmt", "gray"}, true},
+        {"palette.mkv", {"-c:v", "png", "-pix_fmt", "pal8"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(clips::makeClip(folder_ / c.name, 96, 64, 3, 25, clips::smoothFrame, c.encode));
+        auto source = open(c.name);
+        ASSERT_TRUE(source);
+        ASSERT_EQ(source->width(), 96);
+        ASSERT_EQ(source->height(), 64);
+        std::vector<uint8_t> rows(source->frameBytes());
+        ASSERT_EQ(source->deliver(1, rows), Delivery::Frame);
+        if (c.grey) {
+            for (size_t i = 0; i + 2 < rows.size(); i += 3)
+                if (i % drivers::sources::rowStride(96) < 96 * 3)
+                    ASSERT_TRUE(rows[i] == rows[i + 1] && rows[i] == rows[i + 2]) << "a grey frame came out coloured";
+        } else if (c.name != std::string("palette.mkv")) {
+            EXPECT_GT(clips::psnr(rows, clips::smoothFrame(96, 64, 1), 96, 64), 30.0);
+        }
+    }
+}
+
+// size=standard: the board's own size, the picture's shape kept between black bars.
+TEST_F(VideoSource, TheStandardSizeKeepsTheShapeBetweenBars) {
+    struct Case {
+        const char* name;
+        int width, height;
+        int barRows, barColumns;  // at each edge
+        const char* aspect;       // the picture's shape where its pixels are not square
+    } cases[] = {
+        {"wide.mkv", 320, 180, 72, 0, nullptr},       // 16:9 in 768 x 576: 768 x 432
+        {"tall.mkv", 180, 320, 0, 222, nullptr},      // 9:16: 324 x 576
+        {"four-three.mkv", 160, 120, 0, 0, nullptr},  // fills the board
+        {"wide-pixels.mkv", 160, 120, 72, 0, "16:9"},  // 160 x 120 pixels shown 16:9 wide
+    };
+    const int W = 768, H = 576;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> encode = {"-c:v", "ffv1", "-pix_fmt", "bgr0"};
+        if (c.aspect) encode.insert(encode.end(), {"-aspect", c.aspect});
+        ASSERT_TRUE(clips::makeClip(folder_ / c.name, c.width, c.height, 2, 25, clips::numberedFrame, encode));
+        VideoRequest request;
+        request.standardSize = true;
+        request.boardWidth = W, request.boardHeight = H;
+        auto source = open(c.name, request);
+        ASSERT_TRUE(source);
+        ASSERT_EQ(source->width(), W);
+        ASSERT_EQ(source->height(), H);
+        std::vector<uint8_t> rows(source->frameBytes(), 0x55);
+        ASSERT_EQ(source->deliver(0, rows), Delivery::Frame);
+        size_t stride = drivers::sources::rowStride(W);
+        auto black = [&](int x, int y) {
+            const uint8_t* p = &rows[size_t(H - 1 - y) * stride + size_t(x) * 3];
+            return p[0] == 0 && p[1] == 0 && p[2] == 0;
+        };
+        int picturePixels = 0, barPixelsNotBlack = 0;
+        for (int y = 0; y < H; y += 3)
+            for (int x = 0; x < W; x += 3) {
+                bool inBar = y < c.barRows || y >= H - c.barRows || x < c.barColumns || x >= W - c.barColumns;
+                if (inBar) barPixelsNotBlack += !black(x, y);
+                else picturePixels += !black(x, y);
+            }
+        EXPECT_EQ(barPixelsNotBlack, 0) << "the bars are not black";
+        EXPECT_GT(picturePixels, (W - 2 * c.barColumns) * (H - 2 * c.barRows) / 9 * 9 / 10)
+            << "the picture does not fill the space between the bars";
+        if (c.barRows > 0) EXPECT_FALSE(black(W / 2, c.barRows + 1)) << "the picture starts below its bar";
+        if (c.barColumns > 0) EXPECT_FALSE(black(c.barColumns + 1, H / 2)) << "the picture starts after its bar";
+    }
+}
+
+// A device of libavdevice's, FORMAT:NAME; lavfi needs no hardware.
+TEST_F(VideoSource, ACaptureDeviceIsNamedFormatColonName) {
+    VideoRequest request;
+    request.source = "lavfi:testsrc2=size=96x64:rate=25";
+    std::string why;
+    auto source = openVideoSource(request, kBoardFps, &why);
+    ASSERT_TRUE(source) << why;
+    EXPECT_EQ(source->width(), 96);
+    EXPECT_EQ(source->height(), 64);
+    std::vector<uint8_t> rows(source->frameBytes(), 0x55);
+    EXPECT_EQ(source->deliver(0, rows), Delivery::Frame) << "the frame the open waited for is not there";
+    EXPECT_FALSE(rows == std::vector<uint8_t>(rows.size(), 0x55));
+}
+
+TEST_F(VideoSource, WhatCannotBeOpenedIsRefusedWithItsReason) {
+    ASSERT_TRUE(clips::run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=duration=0.2",
+                            (folder_ / "sound.wav").string()}));
+    ASSERT_TRUE(clips::makeClip(folder_ / "huge.mkv", 8200, 16, 1, 25, clips::numberedFrame,
+                                {"-c:v", "ffv1", "-pix_fmt", "bgr0"}));
+    std::ofstream(folder_ / "notes.txt") << "not a video at all\n";
+    std::string closedPort = "tcp://127.0.0.1:" + std::to_string(clips::freePort(SOCK_STREAM));
+    struct Case {
+        std::string source;
+        const char* reason;
+    } cases[] = {
+        {(folder_ / "absent.mkv").string(), "No such file or directory"},
+        {(folder_ / "notes.txt").string(), "Invalid data found when processing input"},
+        {(folder_ / "sound.wav").string(), "no video stream in it"},
+        {(folder_ / "huge.mkv").string(), "frame size 8200 x 16 is out of range (1 to 8192)"},
+        {closedPort, "Connection refused"},
+        {"v4l2:/dev/qm5-no-such-video", "No such file or directory"},
+        {"nosuchformat:thing", "no capture format \"nosuchformat\" in this FFmpeg"},
+        {"qm5nosuch://127.0.0.1/clip", "Protocol not found"},
+    };
+    auto before = std::distance(fs::directory_iterator(folder_), fs::directory_iterator());
+    for (const Case& c : cases) {
+        VideoRequest request;
+        request.source = c.source;
+        request.timeoutSeconds = 2;
+        std::string why;
+        EXPECT_EQ(openVideoSource(request, kBoardFps, &why), nullptr) << c.source;
+        EXPECT_EQ(why, c.source + ": " + c.reason);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), before)
+        << "a refused open left a file";
+}
+
+}  // namespace

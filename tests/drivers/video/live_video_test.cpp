@@ -1,0 +1,250 @@
+// Real video on the board through MCI: what the window shows is what a save
+// writes; streams from servers and senders the tests run themselves; the loss
+// of a signal; an X screen; a camera where there is one.
+#include <glob.h>
+
+#include <chrono>
+#include <thread>
+
+#include "drivers_fixture.h"
+#include "user/message_queue.h"
+#include "video_clips.h"
+
+namespace {
+
+constexpr DWORD kCannotWrite = DWORD(-31020);
+
+class LiveVideo : public DriversTest {
+protected:
+    fs::path numberedClip(const char* name, int width, int height, int frames, int fps) {
+        fs::path clip = folder / name;
+        EXPECT_TRUE(clips::makeClip(clip, width, height, frames, fps, clips::numberedFrame,
+                                    {"-c:v", "ffv1", "-pix_fmt", "bgr0"}));
+        return clip;
+    }
+    void useSource(const std::string& source) { win16::mci::setDriverOption("qm5", "source", source); }
+
+    SavedBitmap save(const char* name) {
+        fs::path file = folder / name;
+        EXPECT_EQ(send("save q " + file.string()), 0u) << name;
+        return readSavedBitmap(file);
+    }
+    // The window's pixels as bottom-up B, G, R rows, as a saved bitmap holds them.
+    static std::vector<uint8_t> shown(HWND window, int width, int height) {
+        size_t stride = drivers::sources::rowStride(width);
+        std::vector<uint8_t> rows(stride * size_t(height), 0);
+        HDC dc = GetDC(window);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                COLORREF c = GetPixel(dc, int16_t(x), int16_t(y));
+                uint8_t* p = &rows[size_t(height - 1 - y) * stride + size_t(x) * 3];
+                p[0] = uint8_t(c >> 16), p[1] = uint8_t(c >> 8), p[2] = uint8_t(c);
+            }
+        ReleaseDC(window, dc);
+        return rows;
+    }
+    // Ticks go by, but the window is not repainted.
+    static void letTicksPassUnpainted(DWORD ms) {
+        DWORD end = win16::automation::virtualTime() + ms;
+        win16::user::MessageFilter timers{0, WM_TIMER, WM_TIMER};
+        MSG msg;
+        while (win16::automation::virtualTime() < end && win16::user::waitForMessage(timers))
+            while (PeekMessage(&msg, 0, WM_TIMER, WM_TIMER, PM_REMOVE)) DispatchMessage(&msg);
+    }
+    // Live sources run on the wall clock: ticks and real time together.
+    static void letRealTimePass(int ms) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            letTimePass(40);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    static size_t entries(const char* folder) {
+        return size_t(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+    }
+    static bool anyWhite(const std::vector<uint8_t>& rows, int width, int height, int left, int top, int right,
+                         int bottom) {
+        size_t stride = drivers::sources::rowStride(width);
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) {
+                const uint8_t* p = &rows[size_t(height - 1 - y) * stride + size_t(x) * 3];
+                if (p[0] == 255 && p[1] == 255 && p[2] == 255) return true;
+            }
+        return false;
+    }
+};
+
+TEST_F(LiveVideo, TheSaveIsTheFrameLastDrawnAndTicksDoNotQueuePaints) {
+    useSource(numberedClip("clip.mkv", 64, 48, 10, 10).string());
+    ASSERT_EQ(send("open vorqm5 alias q"), 0u);
+    HWND window = videoWindow("q");
+    ASSERT_EQ(send("window q state show"), 0u);
+    letTimePass(200);
+    ASSERT_TRUE(shown(window, 64, 48) == clips::numberedFrame(64, 48, 2)) << "200 ms in, frame 2 is shown";
+
+    letTicksPassUnpainted(280);
+    SavedBitmap saved = save("a.bmp");
+    ASSERT_TRUE(saved.valid) << saved.why;
+    EXPECT_TRUE(saved.rows == clips::numberedFrame(64, 48, 2)) << "the save is not the frame on the screen";
+
+    // One paint for all the ticks that went by, and it shows the newest frame.
+    pump();
+    EXPECT_TRUE(shown(window, 64, 48) == clips::numberedFrame(64, 48, 4));
+    EXPECT_TRUE(save("b.bmp").rows == clips::numberedFrame(64, 48, 4));
+    EXPECT_EQ(send("close q"), 0u);
+}
+
+TEST_F(LiveVideo, ASaveBeforeAnyFrameFailsAndWritesNothing) {
+    useSource(numberedClip("clip.mkv", 96, 64, 10, 10).string());
+    win16::mci::setDriverOption("qm5", "skip", "3");
+    ASSERT_EQ(send("open vorqm5 alias q"), 0u);
+    HWND window = videoWindow("q");
+    ASSERT_EQ(send("window q state show"), 0u);
+    pump();
+    EXPECT_TRUE(anyWhite(shown(window, 96, 64), 96, 64, 0, 0, 96, 32)) << "no \"No signal\" mark while nothing came";
+    EXPECT_EQ(send("save q " + (folder / "early.bmp").string()), kCannotWrite);
+    EXPECT_EQ(files(), std::vector<std::string>{"clip.mkv"});
+
+    letTimePass(400);
+    SavedBitmap saved = save("late.bmp");
+    ASSERT_TRUE(saved.valid) << saved.why;
+    EXPECT_TRUE(saved.rows == clips::numberedFrame(96, 64, 4));
+    EXPECT_EQ(send("close q"), 0u);
+}
+
+TEST_F(LiveVideo, ASourceThatCannotBeOpenedFailsTheOpenWithOneLine) {
+    std::string missing = (folder / "missing.mkv").string();
+    useSource(missing);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(send("open vorqm5 alias q"), DWORD(MCIERR_HARDWARE));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "qm5: " + missing + ": No such file or directory\n");
+    useSource("pattern");
+    for (const char* bad : {"size=full", "loop=sometimes", "skip=-1", "timeout=0"}) {
+        std::string option(bad);
+        std::string key = option.substr(0, option.find('='));
+        win16::mci::setDriverOption("qm5", key, option.substr(key.size() + 1));
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(send("open vorqm5 alias q"), DWORD(MCIERR_HARDWARE)) << bad;
+        EXPECT_NE(testing::internal::GetCapturedStderr().find(std::string("qm5: ") + bad), std::string::npos);
+        win16::mci::setDriverOption("qm5", key, key == "size" ? "source" : key == "loop" ? "yes" : "1");
+    }
+    EXPECT_TRUE(files().empty());
+    EXPECT_EQ(win16::mci::openDeviceCount(), 0);
+}
+
+TEST_F(LiveVideo, AClipServedOverHttp) {
+    numberedClip("clip.mkv", 64, 48, 10, 10);
+    int port = clips::freePort(SOCK_STREAM);
+    clips::Background server({"python3", "-m", "http.server", std::to_string(port), "--bind", "127.0.0.1",
+                              "--directory", folder.string()});
+    for (int i = 0; i < 100 && !clips::accepting(port); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(clips::accepting(port)) << "the HTTP server did not start";
+
+    useSource("http://127.0.0.1:" + std::to_string(port) + "/clip.mkv");
+    ASSERT_EQ(send("open vorqm5 alias q"), 0u);
+    ASSERT_EQ(send("where q video"), 0u);
+    EXPECT_EQ(reply, "0 0 64 48");
+    letRealTimePass(200);
+    SavedBitmap saved = save("frame.bmp");
+    ASSERT_TRUE(saved.valid) << saved.why;
+    bool aFrameOfTheClip = false;
+    for (int n = 0; n < 10 && !aFrameOfTheClip; ++n) aFrameOfTheClip = saved.rows == clips::numberedFrame(64, 48, n);
+    EXPECT_TRUE(aFrameOfTheClip) << "the saved frame is none of the clip's";
+    EXPECT_EQ(send("close q"), 0u);
+}
+
+TEST_F(LiveVideo, AStreamThatStopsKeepsItsLastFrameMarkedNoSignal) {
+    int port = clips::freePort(SOCK_DGRAM);
+    clips::Background sender({"ffmpeg", "-v", "error", "-re", "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25",
+                              "-c:v", "libx264", "-g", "5", "-tune", "zerolatency", "-f", "mpegts",
+                              "udp://127.0.0.1:" + std::to_string(port) + "?pkt_size=1316"});
+    useSource("udp://127.0.0.1:" + std::to_string(port));
+    size_t descriptors = entries("/proc/self/fd"), threads = entries("/proc/self/task");
+    ASSERT_EQ(send("open vorqm5 alias q"), 0u);
+    ASSERT_EQ(send("where q video"), 0u);
+    ASSERT_EQ(reply, "0 0 160 120");
+    HWND window = videoWindow("q");
+    ASSERT_EQ(send("window q state show"), 0u);
+    letRealTimePass(300);
+    SavedBitmap playing = save("playing.bmp");
+    ASSERT_TRUE(playing.valid) << playing.why;
+
+    sender.stop();
+    letRealTimePass(1500);
+    SavedBitmap lost = save("lost.bmp");
+    letRealTimePass(200);
+    SavedBitmap later = save("later.bmp");
+    ASSERT_TRUE(lost.valid && later.valid);
+    EXPECT_TRUE(lost.rows == later.rows) << "the last frame did not stay";
+    std::vector<uint8_t> screen = shown(window, 160, 120);
+    EXPECT_FALSE(screen == lost.rows) << "no \"No signal\" mark on the screen";
+    size_t stride = drivers::sources::rowStride(160);
+    EXPECT_TRUE(std::equal(screen.begin(), screen.begin() + long(stride * 60), lost.rows.begin()))
+        << "the lower half of the screen is not the saved frame";
+    // The decoding thread waits on a silent socket: the close must still end it.
+    EXPECT_EQ(send("close q"), 0u);
+    EXPECT_EQ(entries("/proc/self/fd"), descriptors) << "a socket or file outlived the device";
+    EXPECT_EQ(entries("/proc/self/task"), threads) << "a thread outlived the device";
+}
+
+TEST_F(LiveVideo, AnXScreenComesBackExactly) {
+    if (!clips::run({"sh", "-c", "command -v Xvfb >/dev/null && command -v xwud >/dev/null && command -v xdotool >/dev/null"}))
+        GTEST_SKIP() << "Xvfb, xwud or xdotool is not installed (scripts/install-deps installs them)";
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    clips::Background xvfb({"Xvfb", "-displayfd", "5", "-screen", "0", "320x240x24", "-nolisten", "tcp"}, pipeFds[1]);
+    ::close(pipeFds[1]);
+    char number[16] = {};
+    ssize_t got = ::read(pipeFds[0], number, sizeof number - 1);
+    ::close(pipeFds[0]);
+    if (got <= 0) GTEST_SKIP() << "no X server could be started";
+    std::string display = ":" + std::string(number, size_t(got - (number[got - 1] == '\n')));
+
+    fs::path picture = folder / "picture.xwd";
+    ASSERT_TRUE(clips::makeClip(picture, 320, 240, 1, 25, clips::numberedFrame, {"-c:v", "xwd", "-pix_fmt", "bgr0"}));
+    clips::Background viewer({"env", "DISPLAY=" + display, "xwud", "-in", picture.string()});
+    // The pointer would be drawn over the picture: it goes to the corner, which is left out below.
+    clips::run({"env", "DISPLAY=" + display, "xdotool", "mousemove", "319", "239"});
+
+    std::vector<uint8_t> expected = clips::numberedFrame(320, 240, 0);
+    size_t stride = drivers::sources::rowStride(320);
+    auto samePicture = [&](const std::vector<uint8_t>& rows) {
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x) {
+                if (x >= 300 && y >= 220) continue;
+                size_t at = size_t(239 - y) * stride + size_t(x) * 3;
+                if (!std::equal(&rows[at], &rows[at] + 3, &expected[at])) return false;
+            }
+        return true;
+    };
+    useSource("x11grab:" + display);
+    bool same = false;
+    // The viewer's window takes a moment to appear.
+    for (int attempt = 0; attempt < 30 && !same; ++attempt) {
+        ASSERT_EQ(send("open vorqm5 alias q"), 0u);
+        SavedBitmap saved = save("screen.bmp");
+        ASSERT_TRUE(saved.valid) << saved.why;
+        ASSERT_EQ(saved.width, 320);
+        same = samePicture(saved.rows);
+        ASSERT_EQ(send("close q"), 0u);
+        if (!same) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(same) << "the X screen did not come back as the picture shown on it";
+}
+
+TEST_F(LiveVideo, ACameraWhereThereIsOne) {
+    glob_t found{};
+    bool any = glob("/dev/video*", 0, nullptr, &found) == 0 && found.gl_pathc > 0;
+    std::string device = any ? found.gl_pathv[0] : "";
+    globfree(&found);
+    if (!any) GTEST_SKIP() << "no /dev/video* device on this machine";
+    useSource(device);
+    win16::mci::setDriverOption("qm5", "skip", "2");
+    ASSERT_EQ(send("open vorqm5 alias q"), 0u) << device;
+    letRealTimePass(500);
+    SavedBitmap saved = save("camera.bmp");
+    EXPECT_TRUE(saved.valid) << saved.why;
+    EXPECT_EQ(send("close q"), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+// qm5host acquire from a video, as a user runs it: the program itself, a clip
+// the test makes, the image it writes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "png_reading.h"
+#include "video_clips.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The clip's frame n as the RGB pixels of a written image, top row first.
+std::vector<uint8_t> rgbOf(const std::vector<uint8_t>& rows, int width, int height) {
+    size_t stride = clips::rowStride(width);
+    std::vector<uint8_t> rgb;
+    for (int y = height - 1; y >= 0; --y)
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* p = &rows[size_t(y) * stride + size_t(x) * 3];
+            rgb.insert(rgb.end(), {p[2], p[1], p[0]});
+        }
+    return rgb;
+}
+
+class VideoAcquire : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("qm5host-video-" + std::to_string(getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root / "tmp");
+        ASSERT_TRUE(clips::makeClip(root / "clip.mkv", 640, 480, 10, 10, clips::numberedFrame,
+                                    {"-c:v", "ffv1", "-pix_fmt", "bgr0"}));
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    // qm5host with `arguments`, its TMP a folder of its own; the exit status.
+    int qm5host(const std::string& arguments) {
+        return system(("TMP=" + (root / "tmp").string() + " " + QM5_BIN_DIR + "/qm5host " + arguments + " >" +
+                       (root / "stdout").string() + " 2>" + (root / "stderr").string())
+                          .c_str()) >> 8;
+    }
+    std::string text(const char* name) {
+        std::ifstream in(root / name);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    bool aFrameOfTheClip(const qm5host::RgbImage& image) {
+        for (int n = 0; n < 10; ++n)
+            if (image.pixels == rgbOf(clips::numberedFrame(640, 480, n), 640, 480)) return true;
+        return false;
+    }
+
+    fs::path root;
+};
+
+TEST_F(VideoAcquire, AClipOnTheCommandLineIsCapturedExactly) {
+    ASSERT_EQ(qm5host("acquire --source " + (root / "clip.mkv").string() + " -o " + (root / "out.png").string()), 0)
+        << text("stderr");
+    qm5host::RgbImage image = readPng(root / "out.png");
+    ASSERT_EQ(image.width, 640);
+    ASSERT_EQ(image.height, 480);
+    EXPECT_TRUE(aFrameOfTheClip(image)) << "the image is none of the clip's frames";
+    EXPECT_TRUE(fs::is_empty(root / "tmp"));
+}
+
+TEST_F(VideoAcquire, TheSettingsFileNamesTheSourceAndItsSize) {
+    std::ofstream(root / "qm5.ini") << "[mci]\nvorqm5=qm5\noverlay=overlay\n\n[qm5]\nsource=" << (root / "clip.mkv").string()
+                                    << "\nsize=standard\nloop=no\nskip=1\ntimeout=3\n";
+    ASSERT_EQ(qm5host("--settings " + (root / "qm5.ini").string() + " acquire -o " + (root / "out.png").string()), 0)
+        << text("stderr");
+    qm5host::RgbImage image = readPng(root / "out.png");
+    EXPECT_EQ(image.width, 768) << "size=standard gives the board's PAL frame";
+    EXPECT_EQ(image.height, 576);
+}
+
+TEST_F(VideoAcquire, ASourceThatCannotBeOpenedSaysWhyAndWritesNothing) {
+    std::string missing = (root / "missing.mkv").string();
+    EXPECT_EQ(qm5host("acquire --source " + missing + " -o " + (root / "out.png").string()), 1);
+    EXPECT_NE(text("stderr").find("qm5: " + missing + ": No such file or directory\n"), std::string::npos)
+        << text("stderr");
+    EXPECT_FALSE(fs::exists(root / "out.png"));
+    EXPECT_TRUE(fs::is_empty(root / "tmp"));
+}
+
+}  // namespace
