@@ -17,7 +17,6 @@
 #include "drivers/drivers.h"
 #include "qm5/bmp.h"
 #include "sources/frame_source.h"
-#include "user/event_wait.h"
 #include "win16/mci_driver.h"
 #include "win16/mmsystem.h"
 #include "win16/testing.h"
@@ -103,7 +102,7 @@ protected:
         DWORD end = win16::automation::virtualTime() + ms;
         while (win16::automation::virtualTime() < end) {
             pump();
-            if (!win16::user::waitForMessage()) break;
+            if (!win16::automation::waitForMessage()) break;
         }
         pump();
     }

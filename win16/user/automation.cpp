@@ -3,6 +3,8 @@
 #include "user/automation.h"
 
 #include "kernel/trace.h"
+#include "user/event_wait.h"
+#include "user/message_queue.h"
 #include "win16/automation.h"
 
 namespace win16::user {
@@ -48,5 +50,7 @@ bool postDialogCommand(HWND dialog, int16_t id) {
     HWND control = GetDlgItem(dialog, id);
     return PostMessage(dialog, WM_COMMAND, WPARAM(WORD(id)), control ? MAKELONG(control, BN_CLICKED) : 0) != 0;
 }
+
+bool waitForMessage(UINT first, UINT last) { return win16::user::waitForMessage(win16::user::MessageFilter{0, first, last}); }
 
 }  // namespace win16::automation

@@ -60,7 +60,7 @@ TEST_F(Board, OpensAnswersWhereSavesTheCurrentFrameAndCloses) {
     EXPECT_EQ(send("CLOSE Q"), 0u);
     EXPECT_FALSE(IsWindow(window));
     EXPECT_EQ(win16::mci::openDeviceCount(), 0);
-    EXPECT_FALSE(win16::user::waitForMessage()) << "the frame timer outlived the device";
+    EXPECT_FALSE(win16::automation::waitForMessage()) << "the frame timer outlived the device";
     EXPECT_EQ(files(), std::vector<std::string>{"frame.bmp"});
 }
 

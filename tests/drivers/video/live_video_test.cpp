@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "drivers_fixture.h"
-#include "user/message_queue.h"
 #include "video_clips.h"
 
 namespace {
@@ -46,9 +45,8 @@ protected:
     // Ticks go by, but the window is not repainted.
     static void letTicksPassUnpainted(DWORD ms) {
         DWORD end = win16::automation::virtualTime() + ms;
-        win16::user::MessageFilter timers{0, WM_TIMER, WM_TIMER};
         MSG msg;
-        while (win16::automation::virtualTime() < end && win16::user::waitForMessage(timers))
+        while (win16::automation::virtualTime() < end && win16::automation::waitForMessage(WM_TIMER, WM_TIMER))
             while (PeekMessage(&msg, 0, WM_TIMER, WM_TIMER, PM_REMOVE)) DispatchMessage(&msg);
     }
     // Live sources run on the wall clock: ticks and real time together.

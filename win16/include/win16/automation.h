@@ -63,6 +63,11 @@ void echoMessageBoxesTo(MessageBoxEcho echo);
 // The virtual clock of headless runs, in milliseconds since start.
 DWORD virtualTime();
 
+// Waits until a message in [first, last] is queued (0, 0: any), as a loop of
+// the program's own would; headless, the virtual clock moves on to the next
+// timer at once. False when none can ever arrive: nothing queued, no timer set.
+bool waitForMessage(UINT first = 0, UINT last = 0);
+
 // The version GetVersion reports, 3.10 until set: a host may present an older
 // Windows to see what a module does there.
 void setWindowsVersion(int major, int minor);
