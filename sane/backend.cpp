@@ -196,6 +196,7 @@ SANE_Status setValue(Handle& h, SANE_Int option, void* value, bool& inexact) {
     const SANE_Option_Descriptor& d = h.options[option];
     if (d.type != SANE_TYPE_STRING) {
         SANE_Word word = *static_cast<SANE_Word*>(value);
+        // Numbers always fit once moved; only a truth value can be neither.
         if (!constrainWord(d, word, inexact))
             return refuse(SANE_STATUS_INVAL, "sane_control_option: " + std::to_string(word) + " is not a value of " +
                                                  d.name + ", which is true (1) or false (0)");
@@ -410,7 +411,7 @@ QM5_EXPORT SANE_Status sane_qm5_control_option(SANE_Handle handle, SANE_Int opti
         return refuse(SANE_STATUS_INVAL,
                       "sane_control_option: options are only read and set here, not set automatically");
     if (!SANE_OPTION_IS_SETTABLE(d.cap))
-        return refuse(SANE_STATUS_INVAL, "sane_control_option: the number of options is read only");
+        return refuse(SANE_STATUS_INVAL, "sane_control_option: " + std::string(d.title) + " is read only");
     if (!value) return refuse(SANE_STATUS_INVAL, "sane_control_option: no value given for " + std::string(d.name));
     if (h->capturing || inScan(*h))
         return refuse(SANE_STATUS_DEVICE_BUSY,

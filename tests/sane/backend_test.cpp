@@ -25,36 +25,33 @@ std::vector<uint8_t> readFile(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// P6 as scanimage writes it: magic, a comment line, width height, maxval.
-std::optional<RgbImage> decodePnm(const std::vector<uint8_t>& bytes) {
-    std::string text(bytes.begin(), bytes.end());
-    std::istringstream in(text);
+// P5 (grey) or P6 (colour): its size and samples.
+struct Pnm {
     std::string magic;
-    in >> magic;
-    if (magic != "P6") return {};
-    auto skip = [&] {
-        in >> std::ws;
-        while (in.peek() == '#') {
-            std::string line;
-            std::getline(in, line);
-            in >> std::ws;
-        }
-    };
-    RgbImage image;
+    int width = 0, height = 0;
+    std::vector<uint8_t> samples;
+};
+std::optional<Pnm> readPnm(const std::vector<uint8_t>& bytes) {
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
+    Pnm pnm;
     int maxval = 0;
-    skip();
-    in >> image.width;
-    skip();
-    in >> image.height;
-    skip();
-    in >> maxval;
+    in >> pnm.magic >> std::ws;
+    while (in.peek() == '#') {
+        std::string comment;
+        std::getline(in, comment);
+    }
+    in >> pnm.width >> pnm.height >> maxval;
     in.get();
     if (!in || maxval != 255) return {};
-    const size_t size = size_t(image.width) * size_t(image.height) * 3;
-    const size_t start = size_t(in.tellg());
-    if (bytes.size() != start + size) return {};
-    image.pixels.assign(bytes.begin() + long(start), bytes.end());
-    return image;
+    pnm.samples.assign(bytes.begin() + long(in.tellg()), bytes.end());
+    return pnm;
+}
+
+// P6 as scanimage writes it, every sample there.
+std::optional<RgbImage> decodePnm(const std::vector<uint8_t>& bytes) {
+    auto pnm = readPnm(bytes);
+    if (!pnm || pnm->magic != "P6" || pnm->samples.size() != size_t(pnm->width) * size_t(pnm->height) * 3) return {};
+    return RgbImage{pnm->width, pnm->height, std::move(pnm->samples)};
 }
 
 std::optional<RgbImage> decodePng(const std::vector<uint8_t>& bytes) {
@@ -258,28 +255,6 @@ std::vector<uint8_t> expectedPixels(const RgbImage& image, int left, int top, in
             else out.insert(out.end(), p, p + 3);
         }
     return out;
-}
-
-// P5 (grey) or P6 (colour): its size and samples.
-struct Pnm {
-    std::string magic;
-    int width = 0, height = 0;
-    std::vector<uint8_t> samples;
-};
-std::optional<Pnm> readPnm(const std::vector<uint8_t>& bytes) {
-    std::istringstream in(std::string(bytes.begin(), bytes.end()));
-    Pnm pnm;
-    int maxval = 0;
-    in >> pnm.magic >> std::ws;
-    while (in.peek() == '#') {
-        std::string comment;
-        std::getline(in, comment);
-    }
-    in >> pnm.width >> pnm.height >> maxval;
-    in.get();
-    if (!in || maxval != 255) return {};
-    pnm.samples.assign(bytes.begin() + long(in.tellg()), bytes.end());
-    return pnm;
 }
 
 TEST_F(ScanimageTest, ModeAndScanAreaShapeTheFrameExactly) {

@@ -140,7 +140,7 @@ TEST(EntryPoints, EveryRefusalSaysWhyAtDebugLevelOne) {
         {[&] { return b.control(h, 1, SANE_ACTION_GET_VALUE, &length, nullptr); }, SANE_STATUS_INVAL,
          "is the group Scan Mode, which has no value"},
         {[&] { return b.control(h, 0, SANE_ACTION_SET_VALUE, &length, nullptr); }, SANE_STATUS_INVAL,
-         "the number of options is read only"},
+         "Number of options is read only"},
         {[&] { return b.control(h, 11, SANE_ACTION_SET_VALUE, longText, nullptr); }, SANE_STATUS_INVAL,
          "the value of video-source is longer than its 4095 characters"},
         {[&] { return b.control(h, 11, SANE_ACTION_SET_VALUE, missing, nullptr); }, SANE_STATUS_INVAL,

@@ -181,12 +181,12 @@ def main():
         else:
             check(outcome is None, context + ": scan " + str(outcome))
 
-    # The pattern's size through each device is known before its first frame.
-    for device, size in (("overlay", (640, 480)), ("vorqm5", (768, 576))):
-        set_and_check("video-source", "pattern", "pattern")
+    # The pattern's size through each device is known before its first frame,
+    # and a scan area that was the whole frame stays the whole frame.
+    check(dev.get_parameters()[2] == (WIDTH, HEIGHT), "the image's whole frame was not restored")
+    set_and_check("video-source", "pattern", "pattern")
+    for device, size in (("vorqm5", (768, 576)), ("overlay", (640, 480)), ("vorqm5", (768, 576))):
         set_and_check("mci-device", device, "mci-device " + device)
-        for corner, edge in (("tl-x", 0), ("tl-y", 0), ("br-x", size[0]), ("br-y", size[1])):
-            set_and_check(corner, edge, "whole frame")
         check(dev.get_parameters()[2] == size, "%s: %r before a scan" % (device, dev.get_parameters()[2]))
         check(scan("pattern through " + device) is None, "the pattern through %s cannot be scanned" % device)
 
