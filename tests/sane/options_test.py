@@ -142,6 +142,7 @@ def main():
         check(name in opts, "no option " + name)
 
     cases = []  # (option, value), each option's ending with the value it had
+    must_fail = {("video-source", os.path.join(WORK, "missing.png")), ("preview", 2)}
     for name, o in opts.items():
         kind, constraint = o[4], o[8]
         if not _sane.OPTION_IS_SETTABLE(o[7]):
@@ -155,14 +156,17 @@ def main():
         elif kind == _sane.TYPE_INT and isinstance(constraint, list):
             cases += [(name, v) for v in constraint] + [(name, constraint[-1] + 1), (name, constraint[0])]
         elif isinstance(constraint, list):
-            cases += [(name, v) for v in constraint] + [(name, constraint[0].lower()), (name, "no such value"),
-                                                        (name, constraint[0])]
+            # The beginning of a listed value stands for it when it is the beginning of no other.
+            prefix = constraint[0][:2].lower()
+            if sum(v.lower().startswith(prefix) for v in constraint) > 1:
+                must_fail.add((name, prefix))
+            cases += [(name, v) for v in constraint] + [(name, constraint[0].lower()), (name, prefix),
+                                                        (name, "no such value"), (name, "")]
+            must_fail |= {(name, "no such value"), (name, "")}
         elif name == "video-source":
             cases += [(name, v) for v in ("", "pattern", os.path.join(WORK, "missing.png"))]
         cases.append(original)
 
-    must_fail = {("video-source", os.path.join(WORK, "missing.png")), ("preview", 2),
-                 ("mode", "no such value"), ("mci-device", "no such value"), ("dialog", "no such value")}
     scans = 0
     for name, new in cases:
         context = "%s = %r" % (name, new)
