@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -140,7 +141,7 @@ bool constrainWord(const SANE_Option_Descriptor& option, SANE_Word& value, bool&
         const SANE_Word* list = option.constraint.word_list;
         SANE_Word best = list[1];
         for (SANE_Word i = 1; i <= list[0]; ++i)
-            if (std::llabs(int64_t(list[i]) - asked) < std::llabs(int64_t(best) - asked)) best = list[i];
+            if (std::abs(int64_t(list[i]) - asked) < std::abs(int64_t(best) - asked)) best = list[i];
         value = best;
     }
     inexact = value != asked;

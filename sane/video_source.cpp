@@ -3,7 +3,6 @@
 #include <strings.h>
 
 #include <cctype>
-#include <charconv>
 #include <sstream>
 
 #include "debug.h"
