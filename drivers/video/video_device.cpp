@@ -299,8 +299,15 @@ DWORD openVideoDevice(const VideoProfile& profile, std::unique_ptr<sources::Fram
     }
 }
 
+namespace {
+SettingsReport settingsReport;
+}  // namespace
+
+void reportSettingsTo(SettingsReport report) { settingsReport = std::move(report); }
+
 DWORD refuseSettings(const VideoProfile& profile, const std::string& why) {
-    std::fprintf(stderr, "%s: %s\n", profile.driverName, why.c_str());
+    if (settingsReport) settingsReport(std::string(profile.driverName) + ": " + why);
+    else std::fprintf(stderr, "%s: %s\n", profile.driverName, why.c_str());
     return MCIERR_HARDWARE;
 }
 

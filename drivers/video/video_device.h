@@ -10,6 +10,7 @@
 //   close A
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -43,5 +44,9 @@ DWORD openVideoDevice(const VideoProfile& profile, std::unique_ptr<sources::Fram
 // Reports a driver's refused settings on standard error, where a person running
 // the host reads them, and gives the open's result for them.
 DWORD refuseSettings(const VideoProfile& profile, const std::string& why);
+
+// Hands those reports to `report` instead (reportDriverSettingsTo).
+using SettingsReport = std::function<void(const std::string& line)>;
+void reportSettingsTo(SettingsReport report);
 
 }  // namespace drivers::video
