@@ -24,6 +24,12 @@ WORD virtualKeyOf(SDL_Keycode key) {
     case SDLK_ESCAPE: return VK_ESCAPE;
     case SDLK_TAB: return VK_TAB;
     case SDLK_SPACE: return VK_SPACE;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return VK_SHIFT;
+    case SDLK_LEFT: return VK_LEFT;
+    case SDLK_UP: return VK_UP;
+    case SDLK_RIGHT: return VK_RIGHT;
+    case SDLK_DOWN: return VK_DOWN;
     default: break;
     }
     if (key >= SDLK_a && key <= SDLK_z) return WORD('A' + (key - SDLK_a));
@@ -146,7 +152,9 @@ private:
                 sink.buttonChanged(pointOf(e.button.x, e.button.y), message);
             break;
         case SDL_KEYDOWN:
-            if (WORD key = virtualKeyOf(e.key.keysym.sym)) sink.keyPressed(key);
+        case SDL_KEYUP:
+            if (WORD key = virtualKeyOf(e.key.keysym.sym))
+                sink.keyChanged(key, e.type == SDL_KEYDOWN, e.key.repeat != 0);
             break;
         case SDL_QUIT: sink.closeRequested(); break;
         case SDL_WINDOWEVENT:
