@@ -193,6 +193,10 @@ extern "C" void win16OpenWindowBackend(const std::string& title, const win16::di
     // The screen is already a finished picture: a GL path to show it (a software
     // GL on servers without one) would cost more than the copy itself.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Signals are the host's: SDL's own handlers would turn SIGINT and SIGTERM
+    // into a close request, which a dialog may rightly refuse, instead of the
+    // host's cancel.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(std::string("cannot open the display: ") + SDL_GetError());
     SDL_Window* window =
         SDL_CreateWindow(title.c_str(), 0, 0, screen.width, screen.height, SDL_WINDOW_SHOWN | SDL_WINDOW_BORDERLESS);
