@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     std::string screen;
     auto* aboutCommand = app.add_subcommand("about", "Show the module's About box headless and close it with a click");
     aboutCommand->add_option("--module", about.module, kModuleHelp);
-    aboutCommand->add_option("--screen", screen, "The screen size, WIDTHxHEIGHT (default 1024x768)");
+    aboutCommand->add_option("--screen", screen, "The screen size, WIDTHxHEIGHT (default 1024x768; with --window the desktop's)");
     aboutCommand->add_option("--screenshot", about.screenshot, "Save the screen as PNG once the box is shown");
     aboutCommand->add_flag("--window", about.window, "Show the box in a desktop window; the user closes it");
 
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
         ->add_option("--device", device,
                      "vorqm5: the board and the overlay device (default); overlay: only the overlay device")
         ->check(CLI::IsMember({"vorqm5", "overlay"}, CLI::ignore_case));
-    acquireCommand->add_option("--screen", acquireScreen, "The screen size, WIDTHxHEIGHT (default 1024x768)");
+    acquireCommand->add_option("--screen", acquireScreen, "The screen size, WIDTHxHEIGHT (default 1024x768; with --window the desktop's)");
     acquireCommand->add_option("--screenshot", acquire.screenshot, "Save the screen as PNG before the button is pressed");
     acquireCommand->add_option("--module", acquire.module, kModuleHelp);
     acquireCommand->add_flag("--window", acquire.window,

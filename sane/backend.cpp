@@ -326,7 +326,8 @@ QM5_EXPORT SANE_Status sane_qm5_start(SANE_Handle handle) {
     if (h->scanning) return SANE_STATUS_DEVICE_BUSY;
     // Waiting for a person needs a window on a real display.
     std::string whyNoWindow;
-    if (h->dialog == "window" && !win16::display::windowOpen() && !win16::display::openWindow(kWindowTitle, &whyNoWindow)) {
+    if (h->dialog == "window" && !win16::display::windowOpen() &&
+        !win16::display::openWindow(kWindowTitle, &whyNoWindow, win16::display::WindowScreen::DesktopSize)) {
         debug(1, "the capture dialog cannot wait for the user in a window: " + whyNoWindow);
         return SANE_STATUS_UNSUPPORTED;
     }

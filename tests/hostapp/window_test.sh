@@ -34,8 +34,10 @@ skip() { echo "SKIPPED: $*"; exit 77; }
 command -v Xvfb >/dev/null || skip "Xvfb is not installed (scripts/install-deps installs xvfb)"
 command -v xdotool >/dev/null || skip "xdotool is not installed (scripts/install-deps installs it)"
 
+desktop_w=1280
+desktop_h=1024
 # Xvfb picks a free display number itself and writes it to the descriptor.
-Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$work/display" >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 5 -screen 0 ${desktop_w}x${desktop_h}x24 -nolisten tcp 5>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 50); do
   [ -s "$work/display" ] && break
@@ -48,10 +50,12 @@ export DISPLAY=:$(head -1 "$work/display")
 # process, which LeakSanitizer would report; the headless tests check for leaks.
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 
-# The centre of OK in the capture dialog on the default 1024 x 768 screen; the
-# window sits at the top-left, so screen and win16 coordinates are the same.
-ok_x=758
-ok_y=675
+# In a window the screen takes the desktop's size, and the capture dialog of
+# the board's 768 x 576 video (784 x 646 with its frame) is centred on it; OK's
+# centre lies at 638, 614 from the dialog's corner. The window sits at the
+# top-left, so screen and win16 coordinates are the same.
+ok_x=$(( (desktop_w - 784) / 2 + 638 ))
+ok_y=$(( (desktop_h - 646) / 2 + 614 ))
 
 # Runs qm5host with the settings in `settings` and the arguments in `args` and
 # acts on its window until it ends, up to ten tries a second apart (the dialog
@@ -132,7 +136,7 @@ ls "$work" | grep -q "slow-.*png" && fail "slow frames: a temporary file was lef
 settings=()
 
 # The About box closes on a right click and on Enter.
-right_click() { xdotool mousemove 512 384 click 3; }
+right_click() { xdotool mousemove $((desktop_w / 2)) $((desktop_h / 2)) click 3; }
 press_enter() { xdotool windowfocus "$1" key Return; }
 for close in right_click press_enter; do
   args=(about --window)
