@@ -124,10 +124,14 @@ private:
         return current_;
     }
 
-    // The child window is the video's only while it is shown there: it goes.
+    // The video goes back to the window made at open: the child, while its
+    // parent lets it live, else the popup. No window is destroyed here: a
+    // caller holds the handle "status window handle" gave it and may show it.
     DWORD backToDefault() {
-        if (child_) DestroyWindow(child_);
-        return ensureWindow() ? 0 : DWORD(MCIERR_OUT_OF_MEMORY);
+        HWND own = child_ ? child_ : ensureWindow();
+        if (!own) return MCIERR_OUT_OF_MEMORY;
+        if (own != current_) attach(own);
+        return 0;
     }
 
     void attach(HWND window) {
