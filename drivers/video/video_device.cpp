@@ -7,6 +7,7 @@
 #include "drivers/sources/still_image.h"
 #include "drivers/sources/test_pattern.h"
 #include "drivers/video/frame_file.h"
+#include "drivers/video/frame_scaling.h"
 #include "drivers/video/video_window.h"
 #include "win16/mmsystem.h"
 
@@ -157,9 +158,11 @@ private:
     void paint(HWND window) override {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(window, &ps);
-        std::span<const uint8_t> rows = currentFrame();
-        SetDIBitsToDevice(dc, 0, 0, int16_t(width()), int16_t(height()), 0, 0, 0, UINT(height()), rows.data(),
-                          reinterpret_cast<const BITMAPINFO*>(&info_), DIB_RGB_COLORS);
+        // A window of another size (the half-size capture dialog's) shows the
+        // whole frame scaled; a save still writes the frame itself.
+        RECT client;
+        GetClientRect(window, &client);
+        drawFrame(dc, client, currentFrame(), info_);
         EndPaint(window, &ps);
     }
 

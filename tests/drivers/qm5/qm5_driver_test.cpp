@@ -127,6 +127,44 @@ TEST_F(Board, HandleDefaultKeepsTheVideoInTheChildMadeAtOpen) {
     }
 }
 
+// The half-size capture dialog makes the video window half the frame each way:
+// it shows the whole frame, each pixel the mean of a 2 x 2 block, while a save
+// still writes the frame itself.
+TEST_F(Board, AWindowOfHalfTheFrameShowsAllOfItHalved) {
+    HWND host = makeParent();
+    ASSERT_EQ(send("open vorqm5 alias q style child parent " + std::to_string(host)), 0u);
+    HWND child = videoWindow("q");
+    SetWindowPos(child, 0, 4, 4, 384, 288, SWP_NOZORDER);
+    ASSERT_EQ(send("window q state show"), 0u);
+    UpdateWindow(child);
+    std::vector<uint8_t> frame = patternFrame(768, 576, 0);
+    const size_t stride = 768 * 3;
+    auto sample = [&](int x, int y, int c) { return int(frame[size_t(575 - y) * stride + size_t(x) * 3 + size_t(c)]); };
+    HDC dc = GetDC(child);
+    int worst = 0;
+    for (int16_t y = 0; y < 288; ++y)
+        for (int16_t x = 0; x < 384; ++x) {
+            COLORREF shown = GetPixel(dc, x, y);
+            int shownSamples[3] = {GetBValue(shown), GetGValue(shown), GetRValue(shown)};
+            for (int c = 0; c < 3; ++c) {
+                int sum = sample(2 * x, 2 * y, c) + sample(2 * x + 1, 2 * y, c) + sample(2 * x, 2 * y + 1, c) +
+                          sample(2 * x + 1, 2 * y + 1, c);
+                worst = std::max(worst, std::abs(shownSamples[c] - (sum + 2) / 4));
+            }
+        }
+    ReleaseDC(child, dc);
+    EXPECT_EQ(worst, 0) << "the window does not show the frame halved";
+
+    fs::path file = folder / "half.bmp";
+    ASSERT_EQ(send("save q " + file.string()), 0u);
+    SavedBitmap saved = readSavedBitmap(file);
+    ASSERT_TRUE(saved.valid) << saved.why;
+    EXPECT_EQ(saved.width, 768);
+    EXPECT_EQ(saved.height, 576);
+    EXPECT_TRUE(saved.rows == frame) << "the saved frame is not the frame itself";
+    ASSERT_EQ(send("close q"), 0u);
+}
+
 // Without a parent the window made at open is the popup, and there it stays.
 TEST_F(Board, HandleDefaultWithoutAParentKeepsThePopup) {
     ASSERT_EQ(send("open vorqm5 alias q"), 0u);
