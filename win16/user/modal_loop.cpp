@@ -72,31 +72,20 @@ void moveFocusInGroup(HWND dialog, bool previous) {
     }
 }
 
-LRESULT dialogCodeOfFocus() {
-    HWND focus = GetFocus();
-    return focus ? SendMessage(focus, WM_GETDLGCODE, 0, 0) : 0;
-}
-
 // The dialog's keyboard interface; true when the message was used up. Space
 // is the focused button's own (button_control.cpp).
 bool handleDialogKey(HWND dialog, const MSG& msg) {
     if (msg.message != WM_KEYDOWN && msg.message != WM_CHAR) return false;
     if (!belongsTo(msg.hwnd, dialog) || !findDialog(dialog)) return false;
     if (msg.message == WM_CHAR) return msg.wParam == '\r' || msg.wParam == '\x1b' || msg.wParam == '\t';
-    LRESULT wants = dialogCodeOfFocus();
-    if (wants & DLGC_WANTALLKEYS) return false;
     switch (msg.wParam) {
     case VK_RETURN: sendCommand(dialog, enterCommand(dialog)); return true;
     case VK_ESCAPE: sendCommand(dialog, IDCANCEL); return true;
-    case VK_TAB:
-        if (wants & DLGC_WANTTAB) return false;
-        moveFocusByTab(dialog, GetKeyState(VK_SHIFT) < 0);
-        return true;
+    case VK_TAB: moveFocusByTab(dialog, GetKeyState(VK_SHIFT) < 0); return true;
     case VK_LEFT:
     case VK_UP:
     case VK_RIGHT:
     case VK_DOWN:
-        if (wants & DLGC_WANTARROWS) return false;
         moveFocusInGroup(dialog, msg.wParam == VK_LEFT || msg.wParam == VK_UP);
         return true;
     default: return false;

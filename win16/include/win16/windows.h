@@ -870,10 +870,7 @@ static_assert(sizeof(DRAWITEMSTRUCT) == 26);
 #define VK_RIGHT 0x27
 #define VK_DOWN 0x28
 
-// WM_GETDLGCODE: what a control asks of the dialog's keyboard interface
-#define DLGC_WANTARROWS 0x0001
-#define DLGC_WANTTAB 0x0002
-#define DLGC_WANTALLKEYS 0x0004
+// WM_GETDLGCODE: what kind of control the dialog's keyboard interface deals with
 #define DLGC_DEFPUSHBUTTON 0x0010
 #define DLGC_UNDEFPUSHBUTTON 0x0020
 #define DLGC_STATIC 0x0100
