@@ -453,7 +453,7 @@ QM5_EXPORT SANE_Status sane_qm5_start(SANE_Handle handle) {
     // Waiting for a person needs a window on a real display.
     std::string whyNoWindow;
     if (h->dialog == "window" && !h->preview && !win16::display::windowOpen() &&
-        !win16::display::openWindow(kWindowTitle, &whyNoWindow))
+        !win16::display::openWindow(kWindowTitle, &whyNoWindow, win16::display::WindowScreen::DesktopSize))
         return refuse(SANE_STATUS_UNSUPPORTED,
                       "sane_start: the capture dialog cannot wait for the user in a window: " + whyNoWindow);
     h->frameReady = false;

@@ -5,7 +5,7 @@
 //   where A video                  "0 0 W H", the frame's size
 //   status A window handle         the video window's handle in decimal
 //   window A state show|hide
-//   window A handle default        the video goes back to the device's own popup
+//   window A handle default        the video goes back to the window made at open
 //   save A FILE                    the frame the window shows as a 24-bit bitmap file
 //   close A
 #pragma once
