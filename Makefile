@@ -22,9 +22,8 @@ run: build
 test: build
 	ctest --preset $(PRESET)
 
-# make install PREFIX=/opt/qm5: bin/qm5host, lib/libwin16.so and its window
-# back end lib/libwin16-window.so, the module in
-# lib/qm5capture/plugins and the driver settings in share/qm5capture.
+# make install PREFIX=/opt/qm5: the layout of cmake/InstallLayout.cmake below
+# the prefix, the settings in /opt/qm5/etc.
 ifneq ($(filter install,$(MAKECMDGOALS)),)
 ifeq ($(PREFIX),)
 $(error make install needs PREFIX=DIR)

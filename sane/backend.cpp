@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "debug.h"
+#include "own_installation.h"
 #include "plugin_folders.h"
 #include "qm5host/acquisition.h"
 #include "qm5host/devices.h"
@@ -141,6 +142,8 @@ void copyString(void* value, const std::string& text, SANE_Int size) {
 SANE_Status runCapture(Handle& h) {
     std::ostringstream notes;
     qm5host::DeviceOptions devices;
+    devices.settings = installedSettingsFile();
+    devices.installedSettings = !devices.settings.empty();
     devices.source = h.source;
     if (!qm5host::installDevices(devices, notes))
         return refuse(SANE_STATUS_IO_ERROR, "sane_start: the MCI devices cannot be set up: " + notes.str());
