@@ -3,7 +3,7 @@ PRESET ?= default
 BUILD  := build/$(PRESET)
 BIN    := $(BUILD)/bin
 
-.PHONY: all deps build run test asan install clean
+.PHONY: all deps build run test asan install package clean
 
 all: build
 
@@ -31,6 +31,10 @@ endif
 endif
 install: build
 	cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# The Debian package, $(BUILD)/qm5capture_<version>_<arch>.deb.
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 asan:
 	$(MAKE) test PRESET=asan

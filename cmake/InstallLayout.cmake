@@ -39,8 +39,12 @@ endfunction()
 # qm5_install_config(<file> <folder>)
 # Installs <file> into <folder> below ETC. The prefix is known only when
 # installing (cmake --install --prefix, cpack), so the folder is worked out then.
+# The files are listed in the global property QM5_CONFIG_FILES (as <folder>/<name>),
+# for the package to declare them conffiles.
 function(qm5_install_config file folder)
   cmake_path(ABSOLUTE_PATH file BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  cmake_path(GET file FILENAME name)
+  set_property(GLOBAL APPEND PROPERTY QM5_CONFIG_FILES ${folder}/${name})
   install(CODE "
     set(QM5_CONFIG_FILE \"${file}\")
     set(QM5_CONFIG_FOLDER \"${folder}\")
