@@ -29,11 +29,19 @@ set(QM5_INSTALL_DOCDIR share/doc/qm5capture)
 # qm5_install_rpath(<target> <folder>)
 # A binary installed in <folder> finds the private folder through a RUNPATH
 # relative to its own file, so that nothing of the build and no absolute path
-# is kept in it. The private libraries themselves need none.
+# is kept in it. The private libraries need one only to link each other: a
+# library's RUNPATH serves its own dependencies alone.
+#
+# A further private library is one line:
+#   install(TARGETS <target> LIBRARY DESTINATION ${QM5_INSTALL_PRIVATE_DIR} COMPONENT qm5capture)
 function(qm5_install_rpath target folder)
   cmake_path(RELATIVE_PATH QM5_INSTALL_PRIVATE_DIR BASE_DIRECTORY ${folder} OUTPUT_VARIABLE to_private)
   string(REGEX REPLACE "/$" "" to_private "${to_private}")
-  set_target_properties(${target} PROPERTIES INSTALL_RPATH "\$ORIGIN/${to_private}")
+  if(to_private STREQUAL "" OR to_private STREQUAL ".")
+    set_target_properties(${target} PROPERTIES INSTALL_RPATH "\$ORIGIN")
+  else()
+    set_target_properties(${target} PROPERTIES INSTALL_RPATH "\$ORIGIN/${to_private}")
+  endif()
 endfunction()
 
 # qm5_install_config(<file> <folder>)
