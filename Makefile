@@ -3,7 +3,7 @@ PRESET ?= default
 BUILD  := build/$(PRESET)
 BIN    := $(BUILD)/bin
 
-.PHONY: all deps build run test asan install clean
+.PHONY: all deps build run test asan install package clean
 
 all: build
 
@@ -22,9 +22,8 @@ run: build
 test: build
 	ctest --preset $(PRESET)
 
-# make install PREFIX=/opt/qm5: bin/qm5host, lib/libwin16.so and its window
-# back end lib/libwin16-window.so, the module in
-# lib/qm5capture/plugins and the driver settings in share/qm5capture.
+# make install PREFIX=/opt/qm5: the layout of cmake/InstallLayout.cmake below
+# the prefix, the settings in /opt/qm5/etc.
 ifneq ($(filter install,$(MAKECMDGOALS)),)
 ifeq ($(PREFIX),)
 $(error make install needs PREFIX=DIR)
@@ -32,6 +31,10 @@ endif
 endif
 install: build
 	cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# The Debian package, $(BUILD)/qm5capture_<version>_<arch>.deb.
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 asan:
 	$(MAKE) test PRESET=asan

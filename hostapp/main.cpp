@@ -15,7 +15,7 @@ using namespace qm5host;
 
 constexpr const char* kModuleHelp =
     "The module file (default: the first acquisition module in --plugins, beside qm5host, "
-    "then in ../lib/qm5capture/plugins)";
+    "then in the installed plug-ins folder)";
 constexpr const char* kSourceHelp =
     "The video source: pattern (default), a BMP or PNG image, a video file, a stream's URL, "
     "or a capture device (/dev/video0, v4l2:/dev/video0, x11grab::0.0, lavfi:testsrc2)";

@@ -6,6 +6,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include "qm5host/installation.h"
 #include "win16/module_format.h"
 
 namespace qm5host {
@@ -21,11 +22,8 @@ fs::path programFolder() {
 fs::path defaultModulePath() { return programFolder() / "QM5Capt.8ba"; }
 
 std::vector<fs::path> defaultModuleFolders() {
-    fs::path self = programFolder();
-    std::vector<fs::path> folders{self};
-    std::error_code ec;
-    fs::path installed = (self / ".." / "lib" / "qm5capture" / "plugins").lexically_normal();
-    if (fs::is_directory(installed, ec)) folders.push_back(installed);
+    std::vector<fs::path> folders{programFolder()};
+    if (auto installed = installationOfProgramFolder(programFolder())) folders.push_back(installed->pluginFolder());
     return folders;
 }
 
@@ -42,8 +40,10 @@ fs::path findAcquisitionModule(const std::vector<fs::path>& extra) {
 }
 
 fs::path installedSettingsPath() {
+    auto installed = installationOfProgramFolder(programFolder());
+    if (!installed) return {};
     std::error_code ec;
-    fs::path file = (programFolder() / ".." / "share" / "qm5capture" / "qm5.ini").lexically_normal();
+    fs::path file = installed->settingsFile();
     return fs::is_regular_file(file, ec) ? file : fs::path{};
 }
 

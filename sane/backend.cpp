@@ -30,6 +30,7 @@
 #include "frame_shape.h"
 #include "handle_table.h"
 #include "option_table.h"
+#include "own_installation.h"
 #include "plugin_folders.h"
 #include "qm5host/acquisition.h"
 #include "qm5host/headless_dialog.h"
@@ -62,7 +63,7 @@ struct Handle {
     ColourMode mode = ColourMode::Color;
     SANE_Int resolution = kDefaultResolution;
     bool preview = false;
-    std::string videoSource;  // empty: the test pattern
+    std::string videoSource;  // empty: the settings file's, else the test pattern
     std::string device = "vorqm5";
     std::string dialog = "press-ok";
     FrameSize frame = kBoardFrame;  // of the next frame from this source

@@ -1,12 +1,11 @@
 #include "plugin_folders.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
 #include "debug.h"
+#include "own_installation.h"
 #include "qm5host/module_loader.h"
 
 namespace qm5sane {
@@ -26,16 +25,8 @@ void addFolder(std::vector<fs::path>& folders, const fs::path& folder) {
 
 std::vector<fs::path> pluginFolders() {
     std::vector<fs::path> folders;
-    Dl_info info{};
-    // Any address inside this shared object names its file.
-    if (dladdr(reinterpret_cast<void*>(&pluginFolders), &info) && info.dli_fname) {
-        const fs::path own = fs::path(info.dli_fname).parent_path();
-        addFolder(folders, own);
-        // Installed, the backend sits in lib/sane and the modules in lib/qm5capture/plugins.
-        std::error_code ec;
-        if (fs::is_directory(own / ".." / "qm5capture" / "plugins", ec))
-            addFolder(folders, own / ".." / "qm5capture" / "plugins");
-    }
+    if (fs::path own = ownFolder(); !own.empty()) addFolder(folders, own);
+    if (auto installed = ownInstallation()) addFolder(folders, installed->pluginFolder());
     if (const char* extra = std::getenv("QM5_PLUGINS")) {
         std::stringstream list(extra);
         std::string item;

@@ -8,8 +8,8 @@
 namespace qm5sane {
 
 // The folder holding this backend's own file (the build's bin/ when run from the
-// build tree), the installed plug-ins folder beside it where there is one, then
-// each folder of QM5_PLUGINS (colon-separated); each folder once.
+// build tree), the plug-ins folder of the installation it belongs to, then each
+// folder of QM5_PLUGINS (colon-separated); each folder once.
 std::vector<std::filesystem::path> pluginFolders();
 
 struct ModuleEntry {

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "debug.h"
+#include "own_installation.h"
 #include "drivers/drivers.h"
 #include "qm5host/devices.h"
 #include "win16/mci_driver.h"
@@ -50,6 +51,8 @@ SourceKind kindOf(const std::string& source) {
 
 bool installDevicesFor(const std::string& source, const std::string& device, std::ostream& notes) {
     qm5host::DeviceOptions devices;
+    devices.settings = installedSettingsFile();
+    devices.installedSettings = !devices.settings.empty();
     devices.source = source;
     if (!qm5host::installDevices(devices, notes)) return false;
     if (device == "overlay") win16::mci::removeDeviceType("vorqm5");

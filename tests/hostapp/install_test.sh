@@ -2,10 +2,11 @@
 # Installs the capture module's files into a fresh prefix and runs the installed
 # qm5host from there, so that the default plug-ins folder, the RPATHs and the
 # settings file are checked as a user meets them.
-# Usage: install_test.sh BUILD_DIR FAKE_MODULE_FOLDER
+# Usage: install_test.sh BUILD_DIR FAKE_MODULE_FOLDER LIBDIR (lib/<multiarch>)
 set -euo pipefail
 build=$1
 fake_folder=$2
+libdir=$3
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 
@@ -13,14 +14,16 @@ cmake --install "$build" --prefix "$prefix" --component qm5capture >/dev/null
 host=$prefix/bin/qm5host
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-for file in bin/qm5host lib/libwin16.so lib/libwin16-window.so lib/qm5capture/plugins/QM5Capt.8ba share/qm5capture/qm5.ini; do
+private=$libdir/qm5capture
+for file in bin/qm5host "$private/libwin16.so" "$private/libwin16-window.so" "$private/plugins/QM5Capt.8ba" \
+            "$libdir/sane/libsane-qm5.so.1" etc/qm5capture/qm5.ini etc/sane.d/dll.d/qm5; do
   [ -e "$prefix/$file" ] || fail "$file is not installed"
 done
 
 # Run from elsewhere, so that nothing is found through the working folder.
 cd /
 listing=$("$host" list) || fail "qm5host list failed: $listing"
-grep -q "^Vorrel QM5 Capture\.\.\.	$prefix/lib/qm5capture/plugins/QM5Capt.8ba$" <<<"$listing" \
+grep -q "^Vorrel QM5 Capture\.\.\.	$prefix/$private/plugins/QM5Capt.8ba$" <<<"$listing" \
   || fail "the installed module is not listed: $listing"
 
 listing=$("$host" --plugins "$fake_folder" list) || fail "qm5host --plugins list failed: $listing"
@@ -33,6 +36,9 @@ image=$prefix/out.png
 "$host" acquire -o "$image" >/dev/null 2>&1 || fail "the installed acquire failed"
 [ -s "$image" ] || fail "the installed acquire wrote no image"
 "$host" info | grep -q "QM5Capt" || fail "qm5host info does not find the installed module"
+printf '\n[qm5]\nstandard=ntsc\n' >>"$prefix/etc/qm5capture/qm5.ini"
+out=$("$host" acquire -o "$image" 2>&1) || fail "the installed acquire failed with NTSC settings: $out"
+grep -q "(640 x 480)" <<<"$out" || fail "the installed settings file is not read: $out"
 
 # The window back end is found beside the installed platform library: without
 # a display it is its own complaint that comes back.

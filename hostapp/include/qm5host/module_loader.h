@@ -18,15 +18,15 @@ std::filesystem::path programFolder();
 std::filesystem::path defaultModulePath();
 
 // The folders searched for modules when none are named: the program's own
-// folder, then the installed plug-ins folder ../lib/qm5capture/plugins where it exists.
+// folder, then, installed, the installation's plug-ins folder.
 std::vector<std::filesystem::path> defaultModuleFolders();
 
 // The first acquisition module in `extra` and then in the default folders, or
 // defaultModulePath() when none is found (so that the load names what is missing).
 std::filesystem::path findAcquisitionModule(const std::vector<std::filesystem::path>& extra);
 
-// The driver settings file installed beside the program
-// (../share/qm5capture/qm5.ini), or an empty path when there is none.
+// The driver settings file of the installation the program belongs to (see
+// Installation::settingsFile), or an empty path when there is none.
 std::filesystem::path installedSettingsPath();
 
 // A loaded module, freed when it goes out of scope.
