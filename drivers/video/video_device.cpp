@@ -1,14 +1,11 @@
 #include "video/video_device.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <new>
 #include <vector>
 
+#include "sources/source_kind.h"
 #include "sources/still_image.h"
 #include "sources/test_pattern.h"
 #include "video/frame_file.h"
@@ -205,19 +202,6 @@ private:
     HWND child_ = 0, popup_ = 0, current_ = 0;
 };
 
-// A BMP or PNG file, told by its first bytes, is a still image as before; anything
-// else goes to FFmpeg. Only a regular file is read here: a device node or a pipe
-// may block or start capturing on a read.
-bool isStillImage(const std::string& path) {
-    struct stat info;
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    std::ifstream in(path, std::ios::binary);
-    char head[8] = {};
-    if (!in.read(head, sizeof head) && in.gcount() < 2) return false;
-    static constexpr char kPngSignature[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1A', '\n'};
-    return (head[0] == 'B' && head[1] == 'M') || std::memcmp(head, kPngSignature, 8) == 0;
-}
-
 bool readNumber(const std::string& name, const std::string& text, int low, int high, int* value, std::string* why) {
     char* end = nullptr;
     long number = std::strtol(text.c_str(), &end, 10);
@@ -277,7 +261,11 @@ std::unique_ptr<sources::FrameSource> sourceFromOptions(const VideoProfile& prof
     const std::string& source = request.source;
     if (source.empty() || isKeyword(source, "pattern"))
         return sources::makeTestPattern(profile.width, profile.height, profile.framesPerSecond);
-    if (isStillImage(source)) return sources::loadStillImage(source, profile.framesPerSecond, why);
+    switch (sources::kindOfSource(source, why)) {
+    case sources::SourceKind::Refused: return nullptr;
+    case sources::SourceKind::Still: return sources::loadStillImage(source, profile.framesPerSecond, why);
+    case sources::SourceKind::Video: break;
+    }
     request.boardWidth = profile.width;
     request.boardHeight = profile.height;
     return sources::openVideoSource(request, profile.framesPerSecond, why);

@@ -1,4 +1,10 @@
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include "drivers_fixture.h"
+#include "sources/frame_limits.h"
 #include "qm5/bmp.h"
 #include "sources/test_pattern.h"
 
@@ -233,6 +239,47 @@ TEST_F(Board, AStillImageIsShownAtItsOwnSizeAndSavedPixelForPixel) {
 
     win16::mci::setDriverOption("qm5", "source", (folder / "absent.png").string());
     EXPECT_EQ(send("open vorqm5 alias q"), DWORD(MCIERR_HARDWARE));
+}
+
+// Nothing named as the source may block the open or be read without end: only a
+// regular file is read, and only when it is no larger than a still can be.
+TEST_F(Board, RefusesASourceThatIsNoRegularFileOrTooLargeAtOnce) {
+    fs::path fifo = folder / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::path socketPath = folder / "socket";
+    int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    fs::create_directory(folder / "folder.bmp");
+    // A bitmap's first bytes, then a hole: as large as it claims, at no cost.
+    fs::path huge = folder / "huge.bmp";
+    std::ofstream(huge, std::ios::binary) << "BM";
+    fs::resize_file(huge, drivers::sources::kLargestStillBytes + 1);
+    struct Case {
+        std::string source;
+        const char* reason;
+    } cases[] = {
+        {fifo.string(), "not a regular file (a FIFO)"},
+        {"file:" + fifo.string(), "not a regular file (a FIFO)"},
+        {"/dev/zero", "not a regular file (a character device)"},
+        {(folder / "folder.bmp").string(), "not a regular file (a directory)"},
+        {socketPath.string(), "not a regular file (a socket)"},
+        {huge.string(), "is larger than any still the board takes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        win16::mci::setDriverOption("qm5", "source", c.source);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(send("open vorqm5 alias q"), DWORD(MCIERR_HARDWARE));
+        std::string complaint = testing::internal::GetCapturedStderr();
+        EXPECT_NE(complaint.find(c.source + ": "), std::string::npos) << "the reason names the source: " << complaint;
+        EXPECT_NE(complaint.find(c.reason), std::string::npos) << complaint;
+    }
+    close(listener);
+    EXPECT_EQ(win16::mci::openDeviceCount(), 0);
+    EXPECT_EQ(fs::file_size(huge), drivers::sources::kLargestStillBytes + 1);
 }
 
 }  // namespace
