@@ -1,14 +1,16 @@
 #include "video/video_device.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <new>
 #include <vector>
 
 #include "sources/source_kind.h"
 #include "sources/still_image.h"
 #include "sources/test_pattern.h"
+#include "sources/slowed_source.h"
 #include "video/frame_file.h"
+#include "video/misbehaviour.h"
+#include "video/option_number.h"
 #include "video/video_window.h"
 #include "sources/video_source.h"
 #include "win16/mmsystem.h"
@@ -25,8 +27,9 @@ constexpr UINT kFrameTimer = 1;
 // the frame timer; a handle is cleared the moment its window is destroyed.
 class VideoDevice final : public win16::mci::Device, private VideoWindowOwner {
 public:
-    VideoDevice(const VideoProfile& profile, std::unique_ptr<sources::FrameSource> source)
-        : profile_(profile), source_(std::move(source)), rows_(source_->frameBytes()) {
+    VideoDevice(const VideoProfile& profile, std::unique_ptr<sources::FrameSource> source, Misbehaviour misbehaviour)
+        : profile_(profile), source_(std::move(source)), misbehaviour_(std::move(misbehaviour)),
+          rows_(source_->frameBytes()) {
         info_.biSize = sizeof info_;
         info_.biWidth = source_->width();
         info_.biHeight = source_->height();
@@ -54,8 +57,9 @@ public:
     }
 
     DWORD command(const Command& command, std::string& reply) override {
+        if (DWORD failure = misbehaviour_.before(command)) return failure;
         try {
-            return carryOut(command, reply);
+            return misbehaviour_.after(command, carryOut(command, reply));
         } catch (const std::bad_alloc&) {
             return command.verb == "save" ? kDibNoMemory : DWORD(MCIERR_OUT_OF_MEMORY);
         }
@@ -193,6 +197,7 @@ private:
 
     const VideoProfile& profile_;
     std::unique_ptr<sources::FrameSource> source_;
+    const Misbehaviour misbehaviour_;
     std::vector<uint8_t> rows_;
     BITMAPINFOHEADER info_{};
     uint32_t tick_ = 0;
@@ -201,17 +206,6 @@ private:
     bool hasFrame_ = false;
     HWND child_ = 0, popup_ = 0, current_ = 0;
 };
-
-bool readNumber(const std::string& name, const std::string& text, int low, int high, int* value, std::string* why) {
-    char* end = nullptr;
-    long number = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || number < low || number > high) {
-        *why = name + "=" + text + " is not a whole number from " + std::to_string(low) + " to " + std::to_string(high);
-        return false;
-    }
-    *value = int(number);
-    return true;
-}
 
 // source=, size=source|standard, loop=yes|no, skip=FRAMES, timeout=SECONDS.
 bool readVideoOptions(const std::map<std::string, std::string>& options, sources::VideoRequest* request,
@@ -229,10 +223,10 @@ bool readVideoOptions(const std::map<std::string, std::string>& options, sources
         if (isKeyword(*loop, "no")) request->loop = false;
         else if (!isKeyword(*loop, "yes")) return *why = "loop=" + *loop + " is neither yes nor no", false;
     }
-    if (const std::string* skip = option("skip"); skip && !readNumber("skip", *skip, 0, 100000, &request->skip, why))
+    if (const std::string* skip = option("skip"); skip && !readWholeNumber("skip", *skip, 0, 100000, &request->skip, why))
         return false;
     if (const std::string* timeout = option("timeout");
-        timeout && !readNumber("timeout", *timeout, 1, 3600, &request->timeoutSeconds, why))
+        timeout && !readWholeNumber("timeout", *timeout, 1, 3600, &request->timeoutSeconds, why))
         return false;
     return true;
 }
@@ -250,8 +244,6 @@ DWORD checkOpenWords(const std::vector<std::string>& words) {
     }
     return 0;
 }
-
-}  // namespace
 
 std::unique_ptr<sources::FrameSource> sourceFromOptions(const VideoProfile& profile,
                                                         const std::map<std::string, std::string>& options,
@@ -272,19 +264,35 @@ std::unique_ptr<sources::FrameSource> sourceFromOptions(const VideoProfile& prof
 }
 
 DWORD openVideoDevice(const VideoProfile& profile, std::unique_ptr<sources::FrameSource> source,
-                      const win16::mci::OpenRequest& request, std::unique_ptr<win16::mci::Device>& device) {
+                      Misbehaviour misbehaviour, const win16::mci::OpenRequest& request,
+                      std::unique_ptr<win16::mci::Device>& device) {
     if (DWORD refused = checkOpenWords(request.words)) return refused;
     if (request.child && !request.parent) return MCIERR_MISSING_PARAMETER;
     HWND parent = request.child ? request.parent : HWND(0);
     if (parent && !IsWindow(parent)) return MCIERR_HARDWARE;
     try {
-        auto opened = std::make_unique<VideoDevice>(profile, std::move(source));
+        auto opened = std::make_unique<VideoDevice>(profile, std::move(source), std::move(misbehaviour));
         if (!opened->showIn(parent)) return MCIERR_OUT_OF_MEMORY;
         device = std::move(opened);
         return 0;
     } catch (const std::bad_alloc&) {
         return MCIERR_OUT_OF_MEMORY;
     }
+}
+
+}  // namespace
+
+DWORD openFromSettings(const VideoProfile& profile, const win16::mci::OpenRequest& request,
+                       std::unique_ptr<win16::mci::Device>& device) {
+    Misbehaviour misbehaviour;
+    std::string why;
+    if (!misbehaviour.read(request.options, &why)) return refuseSettings(profile, why);
+    // Before the source: a board that does not answer has shown nothing yet.
+    if (DWORD failure = misbehaviour.failedOpen()) return failure;
+    auto source = sourceFromOptions(profile, request.options, &why);
+    if (!source) return refuseSettings(profile, why);
+    if (misbehaviour.frameDelay().count() > 0) source = sources::slowedDown(std::move(source), misbehaviour.frameDelay());
+    return openVideoDevice(profile, std::move(source), std::move(misbehaviour), request, device);
 }
 
 DWORD refuseSettings(const VideoProfile& profile, const std::string& why) {
