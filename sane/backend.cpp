@@ -55,6 +55,8 @@ struct Handle {
     FARPROC entry{};
     SANE_Option_Descriptor options[OptTotal] = {};
     char source[kSourceSize] = "pattern";
+    // Until the front end sets the source, the settings file's (or the drivers' default) applies.
+    bool sourceChosen = false;
     std::string device = "vorqm5";
     std::string dialog = "press-ok";
 
@@ -140,8 +142,12 @@ void copyString(void* value, const std::string& text, SANE_Int size) {
 
 SANE_Status runCapture(Handle& h) {
     std::ostringstream notes;
+    // Each start sees the settings file and its own options, nothing an earlier start set.
+    win16::mci::clearRegistry();
     qm5host::DeviceOptions devices;
-    devices.source = h.source;
+    devices.settings = settingsFile(&devices.installedSettings);
+    if (!devices.settings.empty()) debug(2, "MCI devices from " + devices.settings.string());
+    if (h.sourceChosen) devices.source = h.source;
     if (!qm5host::installDevices(devices, notes))
         return refuse(SANE_STATUS_IO_ERROR, "sane_start: the MCI devices cannot be set up: " + notes.str());
     if (h.device == "overlay") win16::mci::removeDeviceType("vorqm5");
@@ -303,6 +309,7 @@ QM5_EXPORT SANE_Status sane_qm5_control_option(SANE_Handle handle, SANE_Int opti
     case OptSource:
         if (!*text) return refuse(SANE_STATUS_INVAL, "sane_control_option: the source is empty");
         std::strcpy(h->source, text);
+        h->sourceChosen = true;
         break;
     case OptDevice:
         if (!inList(kDevices, text))

@@ -22,14 +22,31 @@ void addFolder(std::vector<fs::path>& folders, const fs::path& folder) {
     if (std::find(folders.begin(), folders.end(), canonical) == folders.end()) folders.push_back(canonical);
 }
 
+// The folder of this backend's file: any address inside a shared object names its file.
+fs::path ownFolder() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&ownFolder), &info) && info.dli_fname)
+        return fs::path(info.dli_fname).parent_path();
+    return {};
+}
+
 }  // namespace
+
+fs::path settingsFile(bool* installed) {
+    *installed = false;
+    if (const char* named = std::getenv("QM5_SETTINGS"); named && *named) return named;
+    const fs::path own = ownFolder();
+    if (own.empty()) return {};
+    fs::path file = (own / ".." / ".." / "share" / "qm5capture" / "qm5.ini").lexically_normal();
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) return {};
+    *installed = true;
+    return file;
+}
 
 std::vector<fs::path> pluginFolders() {
     std::vector<fs::path> folders;
-    Dl_info info{};
-    // Any address inside this shared object names its file.
-    if (dladdr(reinterpret_cast<void*>(&pluginFolders), &info) && info.dli_fname) {
-        const fs::path own = fs::path(info.dli_fname).parent_path();
+    if (const fs::path own = ownFolder(); !own.empty()) {
         addFolder(folders, own);
         // Installed, the backend sits in lib/sane and the modules in lib/qm5capture/plugins.
         std::error_code ec;
