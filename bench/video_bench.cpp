@@ -5,6 +5,8 @@
 // and draw it with SetDIBitsToDevice into a shown child window of a host window.
 // LiveVideoFrame: the same for a 768 x 576, 25 fps H.264 clip (made by ffmpeg
 // at the start): the next frame decoded, converted to 24-bit rows and drawn.
+// HalfSizeFrame: the same at the capture dialog's half size, the frame scaled
+// 2:1 into a 384 x 288 child.
 // SavePalFrame: "save q FILE" through mciSendString, the new file written,
 // synced to disk and renamed into place.
 #include <benchmark/benchmark.h>
@@ -19,6 +21,7 @@
 #include "drivers/drivers.h"
 #include "sources/test_pattern.h"
 #include "sources/video_source.h"
+#include "video/frame_scaling.h"
 #include "win16/mci_driver.h"
 #include "win16/mmsystem.h"
 #include "win16/windows.h"
@@ -105,6 +108,36 @@ void LiveVideoFrame(benchmark::State& state) {
 }
 // The decoder has threads of its own: the CPU column counts the whole process.
 BENCHMARK(LiveVideoFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+void HalfSizeFrame(benchmark::State& state) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = MakeProcInstance(DefWindowProc, 0);
+    wc.lpszClassName = "VideoBenchHalfHost";
+    RegisterClass(&wc);
+    HWND host = CreateWindow("VideoBenchHalfHost", "host", WS_POPUP | WS_VISIBLE, 0, 0, 400, 412, 0, 0, 0, nullptr);
+    HWND video = CreateWindow("VideoBenchHalfHost", "", WS_CHILD | WS_VISIBLE, 4, 4, 384, 288, host, 1, 0, nullptr);
+
+    auto pattern = drivers::sources::makeTestPattern(768, 576, 25);
+    std::vector<uint8_t> rows(pattern->frameBytes());
+    BITMAPINFOHEADER info{};
+    info.biSize = sizeof info;
+    info.biWidth = 768;
+    info.biHeight = 576;
+    info.biPlanes = 1;
+    info.biBitCount = 24;
+    RECT area{0, 0, 384, 288};
+    uint32_t frame = 0;
+    for (auto _ : state) {
+        pattern->render(frame++, rows);
+        HDC dc = GetDC(video);
+        drivers::video::drawFrame(dc, area, rows, info);
+        ReleaseDC(video, dc);
+    }
+    DestroyWindow(host);
+    UnregisterClass("VideoBenchHalfHost", 0);
+    FreeProcInstance(wc.lpfnWndProc);
+}
+BENCHMARK(HalfSizeFrame)->Unit(benchmark::kMillisecond);
 
 void SavePalFrame(benchmark::State& state) {
     registerStandardDrivers();

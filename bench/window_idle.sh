@@ -22,7 +22,8 @@ for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "no X server could be started" >&2; exit 1; }
 export DISPLAY=:$(head -1 "$work/display")
 
-"$bin/qm5host" acquire --window -o "$work/out.png" >/dev/null 2>&1 &
+# The screen of earlier runs, so their numbers compare, and OK where the click goes.
+"$bin/qm5host" acquire --window --screen 1024x768 -o "$work/out.png" >/dev/null 2>&1 &
 host_pid=$!
 for _ in $(seq 50); do
   xdotool search --name "QM5 Capture" >/dev/null 2>&1 && break

@@ -4,6 +4,7 @@
 #include "overlay/overlay_driver.h"
 #include "qm5/qm5_driver.h"
 #include "sources/video_source.h"
+#include "video/video_device.h"
 #include "win16/mci_driver.h"
 
 void registerStandardDrivers() {
@@ -18,3 +19,7 @@ void installDefaultDevices() {
 }
 
 void setVideoInterruptCheck(bool (*requested)()) { drivers::sources::setInterruptCheck(requested); }
+
+void reportDriverSettingsTo(std::function<void(const std::string& line)> report) {
+    drivers::video::reportSettingsTo(std::move(report));
+}

@@ -1,5 +1,6 @@
 #include "qm5host/acquisition.h"
 
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -167,10 +168,13 @@ void deliverRows(HostSession& session, AcquisitionOutcome& outcome) {
 AcquisitionOutcome runAcquisition(FARPROC entryPoint, const AcquisitionOptions& options) {
     AcquisitionOutcome outcome;
     try {
-        InterruptWatch interrupts;
+        std::optional<InterruptWatch> interrupts;
+        if (options.watchInterrupts) interrupts.emplace();
         SessionCallbacks callbacks;
         callbacks.progress = options.progress;
-        callbacks.abort = [&options] { return interruptRequested() || (options.abort && options.abort()); };
+        callbacks.abort = [&options] {
+            return (options.watchInterrupts && interruptRequested()) || (options.abort && options.abort());
+        };
         HostSession session(entryPoint, std::move(callbacks), options.owner);
         session.record().maxData = options.offer;
 

@@ -12,8 +12,9 @@ namespace {
 std::atomic<bool> requested{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-// Ctrl-C, and the request to end that a desktop or a supervisor sends.
-constexpr int kSignals[] = {SIGINT, SIGTERM};
+// Ctrl-C, the request to end that a desktop or a supervisor sends, and the
+// terminal that ran the host going away.
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 struct sigaction previous[std::size(kSignals)];
 
 void onInterrupt(int) { requested.store(true); }

@@ -19,7 +19,7 @@ constexpr const char* kModuleHelp =
 constexpr const char* kSourceHelp =
     "The video source: pattern (default), a BMP or PNG image, a video file, a stream's URL, "
     "or a capture device (/dev/video0, v4l2:/dev/video0, x11grab::0.0, lavfi:testsrc2)";
-constexpr const char* kScreenHelp = "The screen size, WIDTHxHEIGHT (default 1024x768)";
+constexpr const char* kScreenHelp = "The screen size, WIDTHxHEIGHT (default 1024x768; with --window the desktop's)";
 
 // Everything the command line can say, and the subcommand it chose.
 struct CommandLine {

@@ -36,7 +36,9 @@ int setUpScreen(const std::optional<ScreenSize>& screen, bool window, const std:
     }
     if (window) {
         std::string why;
-        if (!win16::display::openWindow(kWindowTitle, &why)) {
+        // Unless --screen says otherwise, the dialogs get the room the desktop has.
+        auto size = screen ? win16::display::WindowScreen::AsSet : win16::display::WindowScreen::DesktopSize;
+        if (!win16::display::openWindow(kWindowTitle, &why, size)) {
             err << "qm5host: --window: " << why << "\n";
             return 1;
         }

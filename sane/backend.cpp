@@ -1,10 +1,16 @@
 // The SANE entry points. Each device is one acquisition module, driven as
 // qm5host drives it: sane_start runs the whole acquisition (Prepare, Start,
-// Continue until the image is complete, Finish) with the capture dialog
-// headless, so the image is whole before the first sane_read, and a frame is
-// either delivered complete or not at all. sane_cancel may be called from a
-// signal handler, so it only raises a flag: the module's next abortProc answers
-// true, and every read after it answers SANE_STATUS_CANCELLED.
+// Continue until the image is complete, Finish), so the frame is whole before
+// the first sane_read, and is either delivered complete or not at all. The
+// frame is then cut to the scan area and, in grey, reduced to one sample.
+//
+// Signals are the front end's: nothing here installs a handler. sane_cancel,
+// which front ends call from theirs, only raises the handle's atomic flag; the
+// module's next abortProc answers true, a capture dialog waiting in a window
+// gets Cancel, and every read after it answers SANE_STATUS_CANCELLED.
+//
+// Each entry point begins with the same ladder: initialised? handle known?
+// arguments in range? busy? Each refusal says why at SANE_DEBUG_QM5=1.
 //
 // Nothing here calls a plain sane_* name: inside a process that has libsane,
 // those are libsane's own.
@@ -21,12 +27,14 @@
 #include <vector>
 
 #include "debug.h"
+#include "frame_shape.h"
+#include "handle_table.h"
+#include "option_table.h"
 #include "plugin_folders.h"
 #include "qm5host/acquisition.h"
-#include "qm5host/devices.h"
 #include "qm5host/headless_dialog.h"
 #include "qm5host/module_loader.h"
-#include "qm5host/rgb_image.h"
+#include "video_source.h"
 #include "win16/automation.h"
 #include "win16/display.h"
 #include "win16/mci_driver.h"
@@ -37,99 +45,96 @@ namespace qm5sane {
 
 namespace {
 
-// Before a frame has been taken its size is not known; this is the board's.
-constexpr SANE_Int kUsualWidth = 768;
-constexpr SANE_Int kUsualHeight = 576;
-constexpr SANE_Int kSourceSize = 4096;
+// The board's frame, for when its driver cannot be asked.
+constexpr FrameSize kBoardFrame{768, 576};
 // The desktop window of `--dialog window`, named after what the person waits on.
 constexpr const char* kWindowTitle = "QM5 Capture";
-
-enum Option { OptCount, OptSource, OptDevice, OptDialog, OptTotal };
-
-const SANE_String_Const kDevices[] = {"vorqm5", "overlay", nullptr};
-const SANE_String_Const kDialogModes[] = {"press-ok", "press-cancel", "window", nullptr};
+constexpr const char* kVendor = "Vorrel";
+// More open at once than any front end asks for.
+constexpr size_t kMostOpenHandles = 16;
 
 struct Handle {
     ModuleEntry module;
     std::unique_ptr<qm5host::ModuleHandle> loaded;
     FARPROC entry{};
-    SANE_Option_Descriptor options[OptTotal] = {};
-    char source[kSourceSize] = "pattern";
-    // Until the front end sets the source, the settings file's (or the drivers' default) applies.
-    bool sourceChosen = false;
+    OptionTable options;
+
+    ColourMode mode = ColourMode::Color;
+    SANE_Int resolution = kDefaultResolution;
+    bool preview = false;
+    std::string videoSource;  // empty: the test pattern
     std::string device = "vorqm5";
     std::string dialog = "press-ok";
+    FrameSize frame = kBoardFrame;  // of the next frame from this source
+    ScanArea area{0, 0, kBoardFrame.width, kBoardFrame.height};
 
-    std::optional<qm5host::RgbImage> image;
+    // A scan runs from a successful sane_start to sane_cancel.
+    bool capturing = false;  // inside sane_start
+    bool frameReady = false;
+    SANE_Parameters delivered{};
+    std::vector<uint8_t> bytes;
     size_t readOffset = 0;
-    bool scanning = false;
-    SANE_Int lastWidth = kUsualWidth;
-    SANE_Int lastHeight = kUsualHeight;
     std::atomic<bool> cancelled{false};
 };
 static_assert(std::atomic<bool>::is_always_lock_free, "sane_cancel sets the flag from a signal handler");
 
+bool initialised = false;
 std::vector<ModuleEntry> modules;
 std::vector<std::unique_ptr<SANE_Device>> deviceRecords;
+std::vector<std::string> models;
 std::vector<const SANE_Device*> deviceList;
-std::vector<std::unique_ptr<Handle>> handles;
+HandleTable<Handle, kMostOpenHandles> handles;
 
-void describeOptions(Handle& h) {
-    SANE_Option_Descriptor& count = h.options[OptCount];
-    // SANE gives option 0 the empty name.
-    count.name = "";
-    count.title = "Number of options";
-    count.desc = "How many options this device has, this one included";
-    count.type = SANE_TYPE_INT;
-    count.size = sizeof(SANE_Int);
-    count.cap = SANE_CAP_SOFT_DETECT;
-
-    SANE_Option_Descriptor& source = h.options[OptSource];
-    source.name = "source";
-    source.title = "Video source";
-    source.desc = "The video the board shows: \"pattern\" for its test pattern, a 24-bit BMP or PNG image, a video "
-                  "file, a stream's URL, or a capture device (/dev/video0, v4l2:/dev/video0, x11grab::0.0)";
-    source.type = SANE_TYPE_STRING;
-    source.size = kSourceSize;
-    source.cap = SANE_CAP_SOFT_SELECT | SANE_CAP_SOFT_DETECT;
-
-    SANE_Option_Descriptor& device = h.options[OptDevice];
-    device.name = "mci-device";
-    device.title = "MCI device";
-    device.desc = "The MCI device offered to the module: the board (vorqm5) or only the generic overlay device";
-    device.type = SANE_TYPE_STRING;
-    device.size = 16;
-    device.cap = SANE_CAP_SOFT_SELECT | SANE_CAP_SOFT_DETECT;
-    device.constraint_type = SANE_CONSTRAINT_STRING_LIST;
-    device.constraint.string_list = kDevices;
-
-    SANE_Option_Descriptor& dialog = h.options[OptDialog];
-    dialog.name = "dialog";
-    dialog.title = "Capture dialog";
-    dialog.desc = "How the capture dialog ends: OK or Cancel pressed by itself once the video has run for a "
-                  "moment, or a window that waits for the user";
-    dialog.type = SANE_TYPE_STRING;
-    dialog.size = 16;
-    dialog.cap = SANE_CAP_SOFT_SELECT | SANE_CAP_SOFT_DETECT;
-    dialog.constraint_type = SANE_CONSTRAINT_STRING_LIST;
-    dialog.constraint.string_list = kDialogModes;
-}
-
-bool inList(const SANE_String_Const* list, const char* value) {
-    for (; *list; ++list)
-        if (std::strcmp(*list, value) == 0) return true;
-    return false;
-}
-
+constexpr const char* kNotInitialised = "the backend is not initialised (sane_init has not run, or sane_exit has)";
 constexpr const char* kUnknownHandle = "the handle is not one this backend opened, or it was closed";
+
+// A cancel raised from a signal handler ends the scan here, where freeing is allowed.
+void settle(Handle& h) {
+    if (!h.cancelled || !h.frameReady) return;
+    h.frameReady = false;
+    h.bytes = {};
+}
+
+bool inScan(const Handle& h) { return h.frameReady && !h.cancelled; }
+
+// The refusal for a call before sane_init or with a stranger's handle; null
+// when the call may go on.
+Handle* checked(SANE_Handle handle, const char* entry, SANE_Status& refusal) {
+    if (!initialised) {
+        refusal = refuse(SANE_STATUS_INVAL, std::string(entry) + ": " + kNotInitialised);
+        return nullptr;
+    }
+    Handle* h = handles.find(handle);
+    if (!h) {
+        refusal = refuse(SANE_STATUS_INVAL, std::string(entry) + ": " + kUnknownHandle);
+        return nullptr;
+    }
+    settle(*h);
+    return h;
+}
 
 std::string noSuchOption(SANE_Int option) {
     return "there is no option " + std::to_string(option) + "; options run from 0 to " + std::to_string(OptTotal - 1);
 }
 
-Handle* handleOf(SANE_Handle handle) {
-    auto it = std::find_if(handles.begin(), handles.end(), [&](const auto& h) { return h.get() == handle; });
-    return it == handles.end() ? nullptr : it->get();
+std::string modelOf(std::string title) {
+    while (!title.empty() && (title.back() == '.' || title.back() == ' ')) title.pop_back();
+    return title;
+}
+
+SANE_Parameters nextParameters(const Handle& h) { return parametersFor(h.area, h.mode); }
+
+bool sameParameters(const SANE_Parameters& a, const SANE_Parameters& b) {
+    return a.format == b.format && a.pixels_per_line == b.pixels_per_line && a.lines == b.lines &&
+           a.bytes_per_line == b.bytes_per_line && a.depth == b.depth;
+}
+
+// The scan area follows the frame when its size changes.
+void takeFrameSize(Handle& h, FrameSize size) {
+    if (size == h.frame) return;
+    h.area = fitArea(h.area, h.frame, size);
+    h.frame = size;
+    h.options.setFrameSize(size.width, size.height);
 }
 
 // Copies a string option's value, cut to fit the front end's buffer.
@@ -140,42 +145,132 @@ void copyString(void* value, const std::string& text, SANE_Int size) {
     out[n] = '\0';
 }
 
+SANE_Word* cornerOf(Handle& h, SANE_Int option) {
+    switch (option) {
+    case OptTlX: return &h.area.tlX;
+    case OptTlY: return &h.area.tlY;
+    case OptBrX: return &h.area.brX;
+    case OptBrY: return &h.area.brY;
+    }
+    return nullptr;
+}
+
+void getValue(Handle& h, SANE_Int option, void* value) {
+    const SANE_Int size = h.options[option].size;
+    auto* word = static_cast<SANE_Word*>(value);
+    switch (option) {
+    case OptCount: *word = OptTotal; break;
+    case OptMode: copyString(value, h.mode == ColourMode::Gray ? kGray : kColor, size); break;
+    case OptResolution: *word = h.resolution; break;
+    case OptPreview: *word = h.preview ? SANE_TRUE : SANE_FALSE; break;
+    case OptTlX:
+    case OptTlY:
+    case OptBrX:
+    case OptBrY: *word = *cornerOf(h, option); break;
+    case OptVideoSource: copyString(value, h.videoSource, size); break;
+    case OptDevice: copyString(value, h.device, size); break;
+    case OptDialog: copyString(value, h.dialog, size); break;
+    }
+}
+
+// A new source, or the same through another device, is opened to learn its
+// frame's size. A local source that cannot be shown is refused; a stream or a
+// capture device may be away for now and is taken as given.
+SANE_Status takeSource(Handle& h, const std::string& source, const std::string& device) {
+    const SourceKind kind = kindOf(source);
+    std::error_code ec;
+    if (kind == SourceKind::LocalFile && !std::filesystem::exists(source, ec))
+        return refuse(SANE_STATUS_INVAL, "sane_control_option: there is no file " + source);
+    std::string why;
+    std::optional<FrameSize> size = probeFrameSize(source, device, why);
+    if (!size && kind != SourceKind::PassedThrough)
+        return refuse(SANE_STATUS_INVAL, "sane_control_option: " + source + " cannot be shown: " + why);
+    if (!size) debug(1, "the size of " + source + " stays unknown until a frame is taken: " + why);
+    h.videoSource = source;
+    h.device = device;
+    if (size) takeFrameSize(h, *size);
+    return SANE_STATUS_GOOD;
+}
+
+SANE_Status setValue(Handle& h, SANE_Int option, void* value, bool& inexact) {
+    const SANE_Option_Descriptor& d = h.options[option];
+    if (d.type != SANE_TYPE_STRING) {
+        SANE_Word word = *static_cast<SANE_Word*>(value);
+        // Numbers always fit once moved; only a truth value can be neither.
+        if (!constrainWord(d, word, inexact))
+            return refuse(SANE_STATUS_INVAL, "sane_control_option: " + std::to_string(word) + " is not a value of " +
+                                                 d.name + ", which is true (1) or false (0)");
+        *static_cast<SANE_Word*>(value) = word;
+        if (option == OptResolution) h.resolution = word;
+        else if (option == OptPreview) h.preview = word == SANE_TRUE;
+        else *cornerOf(h, option) = word;
+        return SANE_STATUS_GOOD;
+    }
+    // The front end's buffer holds at most the option's size.
+    const char* text = static_cast<const char*>(value);
+    const size_t size = size_t(d.size);
+    if (strnlen(text, size) == size)
+        return refuse(SANE_STATUS_INVAL, "sane_control_option: the value of " + std::string(d.name) +
+                                             " is longer than its " + std::to_string(size - 1) + " characters");
+    std::string chosen(text);
+    if (!constrainString(d, chosen, inexact))
+        return refuse(SANE_STATUS_INVAL,
+                      "sane_control_option: \"" + std::string(text) + "\" is not a value of " + d.name);
+    SANE_Status status = SANE_STATUS_GOOD;
+    switch (option) {
+    case OptMode: h.mode = chosen == kGray ? ColourMode::Gray : ColourMode::Color; break;
+    case OptVideoSource: status = takeSource(h, chosen, h.device); break;
+    case OptDevice: status = takeSource(h, h.videoSource, chosen); break;
+    case OptDialog: h.dialog = chosen; break;
+    }
+    if (status == SANE_STATUS_GOOD && inexact) copyString(value, chosen, d.size);
+    return status;
+}
+
 SANE_Status runCapture(Handle& h) {
     std::ostringstream notes;
-    // Each start sees the settings file and its own options, nothing an earlier start set.
-    win16::mci::clearRegistry();
-    qm5host::DeviceOptions devices;
-    devices.settings = settingsFile(&devices.installedSettings);
-    if (!devices.settings.empty()) debug(2, "MCI devices from " + devices.settings.string());
-    if (h.sourceChosen) devices.source = h.source;
-    if (!qm5host::installDevices(devices, notes))
+    if (!installDevicesFor(h.videoSource, h.device, notes))
         return refuse(SANE_STATUS_IO_ERROR, "sane_start: the MCI devices cannot be set up: " + notes.str());
-    if (h.device == "overlay") win16::mci::removeDeviceType("vorqm5");
 
     // The module's warning boxes are what a person at the image editor would read.
     win16::automation::echoMessageBoxesTo(
         [](const std::string& caption, const std::string& text) { debug(1, caption + ": " + text); });
     qm5host::AcquisitionOutcome outcome;
     {
-        // In a window the person presses the buttons; otherwise they are pressed here.
+        // A person presses the buttons of a window; otherwise they are pressed here.
+        const bool waitForPerson = h.dialog == "window" && !h.preview;
         std::optional<qm5host::HeadlessDialog> dialog;
-        if (h.dialog != "window")
-            dialog.emplace(h.dialog == "press-cancel" ? qm5host::DialogPress::Cancel : qm5host::DialogPress::Ok,
+        if (!waitForPerson)
+            dialog.emplace(h.dialog == "press-cancel" && !h.preview ? qm5host::DialogPress::Cancel
+                                                                    : qm5host::DialogPress::Ok,
                            std::filesystem::path{}, notes);
+        HWND cancelledDialog = 0;
+        if (waitForPerson)
+            win16::automation::setIdleHook([&h, &cancelledDialog](HWND window) {
+                if (!h.cancelled || window == cancelledDialog) return;
+                cancelledDialog = window;
+                win16::automation::postDialogCommand(window, IDCANCEL);
+            });
         qm5host::AcquisitionOptions run;
+        run.watchInterrupts = false;
         run.abort = [&h] { return h.cancelled.load(); };
         outcome = qm5host::runAcquisition(h.entry, run);
+        if (waitForPerson) win16::automation::setIdleHook({});
     }
     win16::mci::closeAllDevices();
+    win16::automation::echoMessageBoxesTo({});
     win16::automation::setMessageBoxEcho(false);
     if (!notes.str().empty()) debug(2, notes.str());
 
+    if (h.cancelled) return refuse(SANE_STATUS_CANCELLED, "sane_start: cancelled by sane_cancel");
     if (outcome.image) {
-        debug(2, "frame of " + std::to_string(outcome.image->width) + " x " + std::to_string(outcome.image->height) +
-                     " after " + std::to_string(outcome.continueCalls) + " Continue calls");
-        h.image = std::move(outcome.image);
-        h.lastWidth = h.image->width;
-        h.lastHeight = h.image->height;
+        const qm5host::RgbImage& image = *outcome.image;
+        debug(2, "frame of " + std::to_string(image.width) + " x " + std::to_string(image.height) + " after " +
+                     std::to_string(outcome.continueCalls) + " Continue calls");
+        takeFrameSize(h, {image.width, image.height});
+        h.delivered = nextParameters(h);
+        h.bytes = shapeFrame(image, h.area, h.mode);
+        h.frameReady = true;
         return SANE_STATUS_GOOD;
     }
     if (!outcome.refusal.empty()) return refuse(SANE_STATUS_IO_ERROR, "sane_start: " + outcome.refusal);
@@ -199,6 +294,7 @@ using namespace qm5sane;
 QM5_EXPORT SANE_Status sane_qm5_init(SANE_Int* version_code, SANE_Auth_Callback) {
     initDebug();
     if (version_code) *version_code = SANE_VERSION_CODE(SANE_CURRENT_MAJOR, SANE_CURRENT_MINOR, 1);
+    sendDriverReportsToDebug();
     try {
         modules = findModules();
     } catch (const std::exception& error) {
@@ -206,25 +302,37 @@ QM5_EXPORT SANE_Status sane_qm5_init(SANE_Int* version_code, SANE_Auth_Callback)
         modules.clear();
     }
     debug(2, std::to_string(modules.size()) + " acquisition module(s)");
+    initialised = true;
     return SANE_STATUS_GOOD;
 }
 
 QM5_EXPORT void sane_qm5_exit(void) {
+    if (!initialised) {
+        refuse(SANE_STATUS_INVAL, std::string("sane_exit: ") + kNotInitialised);
+        return;
+    }
+    initialised = false;
     handles.clear();
     deviceList.clear();
     deviceRecords.clear();
+    models.clear();
     modules.clear();
+    sendDriverReportsToStandardError();
 }
 
 QM5_EXPORT SANE_Status sane_qm5_get_devices(const SANE_Device*** device_list, SANE_Bool) {
+    if (!initialised) return refuse(SANE_STATUS_INVAL, std::string("sane_get_devices: ") + kNotInitialised);
     if (!device_list) return refuse(SANE_STATUS_INVAL, "sane_get_devices: no place for the list");
     deviceList.clear();
     deviceRecords.clear();
+    models.clear();
+    models.reserve(modules.size());
     for (const auto& m : modules) {
+        models.push_back(modelOf(m.title));
         auto record = std::make_unique<SANE_Device>();
         record->name = m.name.c_str();
-        record->vendor = "Win16";
-        record->model = m.title.c_str();
+        record->vendor = kVendor;
+        record->model = models.back().c_str();
         record->type = "frame grabber";
         deviceList.push_back(record.get());
         deviceRecords.push_back(std::move(record));
@@ -235,6 +343,7 @@ QM5_EXPORT SANE_Status sane_qm5_get_devices(const SANE_Device*** device_list, SA
 }
 
 QM5_EXPORT SANE_Status sane_qm5_open(SANE_String_Const name, SANE_Handle* handle) {
+    if (!initialised) return refuse(SANE_STATUS_INVAL, std::string("sane_open: ") + kNotInitialised);
     if (!handle) return refuse(SANE_STATUS_INVAL, "sane_open: no place for the handle");
     *handle = nullptr;
     if (modules.empty()) return refuse(SANE_STATUS_INVAL, "sane_open: no acquisition module was found");
@@ -249,9 +358,15 @@ QM5_EXPORT SANE_Status sane_qm5_open(SANE_String_Const name, SANE_Handle* handle
         std::ostringstream why;
         h->entry = qm5host::entryPointOf(*h->loaded, why);
         if (!h->entry) return refuse(SANE_STATUS_IO_ERROR, "sane_open: " + why.str());
-        describeOptions(*h);
-        *handle = h.get();
-        handles.push_back(std::move(h));
+        h->options.setFrameSize(h->frame.width, h->frame.height);
+        std::string probeWhy;
+        if (auto size = probeFrameSize(h->videoSource, h->device, probeWhy)) takeFrameSize(*h, *size);
+        else debug(1, "sane_open: the board's frame size is assumed: " + probeWhy);
+        Handle* added = handles.add(std::move(h));
+        if (!added)
+            return refuse(SANE_STATUS_NO_MEM,
+                          "sane_open: " + std::to_string(kMostOpenHandles) + " devices are open already");
+        *handle = added;
     } catch (const std::exception& error) {
         return refuse(SANE_STATUS_NO_MEM, "sane_open: cannot open " + it->name + ": " + error.what());
     }
@@ -259,17 +374,17 @@ QM5_EXPORT SANE_Status sane_qm5_open(SANE_String_Const name, SANE_Handle* handle
 }
 
 QM5_EXPORT void sane_qm5_close(SANE_Handle handle) {
-    std::erase_if(handles, [&](const auto& h) { return h.get() == handle; });
+    SANE_Status refusal;
+    if (!checked(handle, "sane_close", refusal)) return;
+    handles.remove(handle);
 }
 
 QM5_EXPORT const SANE_Option_Descriptor* sane_qm5_get_option_descriptor(SANE_Handle handle, SANE_Int option) {
-    Handle* h = handleOf(handle);
-    if (!h) {
-        debug(1, "sane_get_option_descriptor: " + std::string(kUnknownHandle));
-        return nullptr;
-    }
+    SANE_Status refusal;
+    Handle* h = checked(handle, "sane_get_option_descriptor", refusal);
+    if (!h) return nullptr;
     if (option < 0 || option >= OptTotal) {
-        debug(1, "sane_get_option_descriptor: " + noSuchOption(option));
+        refuse(SANE_STATUS_INVAL, "sane_get_option_descriptor: " + noSuchOption(option));
         return nullptr;
     }
     return &h->options[option];
@@ -277,122 +392,120 @@ QM5_EXPORT const SANE_Option_Descriptor* sane_qm5_get_option_descriptor(SANE_Han
 
 QM5_EXPORT SANE_Status sane_qm5_control_option(SANE_Handle handle, SANE_Int option, SANE_Action action,
                                                void* value, SANE_Int* info) {
-    Handle* h = handleOf(handle);
     if (info) *info = 0;
-    if (!h) return refuse(SANE_STATUS_INVAL, "sane_control_option: " + std::string(kUnknownHandle));
+    SANE_Status refusal;
+    Handle* h = checked(handle, "sane_control_option", refusal);
+    if (!h) return refusal;
     if (option < 0 || option >= OptTotal)
         return refuse(SANE_STATUS_INVAL, "sane_control_option: " + noSuchOption(option));
-    if (h->scanning) return refuse(SANE_STATUS_DEVICE_BUSY, "sane_control_option: a capture is running");
+    const SANE_Option_Descriptor& d = h->options[option];
+    if (d.type == SANE_TYPE_GROUP)
+        return refuse(SANE_STATUS_INVAL, "sane_control_option: option " + std::to_string(option) +
+                                             " is the group " + d.title + ", which has no value");
     if (action == SANE_ACTION_GET_VALUE) {
         if (!value) return refuse(SANE_STATUS_INVAL, "sane_control_option: no place for the value");
-        switch (option) {
-        case OptCount: *static_cast<SANE_Int*>(value) = OptTotal; break;
-        case OptSource: copyString(value, h->source, kSourceSize); break;
-        case OptDevice: copyString(value, h->device, h->options[option].size); break;
-        case OptDialog: copyString(value, h->dialog, h->options[option].size); break;
-        }
+        getValue(*h, option, value);
         return SANE_STATUS_GOOD;
     }
     if (action != SANE_ACTION_SET_VALUE)
         return refuse(SANE_STATUS_INVAL,
                       "sane_control_option: options are only read and set here, not set automatically");
-    const char* name = h->options[option].name;
-    if (option == OptCount) return refuse(SANE_STATUS_INVAL, "sane_control_option: the number of options is read only");
-    if (!value) return refuse(SANE_STATUS_INVAL, "sane_control_option: no value given for " + std::string(name));
-    // The front end's buffer holds at most the option's size.
-    const char* text = static_cast<const char*>(value);
-    const size_t size = size_t(h->options[option].size);
-    if (strnlen(text, size) == size)
-        return refuse(SANE_STATUS_INVAL, "sane_control_option: the value of " + std::string(name) +
-                                             " is longer than its " + std::to_string(size - 1) + " characters");
-    switch (option) {
-    case OptSource:
-        if (!*text) return refuse(SANE_STATUS_INVAL, "sane_control_option: the source is empty");
-        std::strcpy(h->source, text);
-        h->sourceChosen = true;
-        break;
-    case OptDevice:
-        if (!inList(kDevices, text))
-            return refuse(SANE_STATUS_INVAL,
-                          "sane_control_option: " + std::string(text) + " is not an MCI device offered here");
-        h->device = text;
-        break;
-    case OptDialog:
-        if (!inList(kDialogModes, text))
-            return refuse(SANE_STATUS_INVAL, "sane_control_option: " + std::string(text) + " is not a dialog mode");
-        h->dialog = text;
-        break;
+    if (!SANE_OPTION_IS_SETTABLE(d.cap))
+        return refuse(SANE_STATUS_INVAL, "sane_control_option: " + std::string(d.title) + " is read only");
+    if (!value) return refuse(SANE_STATUS_INVAL, "sane_control_option: no value given for " + std::string(d.name));
+    if (h->capturing || inScan(*h))
+        return refuse(SANE_STATUS_DEVICE_BUSY,
+                      "sane_control_option: " + std::string(d.name) + " cannot change during a scan");
+
+    const SANE_Parameters before = nextParameters(*h);
+    const FrameSize frameBefore = h->frame;
+    bool inexact = false;
+    SANE_Status status = setValue(*h, option, value, inexact);
+    if (status != SANE_STATUS_GOOD) return status;
+    if (info) {
+        if (inexact) *info |= SANE_INFO_INEXACT;
+        if (!(h->frame == frameBefore)) *info |= SANE_INFO_RELOAD_OPTIONS;
+        if (!sameParameters(before, nextParameters(*h))) *info |= SANE_INFO_RELOAD_PARAMS;
     }
-    if (info) *info = SANE_INFO_RELOAD_PARAMS;
     return SANE_STATUS_GOOD;
 }
 
 QM5_EXPORT SANE_Status sane_qm5_get_parameters(SANE_Handle handle, SANE_Parameters* params) {
-    Handle* h = handleOf(handle);
-    if (!h) return refuse(SANE_STATUS_INVAL, "sane_get_parameters: " + std::string(kUnknownHandle));
+    SANE_Status refusal;
+    Handle* h = checked(handle, "sane_get_parameters", refusal);
+    if (!h) return refusal;
     if (!params) return refuse(SANE_STATUS_INVAL, "sane_get_parameters: no place for the parameters");
-    params->format = SANE_FRAME_RGB;
-    params->last_frame = SANE_TRUE;
-    params->depth = 8;
-    params->pixels_per_line = h->image ? h->image->width : h->lastWidth;
-    params->lines = h->image ? h->image->height : h->lastHeight;
-    params->bytes_per_line = params->pixels_per_line * 3;
+    *params = inScan(*h) ? h->delivered : nextParameters(*h);
     return SANE_STATUS_GOOD;
 }
 
 QM5_EXPORT SANE_Status sane_qm5_start(SANE_Handle handle) {
-    Handle* h = handleOf(handle);
-    if (!h) return refuse(SANE_STATUS_INVAL, "sane_start: " + std::string(kUnknownHandle));
-    if (h->scanning) return refuse(SANE_STATUS_DEVICE_BUSY, "sane_start: a capture is running");
+    SANE_Status refusal;
+    Handle* h = checked(handle, "sane_start", refusal);
+    if (!h) return refusal;
+    if (h->capturing) return refuse(SANE_STATUS_DEVICE_BUSY, "sane_start: a capture is running");
+    if (inScan(*h) && h->readOffset < h->bytes.size())
+        return refuse(SANE_STATUS_DEVICE_BUSY, "sane_start: the last frame has not been read to its end");
+    const SANE_Parameters next = nextParameters(*h);
+    if (next.pixels_per_line == 0 || next.lines == 0)
+        return refuse(SANE_STATUS_INVAL, "sane_start: the scan area is empty (" + std::to_string(next.pixels_per_line) +
+                                             " x " + std::to_string(next.lines) + " pixels)");
     // Waiting for a person needs a window on a real display.
     std::string whyNoWindow;
-    if (h->dialog == "window" && !win16::display::windowOpen() && !win16::display::openWindow(kWindowTitle, &whyNoWindow))
+    if (h->dialog == "window" && !h->preview && !win16::display::windowOpen() &&
+        !win16::display::openWindow(kWindowTitle, &whyNoWindow, win16::display::WindowScreen::DesktopSize))
         return refuse(SANE_STATUS_UNSUPPORTED,
                       "sane_start: the capture dialog cannot wait for the user in a window: " + whyNoWindow);
-    h->image.reset();
+    h->frameReady = false;
+    h->bytes = {};
     h->readOffset = 0;
     h->cancelled = false;
-    h->scanning = true;
+    h->capturing = true;
     SANE_Status status;
     try {
         status = runCapture(*h);
     } catch (const std::exception& error) {
-        h->image.reset();
         status = refuse(SANE_STATUS_IO_ERROR, std::string("sane_start: the acquisition failed: ") + error.what());
     }
-    h->scanning = false;
-    if (status == SANE_STATUS_GOOD && h->cancelled) {
-        h->image.reset();
-        status = refuse(SANE_STATUS_CANCELLED, "sane_start: cancelled while the frame was delivered");
+    h->capturing = false;
+    if (status != SANE_STATUS_GOOD) {
+        h->frameReady = false;
+        h->bytes = {};
     }
     return status;
 }
 
 QM5_EXPORT SANE_Status sane_qm5_read(SANE_Handle handle, SANE_Byte* data, SANE_Int max_length, SANE_Int* length) {
     if (length) *length = 0;
-    Handle* h = handleOf(handle);
-    if (!h) return refuse(SANE_STATUS_INVAL, "sane_read: " + std::string(kUnknownHandle));
+    if (!initialised) return refuse(SANE_STATUS_INVAL, std::string("sane_read: ") + kNotInitialised);
+    Handle* h = handles.find(handle);
+    if (!h) return refuse(SANE_STATUS_INVAL, std::string("sane_read: ") + kUnknownHandle);
     if (!data || !length || max_length < 0)
         return refuse(SANE_STATUS_INVAL, "sane_read: no buffer, no place for the length, or a negative length");
-    if (h->cancelled) return refuse(SANE_STATUS_CANCELLED, "sane_read: the capture was cancelled");
-    if (!h->image) return refuse(SANE_STATUS_INVAL, "sane_read: no frame; sane_start has not delivered one");
-    const std::vector<uint8_t>& pixels = h->image->pixels;
-    if (h->readOffset >= pixels.size()) return SANE_STATUS_EOF;
-    const size_t n = std::min(pixels.size() - h->readOffset, size_t(max_length));
-    std::memcpy(data, pixels.data() + h->readOffset, n);
+    if (h->cancelled) {
+        settle(*h);
+        return refuse(SANE_STATUS_CANCELLED, "sane_read: the scan was cancelled");
+    }
+    if (!h->frameReady) return refuse(SANE_STATUS_INVAL, "sane_read: no frame; sane_start has not delivered one");
+    if (h->readOffset >= h->bytes.size()) return SANE_STATUS_EOF;
+    const size_t n = std::min(h->bytes.size() - h->readOffset, size_t(max_length));
+    std::memcpy(data, h->bytes.data() + h->readOffset, n);
     h->readOffset += n;
     *length = SANE_Int(n);
     return SANE_STATUS_GOOD;
 }
 
 QM5_EXPORT void sane_qm5_cancel(SANE_Handle handle) {
-    // Also called from front ends' signal handlers: a flag, and nothing else.
-    for (const auto& h : handles)
-        if (h.get() == handle) h->cancelled = true;
+    // Also called from front ends' signal handlers: a lookup in atomic slots
+    // and a flag, nothing else.
+    if (Handle* h = handles.find(handle)) h->cancelled.store(true);
 }
 
 QM5_EXPORT SANE_Status sane_qm5_set_io_mode(SANE_Handle handle, SANE_Bool non_blocking) {
-    if (!handleOf(handle)) return refuse(SANE_STATUS_INVAL, "sane_set_io_mode: " + std::string(kUnknownHandle));
+    SANE_Status refusal;
+    Handle* h = checked(handle, "sane_set_io_mode", refusal);
+    if (!h) return refusal;
+    if (!inScan(*h)) return refuse(SANE_STATUS_INVAL, "sane_set_io_mode: no scan is running; sane_start comes first");
     if (non_blocking)
         return refuse(SANE_STATUS_UNSUPPORTED,
                       "sane_set_io_mode: there is no non-blocking mode; reads answer at once, the frame being whole "
@@ -401,6 +514,12 @@ QM5_EXPORT SANE_Status sane_qm5_set_io_mode(SANE_Handle handle, SANE_Bool non_bl
 }
 
 QM5_EXPORT SANE_Status sane_qm5_get_select_fd(SANE_Handle handle, SANE_Int* fd) {
+    SANE_Status refusal;
+    Handle* h = checked(handle, "sane_get_select_fd", refusal);
+    if (!h) return refusal;
+    if (!fd) return refuse(SANE_STATUS_INVAL, "sane_get_select_fd: no place for the descriptor");
+    if (!inScan(*h))
+        return refuse(SANE_STATUS_INVAL, "sane_get_select_fd: no scan is running; sane_start comes first");
     return refuse(SANE_STATUS_UNSUPPORTED,
                   "sane_get_select_fd: there is nothing to wait for, the frame being whole before the first read");
 }

@@ -7,7 +7,9 @@ namespace qm5sane {
 
 namespace {
 
-int debugLevel = 0;
+// Read at sane_init, or at the first line before it: a call made too early
+// is also a refusal that says why.
+int debugLevel = -1;
 
 // libsane's sane_strstatus is not ours to call from inside a backend.
 const char* statusName(SANE_Status status) {
@@ -36,6 +38,7 @@ void initDebug() {
 }
 
 void debug(int level, const std::string& text) {
+    if (debugLevel < 0) initDebug();
     if (level <= debugLevel) std::fprintf(stderr, "[qm5] %s\n", text.c_str());
 }
 

@@ -8,11 +8,12 @@
 #include "sources/still_image.h"
 #include "sources/test_pattern.h"
 #include "sources/slowed_source.h"
+#include "sources/video_source.h"
 #include "video/frame_file.h"
+#include "video/frame_scaling.h"
 #include "video/misbehaviour.h"
 #include "video/option_number.h"
 #include "video/video_window.h"
-#include "sources/video_source.h"
 #include "win16/mmsystem.h"
 
 namespace drivers::video {
@@ -136,10 +137,14 @@ private:
         return current_;
     }
 
-    // The child window is the video's only while it is shown there: it goes.
+    // The video goes back to the window made at open: the child, while its
+    // parent lets it live, else the popup. No window is destroyed here: a
+    // caller holds the handle "status window handle" gave it and may show it.
     DWORD backToDefault() {
-        if (child_) DestroyWindow(child_);
-        return ensureWindow() ? 0 : DWORD(MCIERR_OUT_OF_MEMORY);
+        HWND own = child_ ? child_ : ensureWindow();
+        if (!own) return MCIERR_OUT_OF_MEMORY;
+        if (own != current_) attach(own);
+        return 0;
     }
 
     void attach(HWND window) {
@@ -173,8 +178,11 @@ private:
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(window, &ps);
         refresh();
-        SetDIBitsToDevice(dc, 0, 0, int16_t(width()), int16_t(height()), 0, 0, 0, UINT(height()), rows_.data(),
-                          reinterpret_cast<const BITMAPINFO*>(&info_), DIB_RGB_COLORS);
+        // A window of another size (the half-size capture dialog's) shows the
+        // whole frame scaled; a save still writes the frame itself.
+        RECT client;
+        GetClientRect(window, &client);
+        drawFrame(dc, client, rows_, info_);
         if (delivery_ != sources::Delivery::Frame) markNoSignal(dc);
         if (window == current_) paintedTick_ = tick_;
         EndPaint(window, &ps);
@@ -280,6 +288,8 @@ DWORD openVideoDevice(const VideoProfile& profile, std::unique_ptr<sources::Fram
     }
 }
 
+SettingsReport settingsReport;
+
 }  // namespace
 
 DWORD openFromSettings(const VideoProfile& profile, const win16::mci::OpenRequest& request,
@@ -295,8 +305,11 @@ DWORD openFromSettings(const VideoProfile& profile, const win16::mci::OpenReques
     return openVideoDevice(profile, std::move(source), std::move(misbehaviour), request, device);
 }
 
+void reportSettingsTo(SettingsReport report) { settingsReport = std::move(report); }
+
 DWORD refuseSettings(const VideoProfile& profile, const std::string& why) {
-    std::fprintf(stderr, "%s: %s\n", profile.driverName, why.c_str());
+    if (settingsReport) settingsReport(std::string(profile.driverName) + ": " + why);
+    else std::fprintf(stderr, "%s: %s\n", profile.driverName, why.c_str());
     return MCIERR_HARDWARE;
 }
 

@@ -5,11 +5,12 @@
 //   where A video                  "0 0 W H", the frame's size
 //   status A window handle         the video window's handle in decimal
 //   window A state show|hide
-//   window A handle default        the video goes back to the device's own popup
+//   window A handle default        the video goes back to the window made at open
 //   save A FILE                    the frame the window shows as a 24-bit bitmap file
 //   close A
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -38,5 +39,9 @@ DWORD openFromSettings(const VideoProfile& profile, const win16::mci::OpenReques
 // Reports a driver's refused settings on standard error, where a person running
 // the host reads them, and gives the open's result for them.
 DWORD refuseSettings(const VideoProfile& profile, const std::string& why);
+
+// Hands those reports to `report` instead (reportDriverSettingsTo).
+using SettingsReport = std::function<void(const std::string& line)>;
+void reportSettingsTo(SettingsReport report);
 
 }  // namespace drivers::video

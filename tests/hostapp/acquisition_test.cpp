@@ -246,4 +246,36 @@ TEST_F(ScriptedModule, CtrlCBecomesAnAbortAndFinishStillRuns) {
     EXPECT_EQ(win16::testing::liveGlobalBlocks(), blocksBefore);
 }
 
+// Inside another program (the SANE backend) its own SIGINT handler stays put
+// for the whole run, and only the abort option stops the module.
+TEST_F(ScriptedModule, WithoutTheWatchTheCallersSignalHandlerStaysAndAbortStops) {
+    static volatile std::sig_atomic_t caught = 0;
+    struct sigaction own {}, before {};
+    own.sa_handler = [](int) { caught = 1; };
+    sigemptyset(&own.sa_mask);
+    ASSERT_EQ(sigaction(SIGINT, &own, &before), 0);
+    AcquisitionOptions options;
+    options.watchInterrupts = false;
+    bool stop = false, handlerStayed = true;
+    options.progress = [&](long done, long) {
+        struct sigaction now {};
+        sigaction(SIGINT, nullptr, &now);
+        handlerStayed = handlerStayed && now.sa_handler == own.sa_handler;
+        if (done == 1) {
+            std::raise(SIGINT);
+            stop = true;
+        }
+    };
+    options.abort = [&] { return stop; };
+    AcquisitionOutcome outcome = run(FakeScript{}, options);
+    struct sigaction after {};
+    sigaction(SIGINT, &before, &after);
+    EXPECT_TRUE(handlerStayed);
+    EXPECT_EQ(after.sa_handler, own.sa_handler);
+    EXPECT_EQ(caught, 1);
+    EXPECT_FALSE(outcome.image);
+    EXPECT_EQ(outcome.result, 1);
+    EXPECT_EQ(std::string(journal.selectors), "41223");
+}
+
 }  // namespace

@@ -12,8 +12,8 @@ using qm5host::interruptRequested;
 volatile std::sig_atomic_t earlierHandlerRuns = 0;
 void earlierHandler(int) { earlierHandlerRuns = earlierHandlerRuns + 1; }
 
-TEST(InterruptWatch, CtrlCOrTermRaisesTheFlagAndTheEarlierHandlerReturns) {
-    for (int signal : {SIGINT, SIGTERM}) {
+TEST(InterruptWatch, CtrlCTermOrHangUpRaisesTheFlagAndTheEarlierHandlerReturns) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
         earlierHandlerRuns = 0;
         auto before = std::signal(signal, earlierHandler);

@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
 # qm5host acquire --window on an Xvfb server of its own: a click on OK writes
 # the frame, Escape and Ctrl-C cancel with result 1 and no file, also while every
-# frame takes longer than its period to draw (then SIGTERM too). Skipped (exit
-# 77) only where no X server can be started.
-# Usage: window_test.sh QM5HOST
+# frame takes longer than its period to draw (then SIGTERM too). The keyboard
+# as on Windows 3.1: Tab shows the focus and the default border on Cancel, Enter
+# then cancels, Space presses the focused OK. A close request leaves the dialog
+# and its video running; SIGTERM and SIGHUP end the run at once, cleanly. On an
+# 800 x 600 screen the preview is the whole frame halved. screen_probe reads the
+# server's screen as a person sees it. Skipped (exit 77) only where no X server
+# can be started.
+# Usage: window_test.sh QM5HOST SCREEN_PROBE
 set -uo pipefail
 host=$1
+probe=$2
 work=$(mktemp -d)
 xvfb_pid=
 host_pid=
@@ -35,8 +41,10 @@ skip() { echo "SKIPPED: $*"; exit 77; }
 command -v Xvfb >/dev/null || skip "Xvfb is not installed (scripts/install-deps installs xvfb)"
 command -v xdotool >/dev/null || skip "xdotool is not installed (scripts/install-deps installs it)"
 
+desktop_w=1280
+desktop_h=1024
 # Xvfb picks a free display number itself and writes it to the descriptor.
-Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$work/display" >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 5 -screen 0 ${desktop_w}x${desktop_h}x24 -nolisten tcp 5>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 50); do
   [ -s "$work/display" ] && break
@@ -45,23 +53,42 @@ for _ in $(seq 50); do
 done
 [ -s "$work/display" ] || skip "no X server could be started: $(tail -1 "$work/xvfb.log")"
 export DISPLAY=:$(head -1 "$work/display")
+unset WAYLAND_DISPLAY
+# The module's temporary files go to the platform's folder in here, where the
+# test can see that none is left.
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+no_temporary_file() {
+  [ -z "$(ls -A "$XDG_RUNTIME_DIR/win16" 2>/dev/null)" ] ||
+    fail "$1: a temporary file was left: $(ls "$XDG_RUNTIME_DIR/win16")"
+}
 # Under the sanitizers: Xlib and SDL keep allocations for the life of the
 # process, which LeakSanitizer would report; the headless tests check for leaks.
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 
-# The centre of OK in the capture dialog on the default 1024 x 768 screen; the
-# window sits at the top-left, so screen and win16 coordinates are the same.
-ok_x=758
-ok_y=675
+# In a window the screen takes the desktop's size, and the capture dialog of
+# the board's 768 x 576 video (784 x 646 with its frame) is centred on it. From
+# its corner: the video at 8, 8; Cancel at 402, 602 and OK at 593, 602, both
+# 92 x 26, OK's centre at 638, 614. The window sits at the top-left, so screen
+# and win16 coordinates are the same.
+dialog_x=$(( (desktop_w - 784) / 2 ))
+dialog_y=$(( (desktop_h - 646) / 2 ))
+ok_x=$(( dialog_x + 638 ))
+ok_y=$(( dialog_y + 614 ))
+button_top=$(( dialog_y + 602 ))
+cancel_left=$(( dialog_x + 402 ))
+ok_left=$(( dialog_x + 593 ))
+video_x=$(( dialog_x + 8 ))
+video_y=$(( dialog_y + 8 ))
 
-# Runs qm5host with the settings in `settings` and the arguments in `args` and
-# acts on its window until it ends, up to ten tries a second apart (the dialog
-# comes up a moment after the window, later on a loaded machine). Sets status.
+# Starts qm5host with the settings in `settings` and the arguments in `args`,
+# and waits for its window and a second more (the dialog comes up a moment
+# after the window, later on a loaded machine). Sets window.
 settings=()
-run_host() {
+start_host() {
   "$host" "${settings[@]}" "${args[@]}" >"$work/out" 2>"$work/err" &
   host_pid=$!
-  local window=
+  window=
   for _ in $(seq 50); do
     window=$(xdotool search --name "QM5 Capture" 2>/dev/null | head -1)
     [ -n "$window" ] && break
@@ -70,6 +97,22 @@ run_host() {
   done
   [ -n "$window" ] || fail "no window appeared: $(cat "$work/err")"
   sleep 1
+}
+# Waits up to $1 tenths of a second for qm5host to end; sets status.
+await_end() {
+  for _ in $(seq "$1"); do
+    kill -0 "$host_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$host_pid" 2>/dev/null && fail "qm5host did not end within $(( $1 / 10 )) s: $(cat "$work/err")"
+  wait "$host_pid"
+  status=$?
+  host_pid=
+}
+# Starts qm5host and acts on its window until it ends, up to ten tries a
+# second apart. Sets status.
+run_host() {
+  start_host
   for _ in $(seq 10); do
     kill -0 "$host_pid" 2>/dev/null || break
     "$@" "$window"
@@ -169,8 +212,91 @@ run_host stall_then_interrupt
 [ "$status" -eq 1 ] || fail "stalled stream, Ctrl-C: exit status $status: $(cat "$work/err")"
 [ ! -e "$work/stalled.png" ] || fail "stalled stream, Ctrl-C: an image was written"
 
+# The keyboard. At the start OK has the focus: the dotted rectangle (the face's
+# grey inverted, 3f3f3f) is on it. Tab moves it to Cancel, which takes the
+# default border (black at its 1, 1), and Enter then presses Cancel.
+grab() { "$probe" grab "$@"; }
+dots_on() { "$probe" count "$1" 3f3f3f; }
+args=(acquire --window -o "$work/tabbed.png")
+start_host
+grab "$cancel_left" "$button_top" 283 26 "$work/row-before.png"
+grab "$ok_left" "$button_top" 92 26 "$work/ok-before.png"
+xdotool windowfocus "$window" key Tab
+for _ in $(seq 20); do
+  sleep 0.1
+  grab "$cancel_left" "$button_top" 283 26 "$work/row-after.png"
+  "$probe" differ "$work/row-before.png" "$work/row-after.png" && break
+done
+grab "$cancel_left" "$button_top" 92 26 "$work/cancel-after.png"
+grab "$ok_left" "$button_top" 92 26 "$work/ok-after.png"
+grab $(( cancel_left + 1 )) $(( button_top + 1 )) 1 1 "$work/cancel-corner.png"
+xdotool windowfocus "$window" key Return
+await_end 30
+"$probe" differ "$work/row-before.png" "$work/row-after.png" || fail "Tab: the buttons' pixels did not change"
+[ "$(dots_on "$work/ok-before.png")" -gt 0 ] || fail "no focus rectangle on OK at the start"
+[ "$(dots_on "$work/cancel-after.png")" -gt 0 ] || fail "Tab: no focus rectangle on Cancel"
+[ "$(dots_on "$work/ok-after.png")" -eq 0 ] || fail "Tab: the focus rectangle stayed on OK"
+[ "$("$probe" count "$work/cancel-corner.png" 000000)" -eq 1 ] || fail "Tab: Cancel has no default border"
+[ "$status" -eq 1 ] || fail "Tab, Enter: exit status $status: $(cat "$work/err")"
+grep -q "^result: 1$" "$work/out" || fail "Tab, Enter: $(cat "$work/out")"
+[ ! -e "$work/tabbed.png" ] || fail "Tab, Enter: an image was written"
+no_temporary_file "Tab, Enter"
+
+# Space presses the focused OK: the frame is captured.
+args=(acquire --window -o "$work/space.png")
+start_host
+xdotool windowfocus "$window" key space
+await_end 30
+[ "$status" -eq 0 ] || fail "Space: exit status $status: $(cat "$work/err")"
+grep -q "^result: 0$" "$work/out" || fail "Space: $(cat "$work/out")"
+[ -s "$work/space.png" ] || fail "Space: no image written"
+no_temporary_file "Space"
+
+# A close request, as a window manager's close button sends it, leaves the
+# dialog open with its video live; Escape still ends it.
+args=(acquire --window -o "$work/closed.png")
+start_host
+"$probe" close "$window" || fail "the close request could not be sent"
+sleep 0.5
+grab "$video_x" "$video_y" 768 576 "$work/video-1.png"
+sleep 1
+grab "$video_x" "$video_y" 768 576 "$work/video-2.png"
+kill -0 "$host_pid" 2>/dev/null || fail "the close request ended the run: $(cat "$work/err")"
+"$probe" differ "$work/video-1.png" "$work/video-2.png" || fail "after a close request the video stands still"
+xdotool windowfocus "$window" key Escape
+await_end 30
+[ "$status" -eq 1 ] || fail "close request, then Escape: exit status $status"
+no_temporary_file "close request"
+
+# SIGTERM and SIGHUP end the run within a second as Cancel would.
+for signal in TERM HUP; do
+  args=(acquire --window -o "$work/signalled.png")
+  start_host
+  kill -"$signal" "$host_pid"
+  await_end 10
+  [ "$status" -ne 0 ] || fail "SIG$signal: exit status 0"
+  grep -q "^result: 1$" "$work/out" || fail "SIG$signal: $(cat "$work/out")"
+  [ ! -e "$work/signalled.png" ] || fail "SIG$signal: an image was written"
+  no_temporary_file "SIG$signal"
+done
+
+# On an 800 x 600 screen the 768 x 576 frame does not fit: the dialog (400 x 412
+# at 200, 94) shows the video at half size at 208, 102, the whole still frame
+# halved, and OK still saves the frame itself.
+"$host" acquire -o "$work/still.png" >/dev/null 2>&1 || fail "no still frame to show"
+args=(acquire --window --screen 800x600 --source "$work/still.png" -o "$work/half.png")
+start_host
+grab 208 102 384 288 "$work/preview.png"
+xdotool windowfocus "$window" key Return
+await_end 30
+"$probe" halved "$work/still.png" "$work/preview.png" 2 >"$work/halved" ||
+  fail "at half size the preview is not the frame halved: $(cat "$work/halved")"
+[ "$status" -eq 0 ] || fail "half size, OK: exit status $status: $(cat "$work/err")"
+"$probe" differ "$work/still.png" "$work/half.png"
+[ $? -eq 1 ] || fail "half size: the saved frame is not the source"
+
 # The About box closes on a right click and on Enter.
-right_click() { xdotool mousemove 512 384 click 3; }
+right_click() { xdotool mousemove $((desktop_w / 2)) $((desktop_h / 2)) click 3; }
 press_enter() { xdotool windowfocus "$1" key Return; }
 for close in right_click press_enter; do
   args=(about --window)

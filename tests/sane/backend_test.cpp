@@ -26,36 +26,33 @@ std::vector<uint8_t> readFile(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// P6 as scanimage writes it: magic, a comment line, width height, maxval.
-std::optional<RgbImage> decodePnm(const std::vector<uint8_t>& bytes) {
-    std::string text(bytes.begin(), bytes.end());
-    std::istringstream in(text);
+// P5 (grey) or P6 (colour): its size and samples.
+struct Pnm {
     std::string magic;
-    in >> magic;
-    if (magic != "P6") return {};
-    auto skip = [&] {
-        in >> std::ws;
-        while (in.peek() == '#') {
-            std::string line;
-            std::getline(in, line);
-            in >> std::ws;
-        }
-    };
-    RgbImage image;
+    int width = 0, height = 0;
+    std::vector<uint8_t> samples;
+};
+std::optional<Pnm> readPnm(const std::vector<uint8_t>& bytes) {
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
+    Pnm pnm;
     int maxval = 0;
-    skip();
-    in >> image.width;
-    skip();
-    in >> image.height;
-    skip();
-    in >> maxval;
+    in >> pnm.magic >> std::ws;
+    while (in.peek() == '#') {
+        std::string comment;
+        std::getline(in, comment);
+    }
+    in >> pnm.width >> pnm.height >> maxval;
     in.get();
     if (!in || maxval != 255) return {};
-    const size_t size = size_t(image.width) * size_t(image.height) * 3;
-    const size_t start = size_t(in.tellg());
-    if (bytes.size() != start + size) return {};
-    image.pixels.assign(bytes.begin() + long(start), bytes.end());
-    return image;
+    pnm.samples.assign(bytes.begin() + long(in.tellg()), bytes.end());
+    return pnm;
+}
+
+// P6 as scanimage writes it, every sample there.
+std::optional<RgbImage> decodePnm(const std::vector<uint8_t>& bytes) {
+    auto pnm = readPnm(bytes);
+    if (!pnm || pnm->magic != "P6" || pnm->samples.size() != size_t(pnm->width) * size_t(pnm->height) * 3) return {};
+    return RgbImage{pnm->width, pnm->height, std::move(pnm->samples)};
 }
 
 std::optional<RgbImage> decodePng(const std::vector<uint8_t>& bytes) {
@@ -139,6 +136,25 @@ protected:
         auto bytes = readFile(root_ / name);
         return {bytes.begin(), bytes.end()};
     }
+    // Without SANE_DEBUG_QM5 the backend adds nothing to standard error: every
+    // line there is scanimage's own.
+    void expectOnlyScanimageSpoke() {
+        std::istringstream lines(text("stderr"));
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_TRUE(line.rfind("scanimage: ", 0) == 0 || line.rfind("Output format is not set", 0) == 0)
+                << "not scanimage's: " << line;
+    }
+    // A 640 x 480 picture whose samples tell their place, large enough for the
+    // capture dialog's buttons to be on the screen.
+    RgbImage writeSource(const fs::path& path) {
+        RgbImage source{640, 480, {}};
+        for (int y = 0; y < source.height; ++y)
+            for (int x = 0; x < source.width; ++x)
+                for (int c = 0; c < 3; ++c) source.pixels.push_back(uint8_t(x * (c + 1) + y * (3 - c) + c * 70));
+        std::string why;
+        EXPECT_TRUE(qm5host::writeImage(source, path, &why)) << why;
+        return source;
+    }
     bool tmpIsEmpty() { return fs::is_empty(root_ / "tmp"); }
 
     fs::path root_;
@@ -146,7 +162,8 @@ protected:
 
 TEST_F(ScanimageTest, ListsTheModuleAsAFrameGrabber) {
     ASSERT_EQ(scanimage("-L"), 0) << text("stderr");
-    EXPECT_NE(text("stdout").find("device `qm5:QM5Capt' is a Win16 Vorrel QM5 Capture"), std::string::npos)
+    EXPECT_NE(text("stdout").find("device `qm5:QM5Capt' is a Vorrel Vorrel QM5 Capture frame grabber"),
+              std::string::npos)
         << text("stdout");
     EXPECT_NE(text("stdout").find("frame grabber"), std::string::npos);
 }
@@ -173,7 +190,7 @@ TEST_F(ScanimageTest, CutCopiesOfTheModuleLeaveTheGoodOneListed) {
     ::unsetenv("SANE_DEBUG_QM5");
     ::unsetenv("QM5_PLUGINS");
     ASSERT_EQ(status, 0) << text("stderr");
-    EXPECT_NE(text("stdout").find("device `qm5:QM5Capt' is a Win16 Vorrel QM5 Capture"), std::string::npos)
+    EXPECT_NE(text("stdout").find("device `qm5:QM5Capt' is a Vorrel Vorrel QM5 Capture frame grabber"), std::string::npos)
         << text("stdout");
     EXPECT_EQ(text("stdout").find("Cut"), std::string::npos) << text("stdout");
     const std::string err = text("stderr");
@@ -183,13 +200,7 @@ TEST_F(ScanimageTest, CutCopiesOfTheModuleLeaveTheGoodOneListed) {
 }
 
 TEST_F(ScanimageTest, AnImageSourceComesBackPixelForPixelInEveryFormat) {
-    // Large enough for the capture dialog's buttons to be on the screen.
-    RgbImage source{640, 480, {}};
-    for (int y = 0; y < source.height; ++y)
-        for (int x = 0; x < source.width; ++x)
-            for (int c = 0; c < 3; ++c) source.pixels.push_back(uint8_t(x * (c + 1) + y * (3 - c) + c * 70));
-    std::string why;
-    ASSERT_TRUE(qm5host::writeImage(source, root_ / "source.png", &why)) << why;
+    const RgbImage source = writeSource(root_ / "source.png");
 
     struct Case {
         const char* format;
@@ -198,7 +209,7 @@ TEST_F(ScanimageTest, AnImageSourceComesBackPixelForPixelInEveryFormat) {
     for (const Case& c : {Case{"png", decodePng}, Case{"pnm", decodePnm}, Case{"tiff", decodeTiff}}) {
         SCOPED_TRACE(c.format);
         const fs::path out = root_ / (std::string("out.") + c.format);
-        ASSERT_EQ(scanimage("-d qm5 --source '" + (root_ / "source.png").string() + "' --format=" + c.format +
+        ASSERT_EQ(scanimage("-d qm5 --video-source '" + (root_ / "source.png").string() + "' --format=" + c.format +
                             " -o '" + out.string() + "'"),
                   0)
             << text("stderr");
@@ -207,6 +218,7 @@ TEST_F(ScanimageTest, AnImageSourceComesBackPixelForPixelInEveryFormat) {
         EXPECT_EQ(got->width, 640);
         EXPECT_EQ(got->height, 480);
         EXPECT_TRUE(got->pixels == source.pixels);
+        expectOnlyScanimageSpoke();
     }
     EXPECT_TRUE(tmpIsEmpty());
 }
@@ -214,7 +226,7 @@ TEST_F(ScanimageTest, AnImageSourceComesBackPixelForPixelInEveryFormat) {
 TEST_F(ScanimageTest, AVideoClipGivesOneOfItsFramesExactly) {
     ASSERT_TRUE(clips::makeClip(root_ / "clip.mkv", 640, 480, 5, 10, clips::numberedFrame,
                                 {"-c:v", "ffv1", "-pix_fmt", "bgr0"}));
-    ASSERT_EQ(scanimage("-d qm5 --source '" + (root_ / "clip.mkv").string() + "' --format=pnm", root_ / "out.pnm"), 0)
+    ASSERT_EQ(scanimage("-d qm5 --video-source '" + (root_ / "clip.mkv").string() + "' --format=pnm", root_ / "out.pnm"), 0)
         << text("stderr");
     auto got = decodePnm(readFile(root_ / "out.pnm"));
     ASSERT_TRUE(got);
@@ -260,7 +272,9 @@ TEST_F(ScanimageTest, ACancelledOrFailedCaptureWritesNothingAndFails) {
     };
     const Case cases[] = {
         {"cancel pressed", "--dialog press-cancel", "cancel"},
-        {"source missing", "--source '" + (root_ / "missing.png").string() + "'", "i/o"},
+        {"source missing", "--video-source '" + (root_ / "missing.png").string() + "'", "invalid argument"},
+        {"stream away", "--video-source http://127.0.0.1:1/none.mkv", "i/o"},
+        {"empty scan area", "-x 0", "invalid argument"},
         {"no window", "--dialog window", "not supported"},
     };
     for (const Case& c : cases) {
@@ -270,17 +284,89 @@ TEST_F(ScanimageTest, ACancelledOrFailedCaptureWritesNothingAndFails) {
         std::string err = text("stderr");
         for (auto& ch : err) ch = char(std::tolower(ch));
         EXPECT_NE(err.find(c.expected), std::string::npos) << err;
+        expectOnlyScanimageSpoke();
         EXPECT_TRUE(tmpIsEmpty());
     }
 }
 
-TEST_F(ScanimageTest, TheModulesBoxesGoToTheDebugOutput) {
-    EXPECT_NE(scanimage("-d qm5 --source '" + (root_ / "missing.png").string() + "'"), 0);
-    EXPECT_EQ(text("stderr").find("[qm5]"), std::string::npos);
+TEST_F(ScanimageTest, TheModulesBoxesAndTheDriversComplaintsGoToTheDebugOutput) {
+    // Nothing answers there: the board's driver refuses the source, the module reports it.
+    const std::string away = "-d qm5 --video-source http://127.0.0.1:1/none.mkv";
+    EXPECT_NE(scanimage(away), 0);
+    expectOnlyScanimageSpoke();
     ::setenv("SANE_DEBUG_QM5", "1", 1);
-    EXPECT_NE(scanimage("-d qm5 --source '" + (root_ / "missing.png").string() + "'"), 0);
+    EXPECT_NE(scanimage(away), 0);
     ::unsetenv("SANE_DEBUG_QM5");
     EXPECT_NE(text("stderr").find("[qm5] Vorrel QM5 Capture Error: "), std::string::npos) << text("stderr");
+    EXPECT_NE(text("stderr").find("[qm5] qm5: http://127.0.0.1:1/none.mkv"), std::string::npos) << text("stderr");
+}
+
+// The pixels of `image` in the area, in colour or, grey, weighted by ITU-R BT.601.
+std::vector<uint8_t> expectedPixels(const RgbImage& image, int left, int top, int width, int height, bool grey) {
+    std::vector<uint8_t> out;
+    for (int y = top; y < top + height; ++y)
+        for (int x = left; x < left + width; ++x) {
+            const uint8_t* p = &image.pixels[(size_t(y) * size_t(image.width) + size_t(x)) * 3];
+            if (grey) out.push_back(uint8_t((299 * p[0] + 587 * p[1] + 114 * p[2] + 500) / 1000));
+            else out.insert(out.end(), p, p + 3);
+        }
+    return out;
+}
+
+TEST_F(ScanimageTest, ModeAndScanAreaShapeTheFrameExactly) {
+    const RgbImage source = writeSource(root_ / "source.png");
+    struct Case {
+        const char* arguments;
+        int left, top, width, height;
+        bool grey;
+    };
+    const Case cases[] = {
+        {"--mode Gray", 0, 0, 640, 480, true},
+        {"-l 10 -t 20 -x 100 -y 50", 10, 20, 100, 50, false},
+        {"--mode Gray -l 600 -t 470 -x 40 -y 10", 600, 470, 40, 10, true},
+        // Past the frame: scanimage's width is clamped to what is left of it.
+        {"-l 630 -t 0 -x 500 -y 1", 630, 0, 10, 1, false},
+        // Preview takes the frame at once, even where a window would wait.
+        {"--preview=yes --dialog window -x 8 -y 8", 0, 0, 8, 8, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        ASSERT_EQ(scanimage("-d qm5 --video-source '" + (root_ / "source.png").string() + "' --format=pnm " +
+                                c.arguments,
+                            root_ / "out.pnm"),
+                  0)
+            << text("stderr");
+        auto got = readPnm(readFile(root_ / "out.pnm"));
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->magic, c.grey ? "P5" : "P6");
+        EXPECT_EQ(got->width, c.width);
+        EXPECT_EQ(got->height, c.height);
+        EXPECT_TRUE(got->samples == expectedPixels(source, c.left, c.top, c.width, c.height, c.grey));
+        expectOnlyScanimageSpoke();
+    }
+    EXPECT_TRUE(tmpIsEmpty());
+}
+
+// The pHYs chunk of a PNG: pixels per metre across.
+std::optional<uint32_t> pixelsPerMetre(const std::vector<uint8_t>& png) {
+    const std::string bytes(png.begin(), png.end());
+    const size_t at = bytes.find("pHYs");
+    if (at == std::string::npos || at + 9 > bytes.size()) return {};
+    return uint32_t(png[at + 4]) << 24 | uint32_t(png[at + 5]) << 16 | uint32_t(png[at + 6]) << 8 | png[at + 7];
+}
+
+TEST_F(ScanimageTest, TheResolutionIsWrittenIntoTheImage) {
+    for (int dpi : {72, 300}) {
+        SCOPED_TRACE(dpi);
+        ASSERT_EQ(scanimage("-d qm5 --resolution " + std::to_string(dpi) + " -x 16 -y 16 --format=png",
+                            root_ / "out.png"),
+                  0)
+            << text("stderr");
+        auto density = pixelsPerMetre(readFile(root_ / "out.png"));
+        ASSERT_TRUE(density);
+        // scanimage truncates the pixels per metre.
+        EXPECT_NEAR(double(*density), dpi / 0.0254, 1.0);
+    }
 }
 
 // The settings file reaches the backend through QM5_SETTINGS: its source is the

@@ -119,7 +119,8 @@ TEST(EntryPoints, EveryRefusalSaysWhyAtDebugLevelOne) {
     char longText[5000];
     std::memset(longText, 'a', sizeof longText - 1);
     longText[sizeof longText - 1] = '\0';
-    char device[] = "nonsense";
+    char device[] = "bogus";
+    char missing[] = "/no/such/picture.png";
     SANE_Int fd = 0;
     struct Case {
         std::function<SANE_Status()> call;
@@ -134,19 +135,23 @@ TEST(EntryPoints, EveryRefusalSaysWhyAtDebugLevelOne) {
         {[&] { return b.start(stranger); }, SANE_STATUS_INVAL, "sane_start: the handle is not"},
         {[&] { return b.read(h, &byte, 1, &length); }, SANE_STATUS_INVAL, "sane_read: no frame"},
         {[&] { return b.read(h, nullptr, 1, &length); }, SANE_STATUS_INVAL, "sane_read: no buffer"},
-        {[&] { return b.control(h, 9, SANE_ACTION_GET_VALUE, &length, nullptr); }, SANE_STATUS_INVAL,
-         "sane_control_option: there is no option 9"},
+        {[&] { return b.control(h, 99, SANE_ACTION_GET_VALUE, &length, nullptr); }, SANE_STATUS_INVAL,
+         "sane_control_option: there is no option 99"},
+        {[&] { return b.control(h, 1, SANE_ACTION_GET_VALUE, &length, nullptr); }, SANE_STATUS_INVAL,
+         "is the group Scan Mode, which has no value"},
         {[&] { return b.control(h, 0, SANE_ACTION_SET_VALUE, &length, nullptr); }, SANE_STATUS_INVAL,
-         "the number of options is read only"},
-        {[&] { return b.control(h, 1, SANE_ACTION_SET_VALUE, longText, nullptr); }, SANE_STATUS_INVAL,
-         "the value of source is longer than its 4095 characters"},
-        {[&] { return b.control(h, 2, SANE_ACTION_SET_VALUE, device, nullptr); }, SANE_STATUS_INVAL,
-         "nonsense is not an MCI device"},
-        {[&] { return b.control(h, 2, SANE_ACTION_SET_AUTO, nullptr, nullptr); }, SANE_STATUS_INVAL,
+         "Number of options is read only"},
+        {[&] { return b.control(h, 11, SANE_ACTION_SET_VALUE, longText, nullptr); }, SANE_STATUS_INVAL,
+         "the value of video-source is longer than its 4095 characters"},
+        {[&] { return b.control(h, 11, SANE_ACTION_SET_VALUE, missing, nullptr); }, SANE_STATUS_INVAL,
+         "there is no file /no/such/picture.png"},
+        {[&] { return b.control(h, 12, SANE_ACTION_SET_VALUE, device, nullptr); }, SANE_STATUS_INVAL,
+         "\"bogus\" is not a value of mci-device"},
+        {[&] { return b.control(h, 12, SANE_ACTION_SET_AUTO, nullptr, nullptr); }, SANE_STATUS_INVAL,
          "not set automatically"},
-        {[&] { return b.ioMode(h, SANE_TRUE); }, SANE_STATUS_UNSUPPORTED, "sane_set_io_mode: there is no non-blocking"},
-        {[&] { return b.selectFd(h, &fd); }, SANE_STATUS_UNSUPPORTED,
-         "sane_get_select_fd: there is nothing to wait for"},
+        {[&] { return b.ioMode(h, SANE_FALSE); }, SANE_STATUS_INVAL, "sane_set_io_mode: no scan is running"},
+        {[&] { return b.selectFd(h, &fd); }, SANE_STATUS_INVAL, "sane_get_select_fd: no scan is running"},
+        {[&] { return b.ioMode(stranger, SANE_FALSE); }, SANE_STATUS_INVAL, "sane_set_io_mode: the handle is not"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.says);
@@ -162,6 +167,35 @@ TEST(EntryPoints, EveryRefusalSaysWhyAtDebugLevelOne) {
               std::string::npos);
     b.close(h);
     b.exit();
+}
+
+// Within a scan (sane_start to sane_cancel) reads block and there is no
+// descriptor to wait on; before sane_init and after sane_exit nothing answers.
+TEST(EntryPoints, IoModeAndSelectFdAnswerByTheScanAndEveryCallNeedsInit) {
+    ::setenv("SANE_DEBUG_QM5", "1", 1);
+    Backend b;
+    ASSERT_TRUE(b.object) << dlerror();
+    SANE_Handle h = nullptr;
+    SANE_Parameters p;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(b.open("", &h), SANE_STATUS_INVAL);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("sane_open: the backend is not initialised"),
+              std::string::npos);
+    ASSERT_EQ(b.init(nullptr, nullptr), SANE_STATUS_GOOD);
+    ::unsetenv("SANE_DEBUG_QM5");
+    ASSERT_EQ(b.open("", &h), SANE_STATUS_GOOD);
+    SANE_Int fd = 0x5555;
+    ASSERT_EQ(b.start(h), SANE_STATUS_GOOD);
+    EXPECT_EQ(b.ioMode(h, SANE_FALSE), SANE_STATUS_GOOD);
+    EXPECT_EQ(b.ioMode(h, SANE_TRUE), SANE_STATUS_UNSUPPORTED);
+    EXPECT_EQ(b.selectFd(h, &fd), SANE_STATUS_UNSUPPORTED);
+    b.cancel(h);
+    EXPECT_EQ(b.ioMode(h, SANE_FALSE), SANE_STATUS_INVAL);
+    EXPECT_EQ(b.selectFd(h, &fd), SANE_STATUS_INVAL);
+    b.exit();
+    EXPECT_EQ(b.parameters(h, &p), SANE_STATUS_INVAL);
+    EXPECT_EQ(b.start(h), SANE_STATUS_INVAL);
+    EXPECT_EQ(b.descriptor(h, 0), nullptr);
 }
 
 }  // namespace

@@ -25,7 +25,8 @@ public:
     virtual void pointerMoved(POINT screen) = 0;
     // WM_LBUTTONDOWN ... WM_MBUTTONUP at a screen point.
     virtual void buttonChanged(POINT screen, UINT message) = 0;
-    virtual void keyPressed(WORD virtualKey) = 0;
+    // A key went down (again, while held: `repeat`) or came up.
+    virtual void keyChanged(WORD virtualKey, bool down, bool repeat) = 0;
     // The person closed the desktop window (or the process was asked to end).
     virtual void closeRequested() = 0;
 

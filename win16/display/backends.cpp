@@ -46,6 +46,11 @@ OpenWindowBackend* windowPlugin(std::string& error) {
     return entry;
 }
 
+ScreenImage resizeScreen(int width, int height) {
+    win16::gdi::setScreenSize(int16_t(width), int16_t(height));
+    return currentScreen();
+}
+
 }  // namespace
 
 ScreenImage currentScreen() {
@@ -58,11 +63,12 @@ Backend& currentBackend() {
     return b.window ? *b.window : static_cast<Backend&>(b.headless);
 }
 
-bool openWindow(const std::string& title, std::string* error) {
+bool openWindow(const std::string& title, std::string* error, WindowScreen screen) {
     Backends& b = backends();
     if (b.window) return true;
     std::string why;
-    if (OpenWindowBackend* open = windowPlugin(why)) open(title, currentScreen(), b.headless.now(), b.window, why);
+    ResizeScreen* fit = screen == WindowScreen::DesktopSize ? resizeScreen : nullptr;
+    if (OpenWindowBackend* open = windowPlugin(why)) open(title, currentScreen(), fit, b.headless.now(), b.window, why);
     if (!b.window && error) *error = why;
     return b.window != nullptr;
 }

@@ -24,6 +24,12 @@ WORD virtualKeyOf(SDL_Keycode key) {
     case SDLK_ESCAPE: return VK_ESCAPE;
     case SDLK_TAB: return VK_TAB;
     case SDLK_SPACE: return VK_SPACE;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return VK_SHIFT;
+    case SDLK_LEFT: return VK_LEFT;
+    case SDLK_UP: return VK_UP;
+    case SDLK_RIGHT: return VK_RIGHT;
+    case SDLK_DOWN: return VK_DOWN;
     default: break;
     }
     if (key >= SDLK_a && key <= SDLK_z) return WORD('A' + (key - SDLK_a));
@@ -41,6 +47,19 @@ UINT buttonMessage(Uint8 button, bool down) {
 }
 
 POINT pointOf(int x, int y) { return POINT{int16_t(x), int16_t(y)}; }
+
+// The screen sizes a host may ask for, which a desktop's size is kept within.
+constexpr int kSmallestScreen = 64;
+constexpr int kLargestScreen = 8192;
+
+// The first display less its panels and docks; its size is 0 when SDL cannot tell.
+SDL_Rect usableArea() {
+    SDL_Rect area{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(0, &area) == 0 && area.w > 0 && area.h > 0) return area;
+    SDL_DisplayMode mode{};
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0) return SDL_Rect{0, 0, mode.w, mode.h};
+    return SDL_Rect{0, 0, 0, 0};
+}
 
 // The smallest rectangle holding every pixel of `now` that differs from
 // `then` (same size); false when none does.
@@ -146,7 +165,9 @@ private:
                 sink.buttonChanged(pointOf(e.button.x, e.button.y), message);
             break;
         case SDL_KEYDOWN:
-            if (WORD key = virtualKeyOf(e.key.keysym.sym)) sink.keyPressed(key);
+        case SDL_KEYUP:
+            if (WORD key = virtualKeyOf(e.key.keysym.sym))
+                sink.keyChanged(key, e.type == SDL_KEYDOWN, e.key.repeat != 0);
             break;
         case SDL_QUIT: sink.closeRequested(); break;
         case SDL_WINDOWEVENT:
@@ -172,10 +193,10 @@ private:
 }  // namespace
 }  // namespace win16::display
 
-extern "C" void win16OpenWindowBackend(const std::string& title, const win16::display::ScreenImage& screen,
-                                       DWORD clockStart, std::unique_ptr<win16::display::Backend>& opened,
-                                       std::string& error) {
-    using win16::display::WindowBackend;
+extern "C" void win16OpenWindowBackend(const std::string& title, const win16::display::ScreenImage& asSet,
+                                       win16::display::ResizeScreen* fitDesktop, DWORD clockStart,
+                                       std::unique_ptr<win16::display::Backend>& opened, std::string& error) {
+    using namespace win16::display;
     opened.reset();
     auto fail = [&](std::string why) { error = std::move(why); };
     const char* x = std::getenv("DISPLAY");
@@ -185,9 +206,18 @@ extern "C" void win16OpenWindowBackend(const std::string& title, const win16::di
     // The screen is already a finished picture: a GL path to show it (a software
     // GL on servers without one) would cost more than the copy itself.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Signals are the host's: SDL's own handlers would turn SIGINT and SIGTERM
+    // into a close request, which a dialog may rightly refuse, instead of the
+    // host's cancel.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(std::string("cannot open the display: ") + SDL_GetError());
-    SDL_Window* window =
-        SDL_CreateWindow(title.c_str(), 0, 0, screen.width, screen.height, SDL_WINDOW_SHOWN | SDL_WINDOW_BORDERLESS);
+    SDL_Rect usable = usableArea();
+    win16::display::ScreenImage screen = asSet;
+    if (fitDesktop && usable.w > 0 && usable.h > 0)
+        screen = fitDesktop(std::clamp(usable.w, kSmallestScreen, kLargestScreen),
+                            std::clamp(usable.h, kSmallestScreen, kLargestScreen));
+    SDL_Window* window = SDL_CreateWindow(title.c_str(), usable.x, usable.y, screen.width, screen.height,
+                                          SDL_WINDOW_SHOWN | SDL_WINDOW_BORDERLESS);
     if (!window) {
         std::string why = std::string("cannot open a window: ") + SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -2,14 +2,16 @@
 //
 // A click is a press and a release of the left button inside the control; the
 // button captures the mouse between the two, so that a release outside cancels
-// it. A push button's look is button_look.cpp's; an owner-drawn button's is its
-// parent's.
+// it. Space is a click from the keyboard: pressed on the key's going down, the
+// command on its coming up, dropped if the focus leaves between the two. A push
+// button's look is button_look.cpp's; an owner-drawn button's is its parent's.
 #include <string>
 #include <unordered_map>
 
 #include "kernel/trace.h"
 #include "user/button_look.h"
 #include "user/dialog_manager.h"
+#include "user/window_table.h"
 
 namespace win16::user {
 namespace {
@@ -17,7 +19,8 @@ namespace {
 struct ButtonState {
     HFONT font = 0;
     bool tracking = false;  // the left button went down on us and is still down
-    bool pressed = false;   // tracking, and the mouse is inside
+    bool pressed = false;   // tracking, and the mouse is inside; or Space is down
+    bool spaceDown = false; // Space went down on us and is still down
 };
 
 std::unordered_map<HWND, ButtonState>& buttons() {
@@ -43,6 +46,7 @@ void paintPushButton(HWND button, HDC dc, const ButtonState& state) {
                    PushButtonLook{.isDefault = kindOf(button) == BS_DEFPUSHBUTTON,
                                   .pressed = state.pressed,
                                   .enabled = IsWindowEnabled(button) != FALSE,
+                                  .focused = GetFocus() == button,
                                   .font = state.font,
                                   .text = text});
 }
@@ -84,6 +88,26 @@ void setPressed(HWND button, ButtonState& state, bool pressed) {
     InvalidateRect(button, nullptr, FALSE);
 }
 
+// The parent may destroy us in its answer, so nothing of ours is used after it.
+void notifyClicked(HWND button) {
+    SendMessage(GetParent(button), WM_COMMAND, WPARAM(GetDlgCtrlID(button)), MAKELONG(button, BN_CLICKED));
+}
+
+LRESULT dialogCodeOf(HWND button) {
+    switch (kindOf(button)) {
+    case BS_PUSHBUTTON: return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
+    case BS_DEFPUSHBUTTON: return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
+    default: return DLGC_BUTTON;
+    }
+}
+
+void setKind(HWND button, DWORD kind, bool redraw) {
+    Window* w = findWindow(button);
+    if (!w || (w->style & kButtonKindMask) == kind) return;
+    w->style = (w->style & ~kButtonKindMask) | kind;
+    if (redraw) InvalidateRect(button, nullptr, FALSE);
+}
+
 LRESULT buttonWindowProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam) {
     ButtonState& state = buttons()[button];
     switch (message) {
@@ -123,11 +147,42 @@ LRESULT buttonWindowProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam
         state.tracking = false;
         setPressed(button, state, false);
         ReleaseCapture();
-        // The parent may destroy us in its answer, so nothing of ours is used after it.
-        if (clicked && IsWindowEnabled(button))
-            SendMessage(GetParent(button), WM_COMMAND, WPARAM(GetDlgCtrlID(button)), MAKELONG(button, BN_CLICKED));
+        if (clicked && IsWindowEnabled(button)) notifyClicked(button);
         return 0;
     }
+    case WM_KEYDOWN:
+        if (wParam != VK_SPACE || state.tracking || !IsWindowEnabled(button)) return 0;
+        state.spaceDown = true;
+        setPressed(button, state, true);
+        return 0;
+    case WM_KEYUP:
+        if (wParam != VK_SPACE || !state.spaceDown) return 0;
+        state.spaceDown = false;
+        setPressed(button, state, false);
+        if (IsWindowEnabled(button)) notifyClicked(button);
+        return 0;
+    case WM_SETFOCUS:
+        InvalidateRect(button, nullptr, FALSE);
+        showDefaultButton(GetParent(button), button);
+        return 0;
+    case WM_KILLFOCUS:
+        if (state.spaceDown) {
+            state.spaceDown = false;
+            setPressed(button, state, false);
+        }
+        InvalidateRect(button, nullptr, FALSE);
+        showDefaultButton(GetParent(button), HWND(wParam));
+        return 0;
+    case WM_GETDLGCODE:
+        return dialogCodeOf(button);
+    case BM_SETSTYLE:
+        setKind(button, DWORD(wParam) & kButtonKindMask, LOWORD(lParam) != 0);
+        return 0;
+    case BM_GETSTATE:
+        return (state.pressed ? BST_PUSHED : 0) | (GetFocus() == button ? BST_FOCUS : 0);
+    case BM_SETSTATE:
+        setPressed(button, state, wParam != 0);
+        return 0;
     case WM_ENABLE:
         InvalidateRect(button, nullptr, FALSE);
         return 0;

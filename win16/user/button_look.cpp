@@ -2,7 +2,9 @@
 // pixels wide on the default button), a white highlight at the top and left, a
 // grey shadow at the bottom and right, the text centred in the control's font,
 // greyed when disabled. A pressed button loses its highlight and shows the
-// shadow at the top and left instead.
+// shadow at the top and left instead. The button with the focus has a dotted
+// rectangle around its text, a pixel clear of it above and below and two at
+// the sides, kept inside the bevel; it moves with the pressed text.
 #include "user/button_look.h"
 
 namespace win16::user {
@@ -55,6 +57,22 @@ void drawFace(HDC dc, const RECT& inner, bool pressed) {
     DeleteObject(shadow);
 }
 
+// The text's own box as DrawText centres it in `textArea`, grown to the dots'
+// place and clipped to what lies inside the bevel.
+void drawFocus(HDC dc, const RECT& inner, const RECT& textArea, std::string_view text) {
+    TEXTMETRIC metrics{};
+    GetTextMetrics(dc, &metrics);
+    int16_t width = int16_t(LOWORD(GetTextExtent(dc, text.data(), int16_t(text.size()))));
+    int16_t left = int16_t(textArea.left + (textArea.right - textArea.left - width) / 2);
+    int16_t top = int16_t(textArea.top + (textArea.bottom - textArea.top - metrics.tmHeight) / 2);
+    RECT focus{left, top, int16_t(left + width), int16_t(top + metrics.tmHeight)};
+    InflateRect(&focus, 2, 1);
+    RECT face = inner;
+    InflateRect(&face, -1, -1);
+    IntersectRect(&focus, &focus, &face);
+    DrawFocusRect(dc, &focus);
+}
+
 void drawLabel(HDC dc, const RECT& inner, const PushButtonLook& look) {
     HGDIOBJ previousFont = SelectObject(dc, look.font ? look.font : GetStockObject(SYSTEM_FONT));
     SetBkMode(dc, TRANSPARENT);
@@ -62,6 +80,7 @@ void drawLabel(HDC dc, const RECT& inner, const PushButtonLook& look) {
     RECT textArea = inner;
     if (look.pressed) OffsetRect(&textArea, 1, 1);
     DrawText(dc, look.text.data(), int16_t(look.text.size()), &textArea, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    if (look.focused) drawFocus(dc, inner, textArea, look.text);
     if (previousFont) SelectObject(dc, previousFont);
 }
 

@@ -13,6 +13,7 @@ struct PushButtonLook {
     bool isDefault = false;  // the border is two pixels wide
     bool pressed = false;    // sunk: shadow at the top and left, the text a pixel down and right
     bool enabled = true;     // otherwise the text is grey
+    bool focused = false;    // the dotted focus rectangle around the text
     HFONT font = 0;          // 0: the system font
     std::string_view text;
 };

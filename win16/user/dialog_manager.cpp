@@ -56,6 +56,16 @@ LRESULT defaultDialogHandling(HWND dialog, UINT message, WPARAM wParam, LPARAM l
         const DialogRecord* record = findDialog(dialog);
         return record ? record->font : 0;
     }
+    case DM_GETDEFID: {
+        const DialogRecord* record = findDialog(dialog);
+        return record && record->defaultId ? MAKELONG(record->defaultId, DC_HASDEFID) : 0;
+    }
+    case DM_SETDEFID:
+        if (DialogRecord* record = findDialog(dialog)) {
+            record->defaultId = int16_t(wParam);
+            showDefaultButton(dialog, GetFocus());
+        }
+        return TRUE;
     case WM_CLOSE: {
         // Closing a dialog is its Cancel; destroying it here would pull the
         // window from under the modal loop.
@@ -202,6 +212,8 @@ HWND createDialog(HINSTANCE instance, const DialogTemplate& dialog, HWND owner, 
         }
         record.controls.push_back(control);
         SendMessage(control, WM_SETFONT, record.font, FALSE);
+        if (!record.defaultId && (SendMessage(control, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON))
+            record.defaultId = int16_t(item.id);
     }
     return window;
 }

@@ -23,6 +23,7 @@ struct DialogRecord {
     HFONT font = 0;           // the dialog font, given to every control
     bool ended = false;       // EndDialog was called; the modal loop stops
     int16_t result = 0;       // the value given to EndDialog
+    int16_t defaultId = 0;    // DM_GETDEFID's: the template's first default push button, or DM_SETDEFID's
     std::vector<HWND> controls;  // in template order, for Tab and Enter
 };
 
@@ -48,6 +49,13 @@ void registerDialogClasses();
 void attachDialog(HWND dialog, DialogRecord* record);
 void detachDialog(HWND dialog);
 DialogRecord* findDialog(HWND dialog);
+
+// A push button or default push button, by its WM_GETDLGCODE.
+bool isPushButton(HWND control);
+// Gives the default look to the push button `focus` when it is one of the
+// dialog's, else to the dialog's default button, and the plain look to the
+// other push buttons.
+void showDefaultButton(HWND dialog, HWND focus);
 
 // The control classes' registration, one per control file.
 void registerButtonClass();

@@ -104,11 +104,28 @@ void deliverCloseRequest() {
     if (target) PostMessage(target, WM_CLOSE, 0, 0);
 }
 
+HWND keyTarget() {
+    HWND target = GetFocus();
+    return target ? target : GetActiveWindow();
+}
+
+// A key of the desktop's keyboard, its character left to TranslateMessage. The
+// key message's lParam: a repeat count of 1, bit 30 set when the key was down
+// before, bit 31 when it goes up.
+void deliverKey(WORD virtualKey, bool down, bool repeat) {
+    HWND target = keyTarget();
+    if (!target) return;
+    DWORD state = 1;
+    if (!down) state |= DWORD(3) << 30;
+    else if (repeat) state |= DWORD(1) << 30;
+    PostMessage(target, down ? WM_KEYDOWN : WM_KEYUP, virtualKey, LPARAM(state));
+}
+
 class DesktopInput final : public win16::display::InputSink {
 public:
     void pointerMoved(POINT screen) override { deliverMouseMove(screen); }
     void buttonChanged(POINT screen, UINT message) override { deliverButton(screen, message); }
-    void keyPressed(WORD virtualKey) override { win16::automation::pressKey(virtualKey); }
+    void keyChanged(WORD virtualKey, bool down, bool repeat) override { deliverKey(virtualKey, down, repeat); }
     void closeRequested() override { deliverCloseRequest(); }
 };
 
@@ -145,8 +162,7 @@ void clickAt(int16_t screenX, int16_t screenY, UINT buttonDownMessage) {
 }
 
 void pressKey(WORD virtualKey) {
-    HWND target = GetFocus();
-    if (!target) target = GetActiveWindow();
+    HWND target = keyTarget();
     if (!target) {
         win16::trace("pressKey: no window has the focus; the key is dropped");
         return;

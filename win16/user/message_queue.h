@@ -30,6 +30,9 @@ void dropMessagesFor(HWND window);
 // lParam is reserved on the original and never set by the keyboard driver.
 constexpr LPARAM kKeyAlreadyTranslated = LPARAM(1) << 25;
 
+// Keeps GetKeyState's answers: called for every message taken from the queue.
+void noteKeyMessage(const MSG& msg);
+
 // Where the last input happened, in screen coordinates, for MSG::pt.
 void setInputPoint(POINT screen);
 

@@ -45,7 +45,10 @@ bool takePosted(MSG* out, const MessageFilter& filter, bool remove) {
     for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
         if (!filter.wantsWindow(it->hwnd) || !filter.wantsMessage(it->message)) continue;
         MSG found = *it;
-        if (remove) q.posted.erase(it);
+        if (remove) {
+            q.posted.erase(it);
+            noteKeyMessage(found);
+        }
         if (out) *out = found;
         return true;
     }

@@ -1,5 +1,6 @@
-// The modal loop: dispatches until the dialog ends, turning Enter, Escape and Tab
-// into dialog commands and focus moves, and deciding what an idle loop does.
+// The modal loop: dispatches until the dialog ends, turning Enter, Escape, Tab
+// and the arrow keys into dialog commands and focus moves, and deciding what an
+// idle loop does.
 //
 // It never sleeps nor spins: an idle loop first offers the idle hook its turn,
 // then waits through waitForMessage, which in headless runs moves the virtual
@@ -7,8 +8,6 @@
 // person can act, the hook also has a turn after each paint and timer, so a
 // host's check for signals is not starved by a video that keeps the loop busy.
 #include "user/modal_loop.h"
-
-#include <vector>
 
 #include "display/backend.h"
 #include "kernel/trace.h"
@@ -35,13 +34,6 @@ bool belongsTo(HWND window, HWND dialog) {
     return false;
 }
 
-bool isPushButton(HWND control) {
-    char name[16];
-    if (GetClassName(control, name, sizeof name) == 0 || lstrcmpi(name, kButtonClass) != 0) return false;
-    DWORD kind = DWORD(GetWindowLong(control, GWL_STYLE)) & kButtonKindMask;
-    return kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON;
-}
-
 // As a button press would: nothing happens when the button is there but disabled.
 void sendCommand(HWND dialog, int16_t id) {
     HWND control = GetDlgItem(dialog, id);
@@ -49,46 +41,53 @@ void sendCommand(HWND dialog, int16_t id) {
     SendMessage(dialog, WM_COMMAND, WPARAM(id), control ? MAKELONG(control, BN_CLICKED) : 0);
 }
 
-// Enter presses the push button that has the focus, else the default push
+// Enter presses the push button that has the focus, else the dialog's default
 // button, else stands for IDOK.
-int16_t enterCommand(HWND dialog, const DialogRecord& record) {
+int16_t enterCommand(HWND dialog) {
     HWND focus = GetFocus();
     if (focus && GetParent(focus) == dialog && isPushButton(focus)) return GetDlgCtrlID(focus);
-    for (HWND control : record.controls) {
-        if (IsWindow(control) && isPushButton(control) &&
-            (DWORD(GetWindowLong(control, GWL_STYLE)) & kButtonKindMask) == BS_DEFPUSHBUTTON)
-            return GetDlgCtrlID(control);
-    }
-    return IDOK;
+    LRESULT defaultId = SendMessage(dialog, DM_GETDEFID, 0, 0);
+    return HIWORD(defaultId) == DC_HASDEFID ? int16_t(LOWORD(defaultId)) : int16_t(IDOK);
 }
 
-void moveFocusToNextTabStop(HWND dialog, const DialogRecord& record) {
-    std::vector<HWND> stops;
-    for (HWND control : record.controls) {
-        if (IsWindow(control) && (DWORD(GetWindowLong(control, GWL_STYLE)) & WS_TABSTOP) &&
-            IsWindowVisible(control) && IsWindowEnabled(control))
-            stops.push_back(control);
-    }
-    if (stops.empty()) return;
+HWND focusedControl(HWND dialog) {
     HWND focus = GetFocus();
-    size_t next = 0;
-    for (size_t i = 0; i < stops.size(); ++i) {
-        if (stops[i] == focus) next = (i + 1) % stops.size();
-    }
-    SetFocus(stops[next]);
+    return focus && GetParent(focus) == dialog ? focus : HWND(0);
 }
 
-// The dialog's keyboard interface; true when the message was used up.
+void moveFocusByTab(HWND dialog, bool previous) {
+    if (HWND next = GetNextDlgTabItem(dialog, focusedControl(dialog), previous)) SetFocus(next);
+}
+
+// A static text in the group is passed over: it shows no focus and does nothing with it.
+void moveFocusInGroup(HWND dialog, bool previous) {
+    HWND from = focusedControl(dialog);
+    if (!from) return;
+    for (HWND at = GetNextDlgGroupItem(dialog, from, previous); at && at != from;
+         at = GetNextDlgGroupItem(dialog, at, previous)) {
+        if (!(SendMessage(at, WM_GETDLGCODE, 0, 0) & DLGC_STATIC)) {
+            SetFocus(at);
+            return;
+        }
+    }
+}
+
+// The dialog's keyboard interface; true when the message was used up. Space
+// is the focused button's own (button_control.cpp).
 bool handleDialogKey(HWND dialog, const MSG& msg) {
     if (msg.message != WM_KEYDOWN && msg.message != WM_CHAR) return false;
-    if (!belongsTo(msg.hwnd, dialog)) return false;
-    DialogRecord* record = findDialog(dialog);
-    if (!record) return false;
+    if (!belongsTo(msg.hwnd, dialog) || !findDialog(dialog)) return false;
     if (msg.message == WM_CHAR) return msg.wParam == '\r' || msg.wParam == '\x1b' || msg.wParam == '\t';
     switch (msg.wParam) {
-    case VK_RETURN: sendCommand(dialog, enterCommand(dialog, *record)); return true;
+    case VK_RETURN: sendCommand(dialog, enterCommand(dialog)); return true;
     case VK_ESCAPE: sendCommand(dialog, IDCANCEL); return true;
-    case VK_TAB: moveFocusToNextTabStop(dialog, *record); return true;
+    case VK_TAB: moveFocusByTab(dialog, GetKeyState(VK_SHIFT) < 0); return true;
+    case VK_LEFT:
+    case VK_UP:
+    case VK_RIGHT:
+    case VK_DOWN:
+        moveFocusInGroup(dialog, msg.wParam == VK_LEFT || msg.wParam == VK_UP);
+        return true;
     default: return false;
     }
 }

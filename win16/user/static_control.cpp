@@ -94,6 +94,8 @@ LRESULT staticWindowProc(HWND control, UINT message, WPARAM wParam, LPARAM lPara
         InvalidateRect(control, nullptr, TRUE);
         return result;
     }
+    case WM_GETDLGCODE:
+        return DLGC_STATIC;
     case WM_NCDESTROY:
         staticFonts().erase(control);
         return DefWindowProc(control, message, wParam, lParam);

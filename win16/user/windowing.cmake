@@ -6,6 +6,8 @@ target_sources(win16 PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/windows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/placement.cpp
   ${CMAKE_CURRENT_LIST_DIR}/focus.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/focus_rect.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/key_state.cpp
   ${CMAKE_CURRENT_LIST_DIR}/messages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/default_window_proc.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window_text.cpp

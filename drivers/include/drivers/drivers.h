@@ -1,6 +1,9 @@
 // The MCI drivers built into this program.
 #pragma once
 
+#include <functional>
+#include <string>
+
 // Makes the drivers "qm5", "overlay" and "scripted" loadable by mciSendString.
 void registerStandardDrivers();
 
@@ -11,3 +14,9 @@ void installDefaultDevices();
 // Asked by video sources during every open and read: true gives up at once, so
 // that Ctrl-C is not kept waiting by a stalled stream or device.
 void setVideoInterruptCheck(bool (*requested)());
+
+// A driver's refused settings go to standard error ("qm5: why"), where a person
+// running the host reads them; a host inside another program's process, which
+// must keep its standard error quiet, hands them to `report` instead. An empty
+// function sends them to standard error again.
+void reportDriverSettingsTo(std::function<void(const std::string& line)> report);

@@ -22,6 +22,9 @@ struct AcquisitionOptions {
     std::function<void(long done, long total)> progress;
     // Asked by the host's abort procedure besides Ctrl-C: true stops the module.
     std::function<bool()> abort;
+    // A program of its own catches Ctrl-C and SIGTERM for the run; a library
+    // inside another program's process leaves every signal to that program.
+    bool watchInterrupts = true;
 };
 
 enum class AcquisitionStage { Prepare, Start, Continue, Done };
@@ -35,8 +38,8 @@ struct AcquisitionOutcome {
     std::optional<RgbImage> image;  // only when every sample of the image arrived
 };
 
-// Runs the phases through the module's entry point. Ctrl-C while it runs makes
-// the host's abort procedure answer true.
+// Runs the phases through the module's entry point. With watchInterrupts,
+// Ctrl-C while it runs makes the host's abort procedure answer true.
 AcquisitionOutcome runAcquisition(FARPROC entryPoint, const AcquisitionOptions& options);
 
 }  // namespace qm5host

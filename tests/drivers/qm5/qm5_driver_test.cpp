@@ -95,14 +95,91 @@ TEST_F(Board, ItsChildWindowSitsInTheParentSizedToTheVideoAndShowsFrames) {
 
     ASSERT_EQ(send("window q state hide"), 0u);
     EXPECT_FALSE(IsWindowVisible(child));
-    ASSERT_EQ(send("window q handle default"), 0u);
+    ASSERT_EQ(send("close q"), 0u);
+    EXPECT_FALSE(IsWindow(child));
+    EXPECT_TRUE(IsWindow(host));
+}
+
+// "window handle default" gives the video back to the window made at open, the
+// child in the parent: the handle its caller holds stays good, and shown again
+// it goes on showing frames. So for the board and for the overlay device.
+TEST_F(Board, HandleDefaultKeepsTheVideoInTheChildMadeAtOpen) {
+    for (const char* type : {"vorqm5", "overlay"}) {
+        SCOPED_TRACE(type);
+        HWND host = makeParent();
+        ASSERT_EQ(send(std::string("open ") + type + " alias v style child parent " + std::to_string(host)), 0u);
+        HWND child = videoWindow("v");
+        ASSERT_EQ(send("window v state show"), 0u);
+        ASSERT_EQ(send("window v handle default"), 0u);
+        EXPECT_TRUE(IsWindow(child)) << "a window the caller holds was destroyed";
+        EXPECT_EQ(videoWindow("v"), child);
+        ShowWindow(child, SW_SHOW);
+        // Every third pixel of every third row: the moving parts of the pattern show.
+        auto sample = [child] {
+            std::vector<COLORREF> pixels;
+            HDC dc = GetDC(child);
+            for (int16_t y = 0; y < 480; y += 3)
+                for (int16_t x = 0; x < 640; x += 3) pixels.push_back(GetPixel(dc, x, y));
+            ReleaseDC(child, dc);
+            return pixels;
+        };
+        letTimePass(100);
+        std::vector<COLORREF> before = sample();
+        letTimePass(1000);
+        EXPECT_NE(before[0], COLORREF(0xFFFFFFFF)) << "the child is not shown";
+        EXPECT_NE(before, sample()) << "the video stopped";
+        ASSERT_EQ(send("close v"), 0u);
+        EXPECT_FALSE(IsWindow(child));
+        DestroyWindow(host);
+    }
+}
+
+// The half-size capture dialog makes the video window half the frame each way:
+// it shows the whole frame, each pixel the mean of a 2 x 2 block, while a save
+// still writes the frame itself.
+TEST_F(Board, AWindowOfHalfTheFrameShowsAllOfItHalved) {
+    HWND host = makeParent();
+    ASSERT_EQ(send("open vorqm5 alias q style child parent " + std::to_string(host)), 0u);
+    HWND child = videoWindow("q");
+    SetWindowPos(child, 0, 4, 4, 384, 288, SWP_NOZORDER);
+    ASSERT_EQ(send("window q state show"), 0u);
+    UpdateWindow(child);
+    std::vector<uint8_t> frame = patternFrame(768, 576, 0);
+    const size_t stride = 768 * 3;
+    auto sample = [&](int x, int y, int c) { return int(frame[size_t(575 - y) * stride + size_t(x) * 3 + size_t(c)]); };
+    HDC dc = GetDC(child);
+    int worst = 0;
+    for (int16_t y = 0; y < 288; ++y)
+        for (int16_t x = 0; x < 384; ++x) {
+            COLORREF shown = GetPixel(dc, x, y);
+            int shownSamples[3] = {GetBValue(shown), GetGValue(shown), GetRValue(shown)};
+            for (int c = 0; c < 3; ++c) {
+                int sum = sample(2 * x, 2 * y, c) + sample(2 * x + 1, 2 * y, c) + sample(2 * x, 2 * y + 1, c) +
+                          sample(2 * x + 1, 2 * y + 1, c);
+                worst = std::max(worst, std::abs(shownSamples[c] - (sum + 2) / 4));
+            }
+        }
+    ReleaseDC(child, dc);
+    EXPECT_EQ(worst, 0) << "the window does not show the frame halved";
+
+    fs::path file = folder / "half.bmp";
+    ASSERT_EQ(send("save q " + file.string()), 0u);
+    SavedBitmap saved = readSavedBitmap(file);
+    ASSERT_TRUE(saved.valid) << saved.why;
+    EXPECT_EQ(saved.width, 768);
+    EXPECT_EQ(saved.height, 576);
+    EXPECT_TRUE(saved.rows == frame) << "the saved frame is not the frame itself";
+    ASSERT_EQ(send("close q"), 0u);
+}
+
+// Without a parent the window made at open is the popup, and there it stays.
+TEST_F(Board, HandleDefaultWithoutAParentKeepsThePopup) {
+    ASSERT_EQ(send("open vorqm5 alias q"), 0u);
     HWND popup = videoWindow("q");
-    EXPECT_NE(popup, child);
-    EXPECT_FALSE(IsWindow(child)) << "the child stays behind in the parent";
+    ASSERT_EQ(send("window q handle default"), 0u);
+    EXPECT_EQ(videoWindow("q"), popup);
     EXPECT_EQ(GetParent(popup), 0);
     ASSERT_EQ(send("close q"), 0u);
-    EXPECT_FALSE(IsWindow(popup));
-    EXPECT_TRUE(IsWindow(host));
 }
 
 // The dialog that holds the video may be destroyed, and its child with it, before

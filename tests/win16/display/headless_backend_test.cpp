@@ -11,7 +11,7 @@ using win16::display::InputSink;
 struct RefusingSink final : InputSink {
     void pointerMoved(POINT) override { ADD_FAILURE() << "pointer input headless"; }
     void buttonChanged(POINT, UINT) override { ADD_FAILURE() << "button input headless"; }
-    void keyPressed(WORD) override { ADD_FAILURE() << "key input headless"; }
+    void keyChanged(WORD, bool, bool) override { ADD_FAILURE() << "key input headless"; }
     void closeRequested() override { ADD_FAILURE() << "close request headless"; }
 };
 

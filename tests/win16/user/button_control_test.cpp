@@ -160,3 +160,98 @@ TEST_F(ButtonControl, PushButtonsHaveTheFramedLook) {
 }
 
 }  // namespace
+
+namespace {
+
+// The dots of a focus rectangle on the face: the face's grey inverted.
+int focusDotsOn(HWND button) {
+    RECT client;
+    GetClientRect(button, &client);
+    HDC dc = GetDC(button);
+    int dots = 0;
+    for (int16_t y = 0; y < client.bottom; ++y)
+        for (int16_t x = 0; x < client.right; ++x) dots += GetPixel(dc, x, y) == RGB(63, 63, 63);
+    ReleaseDC(button, dc);
+    return dots;
+}
+
+struct Looks {
+    bool okDefault, okDots, cancelDefault, cancelDots;
+    friend bool operator==(const Looks&, const Looks&) = default;
+};
+
+// On the module's grey dialog: the second pixel of the border is black on the
+// default button only, and only the focused button shows the dots.
+TEST_F(ButtonControl, TheFocusShowsAsTheDottedRectangleAndTheDefaultBorder) {
+    auto looks = [](HWND dialog) {
+        HWND ok = GetDlgItem(dialog, IDOK), cancel = GetDlgItem(dialog, IDCANCEL);
+        return Looks{screenPixel(onScreen(ok, 1, 1)) == RGB(0, 0, 0), focusDotsOn(ok) > 0,
+                     screenPixel(onScreen(cancel, 1, 1)) == RGB(0, 0, 0), focusDotsOn(cancel) > 0};
+    };
+    std::vector<Looks> seenLooks;
+    steps = {[&](HWND dialog) {
+                 seenLooks.push_back(looks(dialog));
+                 win16::automation::pressKey(VK_TAB);
+             },
+             [&](HWND dialog) {
+                 seenLooks.push_back(looks(dialog));
+                 SetFocus(dialog);
+             },
+             [&](HWND dialog) {
+                 seenLooks.push_back(looks(dialog));
+                 EndDialog(dialog, 0);
+             }};
+    run("ACQUIREPARAM");
+    ASSERT_EQ(seenLooks.size(), 3u);
+    EXPECT_EQ(seenLooks[0], (Looks{true, true, false, false})) << "at the start";
+    EXPECT_EQ(seenLooks[1], (Looks{false, false, true, true})) << "after Tab";
+    EXPECT_EQ(seenLooks[2], (Looks{true, false, false, false})) << "the focus on the dialog";
+}
+
+// Space presses the focused button as a click does: sunk on the key's going
+// down, the command on its coming up; the focus leaving between them drops it.
+TEST_F(ButtonControl, SpaceIsAClickFromTheKeyboard) {
+    struct Case {
+        const char* what;
+        bool tabFirst;
+        bool leaveBeforeRelease;
+        int result;
+    } cases[] = {
+        {"OK", false, false, IDOK},
+        {"Cancel, after Tab", true, false, IDCANCEL},
+        {"the focus leaves before the release", false, true, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        next = 0;
+        seen.clear();
+        LRESULT stateWhileDown = 0;
+        COLORREF cornerWhileDown = 0;
+        size_t commandsWhileDown = 99;
+        // Keys go where the focus is when they are posted, so Tab is handled first.
+        steps = {[&](HWND dialog) {
+                     if (c.tabFirst) win16::automation::pressKey(VK_TAB);
+                     PostMessage(dialog, WM_NULL, 0, 0);
+                 },
+                 [&](HWND) { postKey(WM_KEYDOWN, VK_SPACE); },
+                 [&](HWND dialog) {
+                     HWND focus = GetFocus();
+                     stateWhileDown = SendMessage(focus, BM_GETSTATE, 0, 0);
+                     cornerWhileDown = screenPixel(onScreen(focus, 2, 2));
+                     commandsWhileDown = seenOf(WM_COMMAND).size();
+                     if (c.leaveBeforeRelease) {
+                         SetFocus(dialog);
+                         PostMessage(focus, WM_KEYUP, VK_SPACE, LPARAM(1 | (DWORD(3) << 30)));
+                     } else {
+                         postKey(WM_KEYUP, VK_SPACE);
+                     }
+                 },
+                 [&](HWND dialog) { EndDialog(dialog, 7); }};
+        EXPECT_EQ(run("ACQUIREPARAM"), c.result);
+        EXPECT_EQ(stateWhileDown, BST_PUSHED | BST_FOCUS);
+        EXPECT_EQ(cornerWhileDown, RGB(128, 128, 128)) << "not sunk: the shadow is not at the top left";
+        EXPECT_EQ(commandsWhileDown, 0u) << "the command came with the key's going down";
+    }
+}
+
+}  // namespace

@@ -128,6 +128,17 @@ protected:
         return at;
     }
 
+    // One key message to the focus, as the keyboard would queue it.
+    static void postKey(UINT message, WORD virtualKey) {
+        LPARAM state = message == WM_KEYUP ? LPARAM(1 | (DWORD(3) << 30)) : LPARAM(1);
+        PostMessage(GetFocus(), message, virtualKey, state);
+    }
+    static void shiftTab() {
+        postKey(WM_KEYDOWN, VK_SHIFT);
+        win16::automation::pressKey(VK_TAB);
+        postKey(WM_KEYUP, VK_SHIFT);
+    }
+
     static COLORREF screenPixel(POINT at) {
         HDC screen = GetDC(0);
         COLORREF colour = GetPixel(screen, at.x, at.y);

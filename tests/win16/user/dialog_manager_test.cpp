@@ -105,6 +105,42 @@ TEST_F(DialogManager, FocusStartsOnTheFirstTabStop) {
     EXPECT_EQ(HWND(seen.front().wParam), okButton);
 }
 
+// In the capture dialog OK and Cancel are the tab stops and OK's group; the
+// first group holds the disabled decorations and the two texts.
+TEST_F(DialogManager, NextTabAndGroupItemsInTemplateOrder) {
+    struct Case {
+        const char* what;
+        bool group;
+        int16_t from;  // 0: no control
+        bool previous;
+        int16_t expected;
+    } cases[] = {
+        {"Tab from OK", false, IDOK, false, IDCANCEL},
+        {"Tab from Cancel wraps round", false, IDCANCEL, false, IDOK},
+        {"Shift+Tab from OK", false, IDOK, true, IDCANCEL},
+        {"Tab from no control", false, 0, false, IDOK},
+        {"Shift+Tab from no control", false, 0, true, IDCANCEL},
+        {"Tab from a text, no tab stop", false, 105, false, IDOK},
+        {"group of OK", true, IDOK, false, IDCANCEL},
+        {"group of OK, backwards", true, IDCANCEL, true, IDOK},
+        {"group of the texts: the decorations are disabled", true, 105, false, 106},
+        {"group of the texts wraps round", true, 106, false, 105},
+        {"group of the texts, backwards", true, 105, true, 106},
+    };
+    steps = {[&](HWND dialog) {
+        for (const Case& c : cases) {
+            HWND from = c.from ? GetDlgItem(dialog, c.from) : HWND(0);
+            HWND got = c.group ? GetNextDlgGroupItem(dialog, from, c.previous) : GetNextDlgTabItem(dialog, from, c.previous);
+            EXPECT_EQ(GetDlgCtrlID(got), c.expected) << c.what;
+        }
+        EnableWindow(GetDlgItem(dialog, IDCANCEL), FALSE);
+        EXPECT_EQ(GetNextDlgTabItem(dialog, GetDlgItem(dialog, IDOK), FALSE), GetDlgItem(dialog, IDOK))
+            << "the only tab stop left";
+        EndDialog(dialog, 0);
+    }};
+    run("ACQUIREPARAM");
+}
+
 TEST_F(DialogManager, PlacedOnTheOwnerWhichIsDisabledMeanwhile) {
     HWND owner = makeOwner(100, 60, 500, 400);
     ASSERT_NE(owner, 0);

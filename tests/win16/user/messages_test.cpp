@@ -134,6 +134,24 @@ TEST_F(Messages, TranslateQueuesTheCharacterOfAKey) {
     EXPECT_FALSE(TranslateMessage(&up));
 }
 
+// A key is down for the program from the moment its WM_KEYDOWN leaves the
+// queue until its WM_KEYUP does, not while they wait in it or are peeked at.
+TEST_F(Messages, KeyStateFollowsTheKeyMessagesTakenFromTheQueue) {
+    HWND w = make(WS_POPUP, 0, 0, 10, 10);
+    MSG msg;
+    PostMessage(w, WM_KEYDOWN, VK_SHIFT, 1);
+    EXPECT_GE(GetKeyState(VK_SHIFT), 0) << "still queued";
+    ASSERT_TRUE(PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE));
+    EXPECT_GE(GetKeyState(VK_SHIFT), 0) << "only peeked at";
+    ASSERT_TRUE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
+    EXPECT_LT(GetKeyState(VK_SHIFT), 0);
+    EXPECT_GE(GetKeyState(VK_TAB), 0) << "another key";
+    PostMessage(w, WM_KEYUP, VK_SHIFT, LPARAM(1 | (DWORD(3) << 30)));
+    EXPECT_LT(GetKeyState(VK_SHIFT), 0) << "the release is still queued";
+    ASSERT_TRUE(GetMessage(&msg, 0, 0, 0));
+    EXPECT_GE(GetKeyState(VK_SHIFT), 0);
+}
+
 TEST_F(Messages, DestroyedWindowsLoseTheirPostedMessages) {
     HWND a = make(WS_POPUP, 0, 0, 10, 10);
     HWND b = make(WS_POPUP, 0, 0, 10, 10);

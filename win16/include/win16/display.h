@@ -7,10 +7,14 @@
 
 namespace win16::display {
 
-// Opens the desktop window at the top-left of the display, with the title the
-// host gives it; false with a reason when there is no display or it cannot be
-// opened. The screen size must be set before. Opening an open window keeps it.
-bool openWindow(const std::string& title, std::string* error);
+// The screen's size in a window: as set before the open, or the size of the
+// desktop's usable area, so that the dialogs fit what the person's screen holds.
+enum class WindowScreen { AsSet, DesktopSize };
+
+// Opens the desktop window at the top-left of the display's usable area, with
+// the title the host gives it; false with a reason when there is no display or
+// it cannot be opened. Opening an open window keeps it, and its screen.
+bool openWindow(const std::string& title, std::string* error, WindowScreen screen = WindowScreen::AsSet);
 void closeWindow();
 bool windowOpen();
 

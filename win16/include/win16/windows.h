@@ -889,8 +889,29 @@ static_assert(sizeof(DRAWITEMSTRUCT) == 26);
 // Virtual keys
 #define VK_TAB 0x09
 #define VK_RETURN 0x0D
+#define VK_SHIFT 0x10
 #define VK_ESCAPE 0x1B
 #define VK_SPACE 0x20
+#define VK_LEFT 0x25
+#define VK_UP 0x26
+#define VK_RIGHT 0x27
+#define VK_DOWN 0x28
+
+// WM_GETDLGCODE: what kind of control the dialog's keyboard interface deals with
+#define DLGC_DEFPUSHBUTTON 0x0010
+#define DLGC_UNDEFPUSHBUTTON 0x0020
+#define DLGC_STATIC 0x0100
+#define DLGC_BUTTON 0x2000
+
+// Dialog and button messages
+#define DM_GETDEFID (WM_USER + 0)
+#define DM_SETDEFID (WM_USER + 1)
+#define DC_HASDEFID 0x534B  // HIWORD of DM_GETDEFID's answer when there is a default
+#define BM_GETSTATE (WM_USER + 2)
+#define BM_SETSTATE (WM_USER + 3)
+#define BM_SETSTYLE (WM_USER + 4)
+#define BST_PUSHED 0x0004   // BM_GETSTATE: shown pressed
+#define BST_FOCUS 0x0008    // BM_GETSTATE: has the focus
 
 // Cursors
 #define IDC_ARROW MAKEINTRESOURCE(32512)
@@ -963,6 +984,10 @@ void UpdateWindow(HWND window);
 
 HWND SetFocus(HWND window);
 HWND GetActiveWindow(void);
+// Negative while the key is down, as of the key message last taken from the queue.
+int16_t GetKeyState(int16_t virtualKey);
+// Inverts every other pixel of the rectangle's outline; drawn twice, it is gone.
+void DrawFocusRect(HDC dc, const RECT* rect);
 HWND SetCapture(HWND window);
 void ReleaseCapture(void);
 HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name);
@@ -992,5 +1017,11 @@ int DialogBox(HINSTANCE instance, LPCSTR templateName, HWND owner, FARPROC dialo
 int DialogBoxParam(HINSTANCE instance, LPCSTR templateName, HWND owner, FARPROC dialogProc,
                    LPARAM initParam);
 void EndDialog(HWND dialog, int16_t result);
+// The next (or previous) visible, enabled WS_TABSTOP control after `control`,
+// wrapping round; within the group of `control` for the group form (a group
+// runs from a WS_GROUP control up to the next one). `control` itself when there
+// is no other, 0 when the dialog has none.
+HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous);
+HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous);
 LRESULT SendDlgItemMessage(HWND dialog, int16_t id, UINT message, WPARAM wParam, LPARAM lParam);
 }

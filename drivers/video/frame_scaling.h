@@ -1,0 +1,24 @@
+// The live video in a window of another size than the frame: at half size the
+// capture dialog's video window is half the frame each way, and the person must
+// still see the whole frame that a save will write.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "win16/windows.h"
+
+namespace drivers::video {
+
+// A frame's rows (a 24-bit DIB's, bottom row first, padded to 4 bytes) made
+// `toWidth` x `toHeight` in the same layout: each pixel is the rounded mean of
+// the block of source pixels it covers, a 2:1 box filter at half size; growing,
+// a pixel repeats its source pixel.
+std::vector<uint8_t> scaleFrame(std::span<const uint8_t> rows, int width, int height, int toWidth, int toHeight);
+
+// Draws the frame whose header is `header` over `area`, as it is when the sizes
+// agree, else scaled to the area's size.
+void drawFrame(HDC dc, const RECT& area, std::span<const uint8_t> rows, const BITMAPINFOHEADER& header);
+
+}  // namespace drivers::video

@@ -1,0 +1,97 @@
+#include "video_source.h"
+
+#include <strings.h>
+
+#include <cctype>
+#include <sstream>
+
+#include "debug.h"
+#include "plugin_folders.h"
+#include "drivers/drivers.h"
+#include "qm5host/devices.h"
+#include "win16/mci_driver.h"
+#include "win16/mmsystem.h"
+
+namespace qm5sane {
+
+namespace {
+
+constexpr const char* kProbeAlias = "QM5SaneProbe";
+
+bool isDeviceForm(const std::string& source) {
+    const size_t colon = source.find(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    for (size_t i = 0; i < colon; ++i)
+        if (!std::isalnum(static_cast<unsigned char>(source[i])) && source[i] != '_') return false;
+    return true;
+}
+
+std::string mciErrorText(DWORD error) {
+    char text[256] = "";
+    if (!mciGetErrorString(error, text, sizeof text)) return "MCI error " + std::to_string(error);
+    return text;
+}
+
+// "0 0 W H" as the drivers answer `where ... video`.
+std::optional<FrameSize> parseWhere(const std::string& reply) {
+    std::istringstream in(reply);
+    long left = -1, top = -1, width = 0, height = 0;
+    if (!(in >> left >> top >> width >> height) || width <= 0 || height <= 0 || width > 32767 || height > 32767)
+        return {};
+    return FrameSize{SANE_Int(width), SANE_Int(height)};
+}
+
+}  // namespace
+
+SourceKind kindOf(const std::string& source) {
+    if (source.empty() || strcasecmp(source.c_str(), "pattern") == 0) return SourceKind::Pattern;
+    if (source.find("://") != std::string::npos || isDeviceForm(source)) return SourceKind::PassedThrough;
+    return SourceKind::LocalFile;
+}
+
+bool installDevicesFor(const std::string& source, const std::string& device, std::ostream& notes) {
+    // Each run sees the settings file and its own options, nothing an earlier one set.
+    win16::mci::clearRegistry();
+    qm5host::DeviceOptions devices;
+    devices.settings = settingsFile(&devices.installedSettings);
+    if (!devices.settings.empty()) debug(2, "MCI devices from " + devices.settings.string());
+    devices.source = source;
+    if (!qm5host::installDevices(devices, notes)) return false;
+    if (device == "overlay") win16::mci::removeDeviceType("vorqm5");
+    return true;
+}
+
+std::optional<FrameSize> probeFrameSize(const std::string& source, const std::string& device, std::string& why) {
+    std::ostringstream notes;
+    if (!installDevicesFor(source, device, notes)) {
+        why = "the MCI devices cannot be set up: " + notes.str();
+        return {};
+    }
+    std::string complaint;
+    reportDriverSettingsTo([&complaint](const std::string& line) { complaint = line; });
+    const std::string open = "open " + device + " alias " + kProbeAlias;
+    DWORD error = mciSendString(open.c_str(), nullptr, 0, 0);
+    sendDriverReportsToDebug();
+    if (error) {
+        why = complaint.empty() ? device + " cannot be opened: " + mciErrorText(error) : complaint;
+        return {};
+    }
+    char reply[256] = "";
+    error = mciSendString((std::string("where ") + kProbeAlias + " video").c_str(), reply, sizeof reply, 0);
+    mciSendString((std::string("close ") + kProbeAlias).c_str(), nullptr, 0, 0);
+    if (error) {
+        why = device + " does not tell its frame's size: " + mciErrorText(error);
+        return {};
+    }
+    auto size = parseWhere(reply);
+    if (!size) why = device + " answers \"" + std::string(reply) + "\" for its frame's size";
+    return size;
+}
+
+void sendDriverReportsToDebug() {
+    reportDriverSettingsTo([](const std::string& line) { debug(1, line); });
+}
+
+void sendDriverReportsToStandardError() { reportDriverSettingsTo({}); }
+
+}  // namespace qm5sane

@@ -1,0 +1,96 @@
+#include "video/frame_scaling.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "sources/frame_source.h"
+
+namespace {
+
+using drivers::sources::rowStride;
+using drivers::video::drawFrame;
+using drivers::video::scaleFrame;
+
+// One sample a pixel, the same in blue, green and red, rows bottom first:
+// spread into a padded 24-bit DIB and read back.
+std::vector<uint8_t> dibOf(const std::vector<std::vector<uint8_t>>& grey) {
+    int width = int(grey[0].size());
+    std::vector<uint8_t> rows(rowStride(width) * grey.size(), 0x55);
+    for (size_t y = 0; y < grey.size(); ++y)
+        for (size_t x = 0; x < grey[y].size(); ++x)
+            for (int c = 0; c < 3; ++c) rows[y * rowStride(width) + x * 3 + size_t(c)] = grey[y][x];
+    return rows;
+}
+
+std::vector<std::vector<uint8_t>> greyOf(const std::vector<uint8_t>& rows, int width, int height) {
+    std::vector<std::vector<uint8_t>> grey(static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* p = rows.data() + size_t(y) * rowStride(width) + size_t(x) * 3;
+            EXPECT_TRUE(p[0] == p[1] && p[1] == p[2]) << x << "," << y << ": the samples of a pixel were mixed";
+            grey[size_t(y)].push_back(p[0]);
+        }
+    return grey;
+}
+
+TEST(FrameScaling, EachPixelIsTheRoundedMeanOfTheBlockItCovers) {
+    using Grey = std::vector<std::vector<uint8_t>>;
+    struct Case {
+        const char* what;
+        Grey source;
+        int toWidth, toHeight;
+        Grey expected;
+    } cases[] = {
+        {"half size: 2 x 2 blocks", {{0, 4, 10, 20}, {8, 12, 30, 40}}, 2, 1, {{6, 25}}},
+        {"a mean of 0.5 rounds up", {{0, 1}, {0, 1}}, 1, 1, {{1}}},
+        {"rows stay apart, bottom first", {{10, 10}, {10, 10}, {200, 200}, {200, 200}}, 1, 2, {{10}, {200}}},
+        {"a width whose rows are padded", {{1, 3, 5, 7, 9, 11}, {1, 3, 5, 7, 9, 11}}, 3, 1, {{2, 6, 10}}},
+        {"odd sizes: uneven blocks", {{0, 0, 90}, {0, 0, 90}, {9, 9, 90}}, 2, 1, {{3, 47}}},
+        {"the same size: unchanged", {{1, 2}, {3, 4}}, 2, 2, {{1, 2}, {3, 4}}},
+        {"growing repeats pixels", {{5, 6}}, 4, 2, {{5, 5, 6, 6}, {5, 5, 6, 6}}},
+    };
+    for (const Case& c : cases) {
+        int width = int(c.source[0].size()), height = int(c.source.size());
+        std::vector<uint8_t> scaled = scaleFrame(dibOf(c.source), width, height, c.toWidth, c.toHeight);
+        ASSERT_EQ(scaled.size(), rowStride(c.toWidth) * size_t(c.toHeight)) << c.what;
+        EXPECT_EQ(greyOf(scaled, c.toWidth, c.toHeight), c.expected) << c.what;
+    }
+}
+
+// Through a DC: the frame as it is at its own size, scaled over a smaller area.
+TEST(FrameScaling, DrawsTheWholeFrameOverTheArea) {
+    std::vector<uint8_t> rows = dibOf({{0, 0, 100, 100}, {0, 0, 100, 100}, {40, 40, 240, 240}, {40, 40, 240, 240}});
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = 4;
+    header.biHeight = 4;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    header.biCompression = BI_RGB;
+    HDC dc = CreateCompatibleDC(0);
+    HBITMAP bitmap = CreateBitmap(6, 6, 1, 24, nullptr);
+    HGDIOBJ previous = SelectObject(dc, bitmap);
+    RECT all{0, 0, 6, 6};
+    FillRect(dc, &all, HBRUSH(GetStockObject(WHITE_BRUSH)));
+
+    RECT full{1, 1, 5, 5};
+    drawFrame(dc, full, rows, header);
+    EXPECT_EQ(GetPixel(dc, 1, 1), RGB(40, 40, 40)) << "the top row is the DIB's last";
+    EXPECT_EQ(GetPixel(dc, 4, 4), RGB(100, 100, 100));
+    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(255, 255, 255)) << "drawn outside the area";
+
+    RECT half{0, 0, 2, 2};
+    drawFrame(dc, half, rows, header);
+    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(40, 40, 40));
+    EXPECT_EQ(GetPixel(dc, 1, 0), RGB(240, 240, 240));
+    EXPECT_EQ(GetPixel(dc, 0, 1), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 1, 1), RGB(100, 100, 100));
+    EXPECT_EQ(GetPixel(dc, 2, 2), RGB(40, 40, 40)) << "drawn outside the area";
+
+    SelectObject(dc, previous);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+}
+
+}  // namespace

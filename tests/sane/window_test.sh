@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# scanimage with the capture dialog in a window (--dialog window) on an Xvfb
+# server of its own: Ctrl-C reaches scanimage's own handler, whose sane_cancel
+# closes the dialog as Cancel does; scanimage ends within a second saying the
+# scan was cancelled, and no temporary file is left. Skipped (exit 77) only
+# where no X server can be started.
+# Usage: window_test.sh BIN_DIR
+set -uo pipefail
+bin=$1
+work=$(mktemp -d)
+xvfb_pid=
+scan_pid=
+# Asks a process this script started to end, kills it if it has not within
+# three seconds, and waits for it.
+end_process() {
+  local pid=$1
+  [ -n "$pid" ] || return 0
+  kill "$pid" 2>/dev/null
+  for _ in $(seq 30); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -KILL "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+}
+cleanup() {
+  end_process "$scan_pid"
+  end_process "$xvfb_pid"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+skip() { echo "SKIPPED: $*"; exit 77; }
+
+command -v Xvfb >/dev/null || skip "Xvfb is not installed (scripts/install-deps installs xvfb)"
+command -v xdotool >/dev/null || skip "xdotool is not installed (scripts/install-deps installs it)"
+
+Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do
+  [ -s "$work/display" ] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || break
+  sleep 0.1
+done
+[ -s "$work/display" ] || skip "no X server could be started: $(tail -1 "$work/xvfb.log")"
+export DISPLAY=:$(head -1 "$work/display")
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
+
+mkdir -p "$work/config" "$work/tmp" "$work/out"
+echo qm5 >"$work/config/dll.conf"
+cd "$work/out" || fail "no output folder"
+SANE_CONFIG_DIR="$work/config" LD_LIBRARY_PATH="$bin" TMP="$work/tmp" \
+  scanimage -d qm5 --dialog window --format=png -o "$work/out/frame.png" 2>"$work/err" &
+scan_pid=$!
+
+window=
+for _ in $(seq 100); do
+  window=$(xdotool search --name "QM5 Capture" 2>/dev/null | head -1)
+  [ -n "$window" ] && break
+  kill -0 "$scan_pid" 2>/dev/null || break
+  sleep 0.1
+done
+[ -n "$window" ] || fail "no window appeared: $(cat "$work/err")"
+# The dialog waits for a person: it is still there a moment later.
+sleep 1
+kill -0 "$scan_pid" 2>/dev/null || fail "scanimage ended without being asked: $(cat "$work/err")"
+[ -n "$(ls -A "$work/tmp")" ] || fail "the module made no temporary file while the dialog was up"
+
+kill -INT "$scan_pid"
+for _ in $(seq 10); do
+  sleep 0.1
+  kill -0 "$scan_pid" 2>/dev/null || break
+done
+kill -0 "$scan_pid" 2>/dev/null && fail "scanimage still runs a second after SIGINT: $(cat "$work/err")"
+wait "$scan_pid"
+status=$?
+scan_pid=
+[ "$status" -ne 0 ] || fail "a cancelled scan ended with status 0"
+grep -q "received signal 2" "$work/err" || fail "scanimage's own handler did not see the signal: $(cat "$work/err")"
+grep -q "sane_start: Operation was cancel" "$work/err" || fail "scanimage does not say the scan was cancelled: $(cat "$work/err")"
+grep -v '^scanimage: ' "$work/err" && fail "the backend wrote to standard error"
+[ -z "$(ls -A "$work/tmp")" ] || fail "temporary files left: $(ls "$work/tmp")"
+# scanimage opens its output file before the scan; no frame may reach it.
+[ ! -s "$work/out/frame.png" ] || fail "a cancelled scan wrote a frame"
+[ "$(ls -A "$work/out" | grep -v '^frame.png$')" = "" ] || fail "files left beside the output: $(ls "$work/out")"
+echo "Ctrl-C cancels a scan waiting in a window"
