@@ -32,16 +32,13 @@ fs::path ownFolder() {
 
 }  // namespace
 
-fs::path settingsFile(bool* installed) {
-    *installed = false;
+fs::path settingsFile() {
     if (const char* named = std::getenv("QM5_SETTINGS"); named && *named) return named;
     const fs::path own = ownFolder();
     if (own.empty()) return {};
     fs::path file = (own / ".." / ".." / "share" / "qm5capture" / "qm5.ini").lexically_normal();
     std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) return {};
-    *installed = true;
-    return file;
+    return fs::is_regular_file(file, ec) ? file : fs::path{};
 }
 
 std::vector<fs::path> pluginFolders() {

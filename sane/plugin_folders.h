@@ -15,8 +15,8 @@ std::vector<std::filesystem::path> pluginFolders();
 // The settings file of the MCI devices, as qm5host's: QM5_SETTINGS when set,
 // else the installed qm5.ini (share/qm5capture beside the lib/sane of the
 // backend) where there is one, else none (an empty path: the board and the
-// overlay device with their defaults). `installed` says which of the two.
-std::filesystem::path settingsFile(bool* installed);
+// overlay device with their defaults).
+std::filesystem::path settingsFile();
 
 struct ModuleEntry {
     std::string name;  // the file's name without its extension: the SANE device name

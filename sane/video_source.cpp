@@ -53,7 +53,7 @@ bool installDevicesFor(const std::string& source, const std::string& device, std
     // Each run sees the settings file and its own options, nothing an earlier one set.
     win16::mci::clearRegistry();
     qm5host::DeviceOptions devices;
-    devices.settings = settingsFile(&devices.installedSettings);
+    devices.settings = settingsFile();
     if (!devices.settings.empty()) debug(2, "MCI devices from " + devices.settings.string());
     devices.source = source;
     if (!qm5host::installDevices(devices, notes)) return false;
