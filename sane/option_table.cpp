@@ -105,8 +105,9 @@ OptionTable::OptionTable() {
     SANE_Option_Descriptor& source = descriptors_[OptVideoSource];
     source.name = "video-source";
     source.title = "Video source";
-    source.desc = "What the board shows: empty or \"pattern\" for its test pattern, else an image or video file, "
-                  "a stream's URL, or a capture device such as v4l2:/dev/video0";
+    source.desc = "What the board shows: empty for the settings file's source (its test pattern without one), "
+                  "\"pattern\" for its test pattern, else an image or video file, a stream's URL, or a capture "
+                  "device such as v4l2:/dev/video0";
     source.type = SANE_TYPE_STRING;
     source.size = kSourceSize;
     source.cap = kSelectable;

@@ -23,6 +23,11 @@ void addFolder(std::vector<fs::path>& folders, const fs::path& folder) {
 
 }  // namespace
 
+fs::path settingsFile() {
+    if (const char* named = std::getenv("QM5_SETTINGS"); named && *named) return named;
+    return installedSettingsFile();
+}
+
 std::vector<fs::path> pluginFolders() {
     std::vector<fs::path> folders;
     if (fs::path own = ownFolder(); !own.empty()) addFolder(folders, own);

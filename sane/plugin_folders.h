@@ -12,6 +12,12 @@ namespace qm5sane {
 // folder of QM5_PLUGINS (colon-separated); each folder once.
 std::vector<std::filesystem::path> pluginFolders();
 
+// The settings file of the MCI devices, as qm5host's: QM5_SETTINGS when set,
+// else the qm5.ini of the installation the backend belongs to where there is
+// one, else none (an empty path: the board and the
+// overlay device with their defaults).
+std::filesystem::path settingsFile();
+
 struct ModuleEntry {
     std::string name;  // the file's name without its extension: the SANE device name
     std::string title; // the Acquire menu title

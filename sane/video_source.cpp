@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "debug.h"
-#include "own_installation.h"
+#include "plugin_folders.h"
 #include "drivers/drivers.h"
 #include "qm5host/devices.h"
 #include "win16/mci_driver.h"
@@ -50,9 +50,11 @@ SourceKind kindOf(const std::string& source) {
 }
 
 bool installDevicesFor(const std::string& source, const std::string& device, std::ostream& notes) {
+    // Each run sees the settings file and its own options, nothing an earlier one set.
+    win16::mci::clearRegistry();
     qm5host::DeviceOptions devices;
-    devices.settings = installedSettingsFile();
-    devices.installedSettings = !devices.settings.empty();
+    devices.settings = settingsFile();
+    if (!devices.settings.empty()) debug(2, "MCI devices from " + devices.settings.string());
     devices.source = source;
     if (!qm5host::installDevices(devices, notes)) return false;
     if (device == "overlay") win16::mci::removeDeviceType("vorqm5");

@@ -20,7 +20,9 @@ enum class SourceKind {
 SourceKind kindOf(const std::string& source);
 
 // Makes the MCI devices a capture of `source` through `device` ("vorqm5" for
-// the board, "overlay" for the generic device alone) will find.
+// the board, "overlay" for the generic device alone) will find: those of the
+// settings file (settingsFile) with their options, `source` over the file's
+// own unless it is empty.
 bool installDevicesFor(const std::string& source, const std::string& device, std::ostream& notes);
 
 // The size of the frames `device` shows from `source`, from the driver's

@@ -8,10 +8,7 @@ namespace {
 constexpr video::VideoProfile kOverlay{"overlay", "Overlay Video", 640, 480, 30};
 
 DWORD open(const win16::mci::OpenRequest& request, std::unique_ptr<win16::mci::Device>& device) {
-    std::string why;
-    auto source = video::sourceFromOptions(kOverlay, request.options, &why);
-    if (!source) return video::refuseSettings(kOverlay, why);
-    return video::openVideoDevice(kOverlay, std::move(source), request, device);
+    return video::openFromSettings(kOverlay, request, device);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 
 namespace drivers::sources {
 
-inline size_t rowStride(int width) { return (size_t(width) * 3 + 3) / 4 * 4; }
+constexpr size_t rowStride(int width) { return (size_t(width) * 3 + 3) / 4 * 4; }
 
 // What a source had for the device at one of its ticks.
 enum class Delivery {

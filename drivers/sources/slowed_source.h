@@ -1,6 +1,6 @@
 // A source whose every frame takes a set time to render: how the board behaves
 // on a slow machine or with a heavy video, for trying a host's loop against
-// frames that cost more than their period. Set by the board's `frame_delay_ms`.
+// frames that cost more than their period. Set by a driver's `frame-delay`.
 #pragma once
 
 #include <chrono>

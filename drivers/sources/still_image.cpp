@@ -3,19 +3,16 @@
 #include <png.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <new>
 #include <optional>
 #include <vector>
 
 #include "qm5/bmp.h"
+#include "sources/frame_limits.h"
+#include "sources/regular_file.h"
 
 namespace drivers::sources {
 namespace {
-
-// Keeps the frame inside what the 16-bit windows and DIB calls can address.
-constexpr int kLargestSide = 8192;
 
 class StillImage final : public FrameSource {
 public:
@@ -33,15 +30,22 @@ private:
     std::vector<uint8_t> rows_;
 };
 
+bool isBmp(std::span<const uint8_t> head) { return head.size() >= 2 && head[0] == 'B' && head[1] == 'M'; }
+
+bool isPng(std::span<const uint8_t> head) {
+    static constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    return head.size() >= 8 && std::memcmp(head.data(), kPngSignature, 8) == 0;
+}
+
 bool sizeUsable(int64_t width, int64_t height, std::string* why) {
-    if (width > 0 && height > 0 && width <= kLargestSide && height <= kLargestSide) return true;
+    if (width > 0 && height > 0 && width <= kLargestFrameSide && height <= kLargestFrameSide) return true;
     *why = "image size " + std::to_string(width) + " x " + std::to_string(height) + " is out of range (1 to " +
-           std::to_string(kLargestSide) + ")";
+           std::to_string(kLargestFrameSide) + ")";
     return false;
 }
 
 std::unique_ptr<FrameSource> fromBmp(const std::vector<uint8_t>& file, int fps, std::string* why) {
-    std::optional<qm5::bmp::Image24> image = qm5::bmp::decode24(file, kLargestSide, why);
+    std::optional<qm5::bmp::Image24> image = qm5::bmp::decode24(file, kLargestFrameSide, why);
     if (!image) {
         *why = "BMP: " + *why;
         return nullptr;
@@ -75,21 +79,26 @@ std::unique_ptr<FrameSource> fromPng(const std::vector<uint8_t>& file, int fps, 
 }
 
 std::unique_ptr<FrameSource> readStillImage(const std::string& path, int framesPerSecond, std::string* why) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *why = path + ": cannot be opened";
+    RegularFile in(path, why);
+    if (!in.open()) return nullptr;
+    if (in.size() > kLargestStillBytes) {
+        *why = path + ": " + std::to_string(in.size()) + " bytes is larger than any still the board takes (" +
+               std::to_string(kLargestStillBytes) + " bytes for " + std::to_string(kLargestFrameSide) + " x " +
+               std::to_string(kLargestFrameSide) + ")";
         return nullptr;
     }
-    std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
+    // The size it had at the open, however it grows meanwhile.
+    std::vector<uint8_t> file(size_t(in.size()));
+    long got = in.read(file.data(), file.size());
+    if (got < 0) {
         *why = path + ": cannot be read";
         return nullptr;
     }
+    file.resize(size_t(got));
     std::unique_ptr<FrameSource> source;
-    static constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (file.size() >= 2 && file[0] == 'B' && file[1] == 'M') {
+    if (isBmp(file)) {
         source = fromBmp(file, framesPerSecond, why);
-    } else if (file.size() >= 8 && std::memcmp(file.data(), kPngSignature, 8) == 0) {
+    } else if (isPng(file)) {
         source = fromPng(file, framesPerSecond, why);
     } else {
         *why = "not a BMP or PNG file";
@@ -99,6 +108,8 @@ std::unique_ptr<FrameSource> readStillImage(const std::string& path, int framesP
 }
 
 }  // namespace
+
+bool looksLikeStillImage(std::span<const uint8_t> head) { return isBmp(head) || isPng(head); }
 
 std::unique_ptr<FrameSource> loadStillImage(const std::string& path, int framesPerSecond, std::string* why) {
     try {

@@ -17,13 +17,11 @@ extern "C" {
 #include <cstring>
 #include <mutex>
 
+#include "sources/frame_limits.h"
 #include "sources/frame_source.h"
 
 namespace drivers::sources {
 namespace {
-
-// As for still images: what the 16-bit windows and DIB calls can address.
-constexpr int kLargestSide = 8192;
 
 std::atomic<bool (*)()> interruptCheck{nullptr};
 
@@ -106,7 +104,7 @@ AVPixelFormat withoutJpegRange(AVPixelFormat format, bool* fullRange) {
 
 std::string sizeRefusal(int width, int height) {
     return "frame size " + std::to_string(width) + " x " + std::to_string(height) +
-           " is out of range (1 to " + std::to_string(kLargestSide) + ")";
+           " is out of range (1 to " + std::to_string(kLargestFrameSide) + ")";
 }
 
 }  // namespace
@@ -176,7 +174,7 @@ bool VideoDecoder::openSource(const VideoRequest& request, std::string* why) {
     }
     AVStream* stream = format_->streams[stream_];
     const AVCodecParameters* parameters = stream->codecpar;
-    if (parameters->width > kLargestSide || parameters->height > kLargestSide)
+    if (parameters->width > kLargestFrameSide || parameters->height > kLargestFrameSide)
         return *why = sizeRefusal(parameters->width, parameters->height), false;
     codec_ = avcodec_alloc_context3(codec);
     packet_ = av_packet_alloc();
@@ -193,7 +191,7 @@ bool VideoDecoder::openSource(const VideoRequest& request, std::string* why) {
 }
 
 bool VideoDecoder::placeOutput(const VideoRequest& request, const AVFrame* first, std::string* why) {
-    if (first->width < 1 || first->height < 1 || first->width > kLargestSide || first->height > kLargestSide)
+    if (first->width < 1 || first->height < 1 || first->width > kLargestFrameSide || first->height > kLargestFrameSide)
         return *why = sizeRefusal(first->width, first->height), false;
     if (!request.standardSize) {
         width_ = placeWidth_ = first->width;

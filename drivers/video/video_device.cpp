@@ -1,19 +1,18 @@
 #include "video/video_device.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <new>
 #include <vector>
 
+#include "sources/source_kind.h"
 #include "sources/still_image.h"
 #include "sources/test_pattern.h"
+#include "sources/slowed_source.h"
 #include "sources/video_source.h"
 #include "video/frame_file.h"
 #include "video/frame_scaling.h"
+#include "video/misbehaviour.h"
+#include "video/option_number.h"
 #include "video/video_window.h"
 #include "win16/mmsystem.h"
 
@@ -29,8 +28,9 @@ constexpr UINT kFrameTimer = 1;
 // the frame timer; a handle is cleared the moment its window is destroyed.
 class VideoDevice final : public win16::mci::Device, private VideoWindowOwner {
 public:
-    VideoDevice(const VideoProfile& profile, std::unique_ptr<sources::FrameSource> source)
-        : profile_(profile), source_(std::move(source)), rows_(source_->frameBytes()) {
+    VideoDevice(const VideoProfile& profile, std::unique_ptr<sources::FrameSource> source, Misbehaviour misbehaviour)
+        : profile_(profile), source_(std::move(source)), misbehaviour_(std::move(misbehaviour)),
+          rows_(source_->frameBytes()) {
         info_.biSize = sizeof info_;
         info_.biWidth = source_->width();
         info_.biHeight = source_->height();
@@ -58,8 +58,9 @@ public:
     }
 
     DWORD command(const Command& command, std::string& reply) override {
+        if (DWORD failure = misbehaviour_.before(command)) return failure;
         try {
-            return carryOut(command, reply);
+            return misbehaviour_.after(command, carryOut(command, reply));
         } catch (const std::bad_alloc&) {
             return command.verb == "save" ? kDibNoMemory : DWORD(MCIERR_OUT_OF_MEMORY);
         }
@@ -204,6 +205,7 @@ private:
 
     const VideoProfile& profile_;
     std::unique_ptr<sources::FrameSource> source_;
+    const Misbehaviour misbehaviour_;
     std::vector<uint8_t> rows_;
     BITMAPINFOHEADER info_{};
     uint32_t tick_ = 0;
@@ -212,30 +214,6 @@ private:
     bool hasFrame_ = false;
     HWND child_ = 0, popup_ = 0, current_ = 0;
 };
-
-// A BMP or PNG file, told by its first bytes, is a still image as before; anything
-// else goes to FFmpeg. Only a regular file is read here: a device node or a pipe
-// may block or start capturing on a read.
-bool isStillImage(const std::string& path) {
-    struct stat info;
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    std::ifstream in(path, std::ios::binary);
-    char head[8] = {};
-    if (!in.read(head, sizeof head) && in.gcount() < 2) return false;
-    static constexpr char kPngSignature[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1A', '\n'};
-    return (head[0] == 'B' && head[1] == 'M') || std::memcmp(head, kPngSignature, 8) == 0;
-}
-
-bool readNumber(const std::string& name, const std::string& text, int low, int high, int* value, std::string* why) {
-    char* end = nullptr;
-    long number = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || number < low || number > high) {
-        *why = name + "=" + text + " is not a whole number from " + std::to_string(low) + " to " + std::to_string(high);
-        return false;
-    }
-    *value = int(number);
-    return true;
-}
 
 // source=, size=source|standard, loop=yes|no, skip=FRAMES, timeout=SECONDS.
 bool readVideoOptions(const std::map<std::string, std::string>& options, sources::VideoRequest* request,
@@ -253,10 +231,10 @@ bool readVideoOptions(const std::map<std::string, std::string>& options, sources
         if (isKeyword(*loop, "no")) request->loop = false;
         else if (!isKeyword(*loop, "yes")) return *why = "loop=" + *loop + " is neither yes nor no", false;
     }
-    if (const std::string* skip = option("skip"); skip && !readNumber("skip", *skip, 0, 100000, &request->skip, why))
+    if (const std::string* skip = option("skip"); skip && !readWholeNumber("skip", *skip, 0, 100000, &request->skip, why))
         return false;
     if (const std::string* timeout = option("timeout");
-        timeout && !readNumber("timeout", *timeout, 1, 3600, &request->timeoutSeconds, why))
+        timeout && !readWholeNumber("timeout", *timeout, 1, 3600, &request->timeoutSeconds, why))
         return false;
     return true;
 }
@@ -275,8 +253,6 @@ DWORD checkOpenWords(const std::vector<std::string>& words) {
     return 0;
 }
 
-}  // namespace
-
 std::unique_ptr<sources::FrameSource> sourceFromOptions(const VideoProfile& profile,
                                                         const std::map<std::string, std::string>& options,
                                                         std::string* why) {
@@ -285,20 +261,25 @@ std::unique_ptr<sources::FrameSource> sourceFromOptions(const VideoProfile& prof
     const std::string& source = request.source;
     if (source.empty() || isKeyword(source, "pattern"))
         return sources::makeTestPattern(profile.width, profile.height, profile.framesPerSecond);
-    if (isStillImage(source)) return sources::loadStillImage(source, profile.framesPerSecond, why);
+    switch (sources::kindOfSource(source, why)) {
+    case sources::SourceKind::Refused: return nullptr;
+    case sources::SourceKind::Still: return sources::loadStillImage(source, profile.framesPerSecond, why);
+    case sources::SourceKind::Video: break;
+    }
     request.boardWidth = profile.width;
     request.boardHeight = profile.height;
     return sources::openVideoSource(request, profile.framesPerSecond, why);
 }
 
 DWORD openVideoDevice(const VideoProfile& profile, std::unique_ptr<sources::FrameSource> source,
-                      const win16::mci::OpenRequest& request, std::unique_ptr<win16::mci::Device>& device) {
+                      Misbehaviour misbehaviour, const win16::mci::OpenRequest& request,
+                      std::unique_ptr<win16::mci::Device>& device) {
     if (DWORD refused = checkOpenWords(request.words)) return refused;
     if (request.child && !request.parent) return MCIERR_MISSING_PARAMETER;
     HWND parent = request.child ? request.parent : HWND(0);
     if (parent && !IsWindow(parent)) return MCIERR_HARDWARE;
     try {
-        auto opened = std::make_unique<VideoDevice>(profile, std::move(source));
+        auto opened = std::make_unique<VideoDevice>(profile, std::move(source), std::move(misbehaviour));
         if (!opened->showIn(parent)) return MCIERR_OUT_OF_MEMORY;
         device = std::move(opened);
         return 0;
@@ -307,9 +288,22 @@ DWORD openVideoDevice(const VideoProfile& profile, std::unique_ptr<sources::Fram
     }
 }
 
-namespace {
 SettingsReport settingsReport;
+
 }  // namespace
+
+DWORD openFromSettings(const VideoProfile& profile, const win16::mci::OpenRequest& request,
+                       std::unique_ptr<win16::mci::Device>& device) {
+    Misbehaviour misbehaviour;
+    std::string why;
+    if (!misbehaviour.read(request.options, &why)) return refuseSettings(profile, why);
+    // Before the source: a board that does not answer has shown nothing yet.
+    if (DWORD failure = misbehaviour.failedOpen()) return failure;
+    auto source = sourceFromOptions(profile, request.options, &why);
+    if (!source) return refuseSettings(profile, why);
+    if (misbehaviour.frameDelay().count() > 0) source = sources::slowedDown(std::move(source), misbehaviour.frameDelay());
+    return openVideoDevice(profile, std::move(source), std::move(misbehaviour), request, device);
+}
 
 void reportSettingsTo(SettingsReport report) { settingsReport = std::move(report); }
 

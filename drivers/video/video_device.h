@@ -11,11 +11,9 @@
 #pragma once
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 
-#include "sources/frame_source.h"
 #include "win16/mci_driver.h"
 
 namespace drivers::video {
@@ -27,19 +25,16 @@ struct VideoProfile {
     int width, height, framesPerSecond;  // of the test pattern
 };
 
-// The source the options name: source= "pattern" (the default when absent), a
-// 24-bit BMP or PNG file, or any video FFmpeg reads (a file, a URL, FORMAT:NAME,
-// /dev/videoN), with size=source|standard, loop=yes|no, skip=FRAMES and
-// timeout=SECONDS for video. Null with the reason when it cannot be used.
-std::unique_ptr<sources::FrameSource> sourceFromOptions(const VideoProfile& profile,
-                                                        const std::map<std::string, std::string>& options,
-                                                        std::string* why);
-
-// The open of a video driver: checks the open's words, makes the video window
-// (a child of the given parent with "style child", else the default popup,
-// hidden until shown) and starts the frame timer.
-DWORD openVideoDevice(const VideoProfile& profile, std::unique_ptr<sources::FrameSource> source,
-                      const win16::mci::OpenRequest& request, std::unique_ptr<win16::mci::Device>& device);
+// The open of a video driver from its settings section: the source= "pattern"
+// (the default when absent), a 24-bit BMP or PNG file, or any video FFmpeg reads
+// (a file, a URL, FORMAT:NAME, /dev/videoN), with size=source|standard,
+// loop=yes|no, skip=FRAMES and timeout=SECONDS for video, and the misbehaviour
+// asked for (video/misbehaviour.h). Checks the open's words, makes the video
+// window (a child of the given parent with "style child", else the default
+// popup, hidden until shown) and starts the frame timer. Settings it cannot use
+// are reported as refuseSettings does.
+DWORD openFromSettings(const VideoProfile& profile, const win16::mci::OpenRequest& request,
+                       std::unique_ptr<win16::mci::Device>& device);
 
 // Reports a driver's refused settings on standard error, where a person running
 // the host reads them, and gives the open's result for them.

@@ -249,4 +249,67 @@ TEST_F(AcquireCommand, TheModuleDeliversExactlyTheBoardsPatternFrame) {
     EXPECT_TRUE(namesIn(root / "tmp").empty());
 }
 
+// The board told to misbehave from the settings file, as a user would tell it:
+// each fault shows the module's box for it, and whatever the run ends with, it
+// leaves no temporary file, no image it did not finish and no open device.
+TEST_F(AcquireCommand, TheModuleReportsEachFaultTheBoardIsToldToMake) {
+    struct Case {
+        const char* settings;
+        int status;
+        std::vector<std::string> boxes;  // the start of each box's text, in order
+    } cases[] = {
+        // Both opens fail, so every later command finds no device (263).
+        {"fail=open", 1,
+         {"MCI could not open an overlay device. No video will be present.\nMCI Error. There is a problem with your "
+          "media device.",
+          "MCI could not retrieve the maximum video rectangle from Vorrel QM5.\nMCI Error. The specified device is "
+          "not open",
+          "MCI could not close the Vorrel QM5.\nMCI Error. The specified device is not open",
+          "MCI could not open an overlay device for the child window.\nMCI Error. There is a problem",
+          "MCI could locate the video window.\nMCI Error. The specified device is not open",
+          "MCI could show the video window.\nMCI Error. The specified device is not open",
+          "MCI could not save the image to a temporary file.\nMCI Error. The specified device is not open",
+          "MCI could not close the Vorrel QM5.\nMCI Error. The specified device is not open",
+          "The temporary file could not be opened for reading."}},
+        // The probe's device stays open under the alias, so the second open finds
+        // it taken (289) and the rest of the dialog talks to the probe's device.
+        {"fail=close", 0,
+         {"MCI could not close the Vorrel QM5.\nMCI Error. There is a problem with your media device.",
+          "MCI could not open an overlay device for the child window.\nMCI Error. The specified alias is already "
+          "being used",
+          "MCI could not close the Vorrel QM5.\nMCI Error. There is a problem with your media device."}},
+        {"fail=where", 0, {"MCI could not retrieve the maximum video rectangle from Vorrel QM5.\nMCI Error. "}},
+        {"fail=status:-31046", 0,
+         {"MCI could locate the video window.\nDIB Error. There is a problem locking the image. \n(-31046,0xffff86ba)"}},
+        {"fail=window", 0, {"MCI could show the video window.\nMCI Error. "}},
+        {"fail=save:-31020", 1,
+         {"MCI could not save the image to a temporary file.\nDIB Error. Cant write the image to the file. "
+          "\n(-31020,0xffff86d4)",
+          "The temporary file could not be opened for reading."}},
+        {"short-save=1000", 1, {"The image data of the temporary file could not be read."}},
+        {"save-delay=30", 0, {}},
+        {"frame-delay=2", 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings);
+        win16::mci::clearRegistry();
+        win16::testing::clearMessageBoxes();
+        fs::path settings = root / "qm5.ini";
+        std::ofstream(settings) << "[mci]\nvorqm5=qm5\n[qm5]\n" << c.settings << "\n";
+        AcquireOptions o = options(QM5_MODULE_PATH, "capture.png");
+        o.devices.settings = settings;
+        EXPECT_EQ(run(o), c.status) << err.str();
+        std::vector<win16::testing::MessageBoxRecord> shown = win16::testing::messageBoxes();
+        ASSERT_EQ(shown.size(), c.boxes.size()) << err.str();
+        for (size_t i = 0; i < shown.size(); ++i) {
+            EXPECT_EQ(shown[i].caption, "Vorrel QM5 Capture Error");
+            EXPECT_EQ(shown[i].text.rfind(c.boxes[i], 0), 0u) << shown[i].text;
+        }
+        if (c.status == 0) fs::remove(root / "out" / "capture.png");
+        EXPECT_TRUE(namesIn(root / "out").empty());
+        EXPECT_TRUE(namesIn(root / "tmp").empty());
+        EXPECT_EQ(win16::mci::openDeviceCount(), 0);
+    }
+}
+
 }  // namespace

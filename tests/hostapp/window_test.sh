@@ -175,7 +175,7 @@ grep -q "^result: 1$" "$work/out" || fail "Ctrl-C: $(cat "$work/out")"
 # Frames that take longer than their period to draw keep the dialog's loop
 # busy for good; input, the window's picture and signals still come first.
 # Each try is followed by a second at most for the run to end.
-printf '[mci]\nvorqm5=qm5\noverlay=overlay\n[qm5]\nframe_delay_ms=60\n' >"$work/slow.ini"
+printf '[mci]\nvorqm5=qm5\noverlay=overlay\n[qm5]\nframe-delay=60\n' >"$work/slow.ini"
 settings=(--settings "$work/slow.ini")
 run_with "$work/slow.png" click_ok
 [ "$status" -eq 0 ] || fail "slow frames, OK: exit status $status: $(cat "$work/err")"

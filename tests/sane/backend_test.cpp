@@ -369,4 +369,32 @@ TEST_F(ScanimageTest, TheResolutionIsWrittenIntoTheImage) {
     }
 }
 
+// The settings file reaches the backend through QM5_SETTINGS: its source is the
+// one used while the front end sets none, and a board told to misbehave there
+// fails the scan with the module's box in the debug output.
+TEST_F(ScanimageTest, TakesTheSettingsFileFromTheEnvironment) {
+    std::string why;
+    ASSERT_TRUE(qm5host::writeImage({4, 2, std::vector<uint8_t>(4 * 2 * 3, 0x80)}, root_ / "grey.png", &why)) << why;
+    const fs::path settings = root_ / "qm5.ini";
+    std::ofstream(settings) << "[mci]\nvorqm5=qm5\n[qm5]\nsource=" << (root_ / "grey.png").string() << "\n";
+    ::setenv("QM5_SETTINGS", settings.c_str(), 1);
+    EXPECT_EQ(scanimage("-d qm5 --format=pnm", root_ / "out.pnm"), 0) << text("stderr");
+    auto got = decodePnm(readFile(root_ / "out.pnm"));
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->width, 4);
+    EXPECT_EQ(got->height, 2);
+    EXPECT_EQ(got->pixels, std::vector<uint8_t>(4 * 2 * 3, 0x80));
+
+    std::ofstream(settings) << "[mci]\nvorqm5=qm5\n[qm5]\nfail=save:-31020\n";
+    ::setenv("SANE_DEBUG_QM5", "1", 1);
+    EXPECT_NE(scanimage("-d qm5 --format=pnm", root_ / "out.pnm"), 0);
+    ::unsetenv("SANE_DEBUG_QM5");
+    ::unsetenv("QM5_SETTINGS");
+    EXPECT_NE(text("stderr").find("MCI could not save the image to a temporary file.\nDIB Error. Cant write the image "
+                                  "to the file. \n(-31020,0xffff86d4)"),
+              std::string::npos)
+        << text("stderr");
+    EXPECT_TRUE(tmpIsEmpty());
+}
+
 }  // namespace

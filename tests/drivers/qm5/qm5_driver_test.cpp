@@ -1,4 +1,10 @@
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include "drivers_fixture.h"
+#include "sources/frame_limits.h"
 #include "qm5/bmp.h"
 #include "sources/test_pattern.h"
 
@@ -238,12 +244,12 @@ TEST_F(Board, TheFrameDelayOptionTakesMillisecondsInRange) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.delay);
-        win16::mci::setDriverOption("qm5", "frame_delay_ms", c.delay);
+        win16::mci::setDriverOption("qm5", "frame-delay", c.delay);
         testing::internal::CaptureStderr();
         ASSERT_EQ(send("open vorqm5 alias q"), c.result);
         std::string complaint = testing::internal::GetCapturedStderr();
         if (c.result != 0) {
-            EXPECT_NE(complaint.find("frame_delay_ms"), std::string::npos) << complaint;
+            EXPECT_NE(complaint.find("frame-delay"), std::string::npos) << complaint;
             continue;
         }
         ASSERT_EQ(send("save q " + (folder / "slow.bmp").string()), 0u);
@@ -310,6 +316,118 @@ TEST_F(Board, AStillImageIsShownAtItsOwnSizeAndSavedPixelForPixel) {
 
     win16::mci::setDriverOption("qm5", "source", (folder / "absent.png").string());
     EXPECT_EQ(send("open vorqm5 alias q"), DWORD(MCIERR_HARDWARE));
+}
+
+// Nothing named as the source may block the open or be read without end: only a
+// regular file is read, and only when it is no larger than a still can be.
+TEST_F(Board, RefusesASourceThatIsNoRegularFileOrTooLargeAtOnce) {
+    fs::path fifo = folder / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::path socketPath = folder / "socket";
+    int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    fs::create_directory(folder / "folder.bmp");
+    // A bitmap's first bytes, then a hole: as large as it claims, at no cost.
+    fs::path huge = folder / "huge.bmp";
+    std::ofstream(huge, std::ios::binary) << "BM";
+    fs::resize_file(huge, drivers::sources::kLargestStillBytes + 1);
+    struct Case {
+        std::string source;
+        const char* reason;
+    } cases[] = {
+        {fifo.string(), "not a regular file (a FIFO)"},
+        {"file:" + fifo.string(), "not a regular file (a FIFO)"},
+        {"/dev/zero", "not a regular file (a character device)"},
+        {(folder / "folder.bmp").string(), "not a regular file (a directory)"},
+        {socketPath.string(), "not a regular file (a socket)"},
+        {huge.string(), "is larger than any still the board takes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        win16::mci::setDriverOption("qm5", "source", c.source);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(send("open vorqm5 alias q"), DWORD(MCIERR_HARDWARE));
+        std::string complaint = testing::internal::GetCapturedStderr();
+        EXPECT_NE(complaint.find(c.source + ": "), std::string::npos) << "the reason names the source: " << complaint;
+        EXPECT_NE(complaint.find(c.reason), std::string::npos) << complaint;
+    }
+    close(listener);
+    EXPECT_EQ(win16::mci::openDeviceCount(), 0);
+    EXPECT_EQ(fs::file_size(huge), drivers::sources::kLargestStillBytes + 1);
+}
+
+// Told to misbehave, the board answers what its settings ask at the command they
+// name and carries out the rest as usual; a failed save leaves no file.
+TEST_F(Board, MisbehavesAsItsSettingsAsk) {
+    struct Case {
+        const char* option;
+        const char* value;
+        const char* command;
+        DWORD result;
+        uintmax_t savedBytes;  // of x.bmp afterwards; 0 for none
+    } cases[] = {
+        {"fail", "where", "where q video", MCIERR_HARDWARE, 0},
+        {"fail", "Status:-31046", "status q window handle", DWORD(-31046), 0},
+        {"fail", "where:300, window", "window q state show", MCIERR_HARDWARE, 0},
+        {"fail", "save", "save q x.bmp", kCannotWrite, 0},
+        {"fail", "save:4294967295", "save q x.bmp", 0xFFFFFFFF, 0},
+        {"fail", "close:277", "close q", 277, 0},
+        {"fail", "open", "where q video", 0, 0},  // the command names no failing one
+        {"short-save", "100", "save q x.bmp", 0, 100},
+        {"short-save", "100000000", "save q x.bmp", 0, 54 + 768 * 3 * 576},
+        {"save-delay", "20", "save q x.bmp", 0, 54 + 768 * 3 * 576},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.option) + "=" + c.value);
+        win16::mci::clearRegistry();
+        installDefaultDevices();
+        win16::mci::setDriverOption("qm5", c.option, c.value);
+        if (std::string(c.option) == "fail" && std::string(c.value) == "open") {
+            EXPECT_EQ(send("open vorqm5 alias q"), DWORD(MCIERR_HARDWARE));
+            EXPECT_EQ(win16::mci::openDeviceCount(), 0);
+            continue;
+        }
+        ASSERT_EQ(send("open vorqm5 alias q"), 0u);
+        std::string command = c.command;
+        if (command == "save q x.bmp") command = "save q " + (folder / "x.bmp").string();
+        EXPECT_EQ(send(command), c.result);
+        if (c.savedBytes) EXPECT_EQ(fs::file_size(folder / "x.bmp"), c.savedBytes);
+        else EXPECT_TRUE(files().empty());
+        fs::remove(folder / "x.bmp");
+        win16::mci::closeAllDevices();
+    }
+}
+
+TEST_F(Board, RefusesMisbehaviourOutOfForm) {
+    struct Case {
+        const char* option;
+        const char* value;
+        const char* reason;
+    } cases[] = {
+        {"fail", "", "names no command"},
+        {"fail", "play", "\"play\" is none of open, where"},
+        {"fail", "save:", "is no MCI result"},
+        {"fail", "save:0", "is no MCI result"},
+        {"fail", "save:DIB", "is no MCI result"},
+        {"fail", "save:4294967296", "is no MCI result"},
+        {"save-delay", "60001", "save-delay=60001 is not a whole number from 0 to 60000"},
+        {"short-save", "-1", "short-save=-1 is not a whole number"},
+        {"frame-delay", "fast", "frame-delay=fast is not a whole number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.option) + "=" + c.value);
+        win16::mci::clearRegistry();
+        installDefaultDevices();
+        win16::mci::setDriverOption("qm5", c.option, c.value);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(send("open vorqm5 alias q"), DWORD(MCIERR_HARDWARE));
+        std::string complaint = testing::internal::GetCapturedStderr();
+        EXPECT_NE(complaint.find(c.reason), std::string::npos) << complaint;
+    }
+    EXPECT_EQ(win16::mci::openDeviceCount(), 0);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "sources/still_image.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 #include <png.h>
 #include <stdlib.h>
@@ -8,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <vector>
+
+#include "sources/frame_limits.h"
 
 namespace {
 
@@ -121,6 +125,10 @@ TEST_F(StillImage, RefusesAnythingElseWithAReason) {
     cut.resize(cut.size() - 1);
     std::vector<uint8_t> huge = bmp(40, false);
     put32(huge, 18, 100000);
+    std::string fifo = (folder / "fifo.bmp").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string sparse = write("sparse.bmp", bmp(40, false));
+    fs::resize_file(sparse, drivers::sources::kLargestStillBytes + 1);
     struct Case {
         std::string path;
         const char* reason;
@@ -132,6 +140,9 @@ TEST_F(StillImage, RefusesAnythingElseWithAReason) {
         {write("cut.bmp", cut), "cut short"},
         {write("huge.bmp", huge), "out of range"},
         {write("cut.png", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0}), "PNG: "},
+        {fifo, "not a regular file (a FIFO)"},
+        {folder.string(), "not a regular file (a directory)"},
+        {sparse, "is larger than any still the board takes"},
     };
     for (const Case& c : cases) {
         std::string why;

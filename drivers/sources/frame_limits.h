@@ -1,0 +1,19 @@
+// The largest frame the board takes, from a still or a video alike: what the
+// 16-bit windows and DIB calls can address. A still's file may be no larger than
+// such a frame can need, so a source is refused before it is read, not after.
+#pragma once
+
+#include <cstdint>
+
+#include "sources/frame_source.h"
+
+namespace drivers::sources {
+
+inline constexpr int kLargestFrameSide = 8192;
+
+// The largest 24-bit bitmap file of the largest frame, with room for the
+// longest headers, a colour table and a PNG's metadata.
+inline constexpr uint64_t kLargestStillBytes =
+    uint64_t(rowStride(kLargestFrameSide)) * kLargestFrameSide + 64 * 1024;
+
+}  // namespace drivers::sources
