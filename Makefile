@@ -23,7 +23,7 @@ test: build
 	ctest --preset $(PRESET)
 
 # make install PREFIX=/opt/qm5: bin/qm5host, lib/libwin16.so and its window
-# back end lib/libwin16-window.so, the module in
+# back end lib/libwin16-window.so, the video sources lib/libqm5-video.so, the module in
 # lib/qm5capture/plugins and the driver settings in share/qm5capture.
 ifneq ($(filter install,$(MAKECMDGOALS)),)
 ifeq ($(PREFIX),)

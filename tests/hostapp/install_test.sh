@@ -13,7 +13,7 @@ cmake --install "$build" --prefix "$prefix" --component qm5capture >/dev/null
 host=$prefix/bin/qm5host
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-for file in bin/qm5host lib/libwin16.so lib/libwin16-window.so lib/qm5capture/plugins/QM5Capt.8ba share/qm5capture/qm5.ini; do
+for file in bin/qm5host lib/libwin16.so lib/libwin16-window.so lib/libqm5-video.so lib/qm5capture/plugins/QM5Capt.8ba share/qm5capture/qm5.ini; do
   [ -e "$prefix/$file" ] || fail "$file is not installed"
 done
 
@@ -39,6 +39,11 @@ image=$prefix/out.png
 err=$(env -u DISPLAY -u WAYLAND_DISPLAY "$host" acquire --window -o "$prefix/none.png" 2>&1 >/dev/null) && \
   fail "--window without a display succeeded"
 grep -q "no display" <<<"$err" || fail "the installed window back end is not found: $err"
+
+# So are the video sources, loaded only when one is asked for.
+"$host" acquire --source lavfi:testsrc2=size=64x48 -o "$prefix/video.ppm" >/dev/null 2>&1 \
+  || fail "the installed video sources are not found"
+[ -s "$prefix/video.ppm" ] || fail "the installed video acquire wrote no image"
 
 # A folder named with --plugins comes first for the module default.
 "$host" --plugins "$fake_folder" info | grep -q "FakeAcq" || fail "--plugins does not choose the module"
