@@ -5,6 +5,8 @@
 // and draw it with SetDIBitsToDevice into a shown child window of a host window.
 // LiveVideoFrame: the same for a 768 x 576, 25 fps H.264 clip (made by ffmpeg
 // at the start): the next frame decoded, converted to 24-bit rows and drawn.
+// PalFrameMemcpy: one memcpy of the same frame's bytes, the yardstick LiveFrame
+// is held to (at most ten of them).
 // SavePalFrame: "save q FILE" through mciSendString, the new file written,
 // synced to disk and renamed into place.
 #include <benchmark/benchmark.h>
@@ -12,6 +14,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +58,17 @@ void LiveFrame(benchmark::State& state) {
     FreeProcInstance(wc.lpfnWndProc);
 }
 BENCHMARK(LiveFrame)->Unit(benchmark::kMillisecond);
+
+void PalFrameMemcpy(benchmark::State& state) {
+    size_t bytes = drivers::sources::rowStride(768) * 576;
+    std::vector<uint8_t> from(bytes, 0x5A), to(bytes);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(PalFrameMemcpy)->Unit(benchmark::kMillisecond);
 
 void LiveVideoFrame(benchmark::State& state) {
     char folder[] = "/tmp/qm5-video-bench-XXXXXX";

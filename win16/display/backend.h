@@ -12,7 +12,7 @@
 
 namespace win16::display {
 
-// The screen as GDI keeps it: rows of R, G, B bytes from the top, no padding.
+// The screen as GDI keeps it: rows of B, G, R bytes from the top, no padding.
 struct ScreenImage {
     std::span<const uint8_t> pixels;
     int width = 0;

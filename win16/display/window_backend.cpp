@@ -130,7 +130,7 @@ private:
         if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
         uint8_t* to = static_cast<uint8_t*>(surface->pixels) + size_t(area.y) * size_t(surface->pitch) +
                       size_t(area.x) * surface->format->BytesPerPixel;
-        SDL_ConvertPixels(area.w, area.h, SDL_PIXELFORMAT_RGB24, from, int(stride), surface->format->format, to,
+        SDL_ConvertPixels(area.w, area.h, SDL_PIXELFORMAT_BGR24, from, int(stride), surface->format->format, to,
                           surface->pitch);
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
         SDL_UpdateWindowSurfaceRects(window_, &area, 1);

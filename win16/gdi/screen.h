@@ -20,7 +20,7 @@ int16_t screenHeight();
 // intersected with the visible region. Released with DeleteDC.
 HDC createScreenDC(POINT origin, HRGN visible);
 
-// The screen's pixels as rows of R, G, B bytes from the top, for the window back end.
+// The screen's pixels as rows of B, G, R bytes from the top, for the window back end.
 const uint8_t* screenPixels();
 
 // Writes the screen as a PNG file, whole or not at all; false with a reason on failure.

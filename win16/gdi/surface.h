@@ -1,8 +1,10 @@
 // A surface: the pixels of a bitmap or of the screen, and nothing else.
 //
-// Every surface keeps three bytes per pixel, R, G, B, rows from the top, so the
-// screen can hand its bytes to a back end as they are. A monochrome surface holds
-// only black and white; whoever writes to it maps colours first (fit).
+// Every surface keeps three bytes per pixel, B, G, R, rows from the top: the
+// order of a 24-bit DIB's pixels, so a video frame drawn with SetDIBitsToDevice
+// goes in as whole rows copied, and the screen can hand its bytes to a back end
+// as they are. A monochrome surface holds only black and white; whoever writes
+// to it maps colours first (fit).
 #pragma once
 
 #include <cstdint>
@@ -21,24 +23,24 @@ struct Surface {
     int16_t width = 0;
     int16_t height = 0;
     bool monochrome = false;
-    std::vector<uint8_t> rgb;  // width * height * 3
+    std::vector<uint8_t> bgr;  // width * height * 3
 
     Surface() = default;
     Surface(int16_t w, int16_t h, bool mono)
-        : width(w), height(h), monochrome(mono), rgb(size_t(w) * size_t(h) * 3, 0) {}
+        : width(w), height(h), monochrome(mono), bgr(size_t(w) * size_t(h) * 3, 0) {}
 
     bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
 
     COLORREF at(int x, int y) const {
-        const uint8_t* p = &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3];
-        return RGB(p[0], p[1], p[2]);
+        const uint8_t* p = &bgr[(size_t(y) * size_t(width) + size_t(x)) * 3];
+        return RGB(p[2], p[1], p[0]);
     }
     // `color` must already suit the surface (see fit).
     void set(int x, int y, COLORREF color) {
-        uint8_t* p = &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3];
-        p[0] = GetRValue(color);
+        uint8_t* p = &bgr[(size_t(y) * size_t(width) + size_t(x)) * 3];
+        p[0] = GetBValue(color);
         p[1] = GetGValue(color);
-        p[2] = GetBValue(color);
+        p[2] = GetRValue(color);
     }
 
     // A colour as this surface can hold it: on a monochrome surface, white when

@@ -22,7 +22,7 @@ protected:
 
     static COLORREF screenAt(int x, int y) {
         const uint8_t* p = screenPixels() + (size_t(y) * size_t(screenWidth()) + size_t(x)) * 3;
-        return RGB(p[0], p[1], p[2]);
+        return RGB(p[2], p[1], p[0]);
     }
 };
 
@@ -106,7 +106,7 @@ TEST_F(ScreenTest, PngRoundTrip) {
     EXPECT_EQ(image.width, 7u);
     EXPECT_EQ(image.height, 5u);
     EXPECT_EQ(image.format & PNG_FORMAT_FLAG_COLOR, unsigned(PNG_FORMAT_FLAG_COLOR));
-    image.format = PNG_FORMAT_RGB;
+    image.format = PNG_FORMAT_BGR;
     std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
     ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) << image.message;
     std::vector<uint8_t> screen(screenPixels(), screenPixels() + 7 * 5 * 3);
