@@ -1,8 +1,8 @@
 // The board's live video and its save, against the 40 ms that one PAL frame
 // allows at 25 frames a second.
 //
-// LiveFrame: what the board does for each frame shown: render the test pattern
-// and draw it with SetDIBitsToDevice into a shown child window of a host window.
+// LiveFrame: what the board does for each frame shown: deliver the test
+// pattern's next frame into the rows of the last one and draw it with SetDIBitsToDevice into a shown child window of a host window.
 // LiveVideoFrame: the same for a 768 x 576, 25 fps H.264 clip (made by ffmpeg
 // at the start): the next frame decoded, converted to 24-bit rows and drawn.
 // PalFrameMemcpy: one memcpy of the same frame's bytes, the yardstick LiveFrame
@@ -46,7 +46,7 @@ void LiveFrame(benchmark::State& state) {
     info.biBitCount = 24;
     uint32_t frame = 0;
     for (auto _ : state) {
-        pattern->render(frame++, rows);
+        pattern->deliver(frame++, rows);
         HDC dc = GetDC(video);
         int16_t drawn = SetDIBitsToDevice(dc, 0, 0, 768, 576, 0, 0, 0, 576, rows.data(),
                                           reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS);
