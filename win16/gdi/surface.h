@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "win16/windows.h"
@@ -41,6 +42,17 @@ struct Surface {
         p[0] = GetBValue(color);
         p[1] = GetGValue(color);
         p[2] = GetRValue(color);
+    }
+
+    // The box [x1, x2) x [y1, y2), inside the surface, in one colour that
+    // suits it: the first row pixel by pixel, the others copied from it.
+    void fill(int x1, int y1, int x2, int y2, COLORREF color) {
+        if (x1 >= x2 || y1 >= y2) return;
+        for (int x = x1; x < x2; ++x) set(x, y1, color);
+        const uint8_t* first = &bgr[(size_t(y1) * size_t(width) + size_t(x1)) * 3];
+        size_t bytes = size_t(x2 - x1) * 3;
+        for (int y = y1 + 1; y < y2; ++y)
+            std::memcpy(&bgr[(size_t(y) * size_t(width) + size_t(x1)) * 3], first, bytes);
     }
 
     // A colour as this surface can hold it: on a monochrome surface, white when
