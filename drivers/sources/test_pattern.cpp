@@ -2,8 +2,8 @@
 // band in which the square travels left to right and starts again; the frame
 // number, six digits, in the band's lower left corner.
 //
-// The still parts are rendered once, when the pattern is made. A frame is that
-// picture with the square and the counter drawn over it; delivered into the
+// The still parts are rendered once, when the first frame is asked for (a
+// device opened only to be measured never needs them). A frame is that picture with the square and the counter drawn over it; delivered into the
 // rows that hold the frame before, only the places of the last square and
 // counter are put back and the new ones drawn.
 #include "sources/test_pattern.h"
@@ -55,28 +55,40 @@ private:
     // The still picture's pixels of `area` back into `rows`.
     void restore(std::span<uint8_t> rows, Area area) const;
     void drawMoving(uint32_t frame, std::span<uint8_t> rows) const;
+    const std::vector<uint8_t>& still() const;
 
     int width_, height_, fps_;
-    int side_, travel_, bandMiddle_;
+    int barsBottom_, side_, travel_, bandMiddle_;
     int scale_, cell_, originX_, originY_;
-    std::vector<uint8_t> still_;  // bars and band, the frame without its moving parts
+    mutable std::vector<uint8_t> still_;  // bars and band, the frame without its moving parts; empty until needed
     // The rows that hold frame lastFrame_, as this source last delivered it.
     const uint8_t* lastRows_ = nullptr;
     uint32_t lastFrame_ = 0;
 };
 
 TestPattern::TestPattern(int width, int height, int fps)
-    : width_(width), height_(height), fps_(fps), still_(rowStride(width) * size_t(height), 0) {
-    int barsBottom = height_ * 2 / 3;
-    for (int i = 0; i < 8; ++i) fill(still_, {width_ * i / 8, 0, width_ * (i + 1) / 8, barsBottom}, kBarColours[i]);
-    fill(still_, {0, barsBottom, width_, height_}, kBand);
-    side_ = std::max(4, (height_ - barsBottom) / 3);
+    : width_(width), height_(height), fps_(fps), barsBottom_(height * 2 / 3) {
+    side_ = std::max(4, (height_ - barsBottom_) / 3);
     travel_ = std::max(1, width_ - side_);
-    bandMiddle_ = barsBottom + (height_ - barsBottom) / 2;
+    bandMiddle_ = barsBottom_ + (height_ - barsBottom_) / 2;
     scale_ = std::max(1, height_ / 96);
     cell_ = 4 * scale_;  // a digit and its gap
     originX_ = scale_ * 2;
     originY_ = height_ - 7 * scale_;
+}
+
+// One row of bars and one of the band, each copied down its part.
+const std::vector<uint8_t>& TestPattern::still() const {
+    if (!still_.empty()) return still_;
+    still_.assign(frameBytes(), 0);
+    for (int i = 0; i < 8; ++i) fill(still_, {width_ * i / 8, 0, width_ * (i + 1) / 8, 1}, kBarColours[i]);
+    fill(still_, {0, barsBottom_, width_, barsBottom_ + 1}, kBand);
+    size_t stride = rowStride(width_);
+    for (int y = 0; y < height_; ++y) {
+        int model = y < barsBottom_ ? 0 : barsBottom_;
+        if (y != model) std::memcpy(at(still_, 0, y), at(still_, 0, model), stride);
+    }
+    return still_;
 }
 
 void TestPattern::fill(std::span<uint8_t> rows, Area area, uint32_t rgb) const {
@@ -97,7 +109,7 @@ void TestPattern::restore(std::span<uint8_t> rows, Area area) const {
     size_t offset = size_t(area.left) * 3, bytes = size_t(area.right - area.left) * 3, stride = rowStride(width_);
     for (int y = area.top; y < area.bottom; ++y) {
         size_t row = stride * size_t(height_ - 1 - y);
-        std::memcpy(&rows[row + offset], &still_[row + offset], bytes);
+        std::memcpy(&rows[row + offset], &still()[row + offset], bytes);
     }
 }
 
@@ -116,7 +128,7 @@ void TestPattern::drawMoving(uint32_t frame, std::span<uint8_t> rows) const {
 }
 
 void TestPattern::render(uint32_t frame, std::span<uint8_t> rows) const {
-    std::memcpy(rows.data(), still_.data(), still_.size());
+    std::memcpy(rows.data(), still().data(), frameBytes());
     drawMoving(frame, rows);
 }
 
