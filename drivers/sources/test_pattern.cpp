@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 namespace drivers::sources {
 namespace {
@@ -52,15 +51,13 @@ private:
         return &rows[rowStride(width_) * size_t(height_ - 1 - y) + size_t(x) * 3];
     }
     void fill(std::span<uint8_t> rows, Area area, uint32_t rgb) const;
-    // The still picture's pixels of `area` back into `rows`.
-    void restore(std::span<uint8_t> rows, Area area) const;
+    // The bars and the band, what lies under the moving parts, inside `area`.
+    void drawStill(std::span<uint8_t> rows, Area area) const;
     void drawMoving(uint32_t frame, std::span<uint8_t> rows) const;
-    const std::vector<uint8_t>& still() const;
 
     int width_, height_, fps_;
     int barsBottom_, side_, travel_, bandMiddle_;
     int scale_, cell_, originX_, originY_;
-    mutable std::vector<uint8_t> still_;  // bars and band, the frame without its moving parts; empty until needed
     // The rows that hold frame lastFrame_, as this source last delivered it.
     const uint8_t* lastRows_ = nullptr;
     uint32_t lastFrame_ = 0;
@@ -77,20 +74,6 @@ TestPattern::TestPattern(int width, int height, int fps)
     originY_ = height_ - 7 * scale_;
 }
 
-// One row of bars and one of the band, each copied down its part.
-const std::vector<uint8_t>& TestPattern::still() const {
-    if (!still_.empty()) return still_;
-    still_.assign(frameBytes(), 0);
-    for (int i = 0; i < 8; ++i) fill(still_, {width_ * i / 8, 0, width_ * (i + 1) / 8, 1}, kBarColours[i]);
-    fill(still_, {0, barsBottom_, width_, barsBottom_ + 1}, kBand);
-    size_t stride = rowStride(width_);
-    for (int y = 0; y < height_; ++y) {
-        int model = y < barsBottom_ ? 0 : barsBottom_;
-        if (y != model) std::memcpy(at(still_, 0, y), at(still_, 0, model), stride);
-    }
-    return still_;
-}
-
 void TestPattern::fill(std::span<uint8_t> rows, Area area, uint32_t rgb) const {
     area = clipped(area);
     for (int y = area.top; y < area.bottom; ++y) {
@@ -103,14 +86,13 @@ void TestPattern::fill(std::span<uint8_t> rows, Area area, uint32_t rgb) const {
     }
 }
 
-void TestPattern::restore(std::span<uint8_t> rows, Area area) const {
-    area = clipped(area);
-    if (area.left >= area.right) return;
-    size_t offset = size_t(area.left) * 3, bytes = size_t(area.right - area.left) * 3, stride = rowStride(width_);
-    for (int y = area.top; y < area.bottom; ++y) {
-        size_t row = stride * size_t(height_ - 1 - y);
-        std::memcpy(&rows[row + offset], &still()[row + offset], bytes);
+void TestPattern::drawStill(std::span<uint8_t> rows, Area area) const {
+    for (int i = 0; i < 8; ++i) {
+        Area bar{std::max(area.left, width_ * i / 8), area.top, std::min(area.right, width_ * (i + 1) / 8),
+                 std::min(area.bottom, barsBottom_)};
+        fill(rows, bar, kBarColours[i]);
     }
+    fill(rows, {area.left, std::max(area.top, barsBottom_), area.right, area.bottom}, kBand);
 }
 
 void TestPattern::drawMoving(uint32_t frame, std::span<uint8_t> rows) const {
@@ -128,15 +110,23 @@ void TestPattern::drawMoving(uint32_t frame, std::span<uint8_t> rows) const {
 }
 
 void TestPattern::render(uint32_t frame, std::span<uint8_t> rows) const {
-    std::memcpy(rows.data(), still().data(), frameBytes());
+    size_t stride = rowStride(width_), pixels = size_t(width_) * 3;
+    for (int model : {0, barsBottom_}) {
+        drawStill(rows, {0, model, width_, model + 1});
+        std::memset(at(rows, 0, model) + pixels, 0, stride - pixels);
+    }
+    for (int y = 0; y < height_; ++y) {
+        int model = y < barsBottom_ ? 0 : barsBottom_;
+        if (y != model) std::memcpy(at(rows, 0, y), at(rows, 0, model), stride);
+    }
     drawMoving(frame, rows);
 }
 
 Delivery TestPattern::deliver(uint32_t tick, std::span<uint8_t> rows) {
     if (rows.data() == lastRows_) {
         if (tick == lastFrame_) return Delivery::Frame;
-        restore(rows, squareOf(lastFrame_));
-        restore(rows, counter());
+        drawStill(rows, squareOf(lastFrame_));
+        drawStill(rows, counter());
         drawMoving(tick, rows);
     } else {
         render(tick, rows);
