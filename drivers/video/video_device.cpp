@@ -11,6 +11,7 @@
 
 #include "sources/still_image.h"
 #include "sources/test_pattern.h"
+#include "video/frame_bytes.h"
 #include "video/frame_file.h"
 #include "video/video_window.h"
 #include "sources/video_source.h"
@@ -196,7 +197,7 @@ private:
 
     const VideoProfile& profile_;
     std::unique_ptr<sources::FrameSource> source_;
-    std::vector<uint8_t> rows_;
+    FrameBytes rows_;
     BITMAPINFOHEADER info_{};
     uint32_t tick_ = 0;
     int64_t fetchedTick_ = -1, paintedTick_ = -1;
