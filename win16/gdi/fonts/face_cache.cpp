@@ -1,8 +1,10 @@
 #include "gdi/fonts/face_cache.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,8 +12,6 @@
 #include <functional>
 #include <iterator>
 #include <sstream>
-
-#include "qm5/replace_file.h"
 
 namespace win16::gdi::fonts {
 namespace {
@@ -48,6 +48,25 @@ bool readNumber(const std::string& text, int64_t* value) {
     if (text.empty() || *end != '\0') return false;
     *value = number;
     return true;
+}
+
+// A cache needs no sync: a file cut short by a crash loses its last line
+// break, and load() refuses it.
+bool replaceUnsynced(const std::string& path, const std::string& text) {
+    std::string temporary = path + ".XXXXXX";
+    int fd = ::mkstemp(temporary.data());
+    if (fd < 0) return false;
+    bool written = true;
+    for (size_t done = 0; written && done < text.size();) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        written = n > 0;
+        if (written) done += size_t(n);
+    }
+    written = ::close(fd) == 0 && written;
+    if (written && ::rename(temporary.c_str(), path.c_str()) == 0) return true;
+    ::unlink(temporary.c_str());
+    return false;
 }
 
 }  // namespace
@@ -131,7 +150,7 @@ bool FaceCache::remember(const std::string& question, const std::optional<FaceFi
     }
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ignored);
-    return bool(qm5::replaceFile(path_, {reinterpret_cast<const uint8_t*>(text.data()), text.size()}));
+    return replaceUnsynced(path_, text);
 }
 
 std::string faceCachePath() {

@@ -71,10 +71,10 @@ std::vector<std::string> fontconfigSources() {
         FcStrListDone(list);
     };
     add(FcConfigGetConfigFiles(nullptr));
-    add(FcConfigGetFontDirs(nullptr));
     // A file added to a folder of configuration files changes the folder.
     for (size_t i = 0, files = paths.size(); i < files; ++i)
         paths.push_back(std::filesystem::path(paths[i]).parent_path().string());
+    add(FcConfigGetFontDirs(nullptr));
     const char* home = std::getenv("HOME");
     const char* config = std::getenv("XDG_CONFIG_HOME");
     const char* data = std::getenv("XDG_DATA_HOME");
