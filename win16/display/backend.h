@@ -17,6 +17,9 @@ struct ScreenImage {
     std::span<const uint8_t> pixels;
     int width = 0;
     int height = 0;
+    // What was drawn on since the screen was last handed over, empty when
+    // nothing was: all that need travel to a display that shows the rest.
+    RECT changed{0, 0, 0, 0};
 };
 
 // What input becomes; USER routes it as it routes automated input.
@@ -52,7 +55,7 @@ public:
 // The back end in use: the headless one until a window opens.
 Backend& currentBackend();
 
-// GDI's screen as it is now.
+// GDI's screen as it is now, with what changed since the last call.
 ScreenImage currentScreen();
 
 }  // namespace win16::display

@@ -124,6 +124,7 @@ void drawRgbRows(DCObject& dest, const Placement& at, const DibHeader& shape, co
                    int32_t sx1 = std::max(x1, left - at.srcX), sx2 = std::min(x2, left - at.srcX + shape.width);
                    if (sx1 >= sx2) return;
                    size_t bytes = size_t(sx2 - sx1) * 3;
+                   surface.markChanged(sx1, y1, sx2, y2);
                    for (int32_t dy = y1; dy < y2; ++dy) {
                        int64_t fromBottom = int64_t(at.srcY) + (at.height - 1 - (dy - top));
                        if (fromBottom < first || fromBottom >= end) continue;

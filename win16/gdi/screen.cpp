@@ -39,6 +39,12 @@ HDC createScreenDC(POINT origin, HRGN visible) {
 
 const uint8_t* screenPixels() { return screenSurface().bgr.data(); }
 
+RECT takeScreenChanges() {
+    Box changed = screenSurface().takeChanged();
+    if (changed.empty()) return RECT{0, 0, 0, 0};
+    return RECT{int16_t(changed.x1), int16_t(changed.y1), int16_t(changed.x2), int16_t(changed.y2)};
+}
+
 bool saveScreenPng(const std::string& path, std::string* error) {
     const Surface& s = screenSurface();
     std::string why;

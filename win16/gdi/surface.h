@@ -7,8 +7,10 @@
 // to it maps colours first (fit).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "win16/windows.h"
@@ -20,15 +22,38 @@ inline constexpr COLORREF kWhite = RGB(255, 255, 255);
 // What GetPixel and the colour setters answer on failure.
 inline constexpr COLORREF kInvalidColor = 0xFFFFFFFF;
 
+// A box of pixels, exclusive ends.
+struct Box {
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    bool empty() const { return x1 >= x2 || y1 >= y2; }
+};
+
 struct Surface {
     int16_t width = 0;
     int16_t height = 0;
     bool monochrome = false;
     std::vector<uint8_t> bgr;  // width * height * 3
+    // What the writes below have touched since takeChanged(), so that a back
+    // end shows only that; a new surface is changed all over.
+    Box changed;
 
     Surface() = default;
     Surface(int16_t w, int16_t h, bool mono)
-        : width(w), height(h), monochrome(mono), bgr(size_t(w) * size_t(h) * 3, 0) {}
+        : width(w), height(h), monochrome(mono), bgr(size_t(w) * size_t(h) * 3, 0), changed{0, 0, w, h} {}
+
+    // Whoever writes bgr directly marks what it wrote.
+    void markChanged(int x1, int y1, int x2, int y2) {
+        if (x1 >= x2 || y1 >= y2) return;
+        if (changed.empty()) {
+            changed = Box{x1, y1, x2, y2};
+            return;
+        }
+        changed.x1 = std::min(changed.x1, x1);
+        changed.y1 = std::min(changed.y1, y1);
+        changed.x2 = std::max(changed.x2, x2);
+        changed.y2 = std::max(changed.y2, y2);
+    }
+    Box takeChanged() { return std::exchange(changed, Box{}); }
 
     bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
 
@@ -38,6 +63,7 @@ struct Surface {
     }
     // `color` must already suit the surface (see fit).
     void set(int x, int y, COLORREF color) {
+        markChanged(x, y, x + 1, y + 1);
         uint8_t* p = &bgr[(size_t(y) * size_t(width) + size_t(x)) * 3];
         p[0] = GetBValue(color);
         p[1] = GetGValue(color);
@@ -48,6 +74,7 @@ struct Surface {
     // suits it: the first row pixel by pixel, the others copied from it.
     void fill(int x1, int y1, int x2, int y2, COLORREF color) {
         if (x1 >= x2 || y1 >= y2) return;
+        markChanged(x1, y1, x2, y2);
         for (int x = x1; x < x2; ++x) set(x, y1, color);
         const uint8_t* first = &bgr[(size_t(y1) * size_t(width) + size_t(x1)) * 3];
         size_t bytes = size_t(x2 - x1) * 3;
