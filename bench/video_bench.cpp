@@ -2,7 +2,9 @@
 // allows at 25 frames a second.
 //
 // LiveFrame: what the board does for each frame shown: deliver the test
-// pattern's next frame into the rows of the last one and draw it with SetDIBitsToDevice into a shown child window of a host window.
+// pattern's next frame into the rows of the last one and draw it with
+// SetDIBitsToDevice into a shown child window of a host window. Its counter
+// memcpys is that time in memcpys of the frame, timed in the same run.
 // LiveVideoFrame: the same for a 768 x 576, 25 fps H.264 clip (made by ffmpeg
 // at the start): the next frame decoded, converted to 24-bit rows and drawn.
 // PalFrameMemcpy: one memcpy of the same frame's bytes, the yardstick LiveFrame
@@ -13,6 +15,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -27,6 +31,20 @@
 #include "win16/windows.h"
 
 namespace {
+
+// The best of many memcpys of `bytes`, warm in the cache as the frame's rows are.
+double frameMemcpyNs(size_t bytes) {
+    std::vector<uint8_t> from(bytes, 0x5A), to(bytes);
+    double best = 1e18;
+    for (int i = 0; i < 200; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::ClobberMemory();
+        best = std::min(best, std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count());
+    }
+    benchmark::DoNotOptimize(to.data());
+    return best;
+}
 
 void LiveFrame(benchmark::State& state) {
     WNDCLASS wc{};
@@ -44,7 +62,9 @@ void LiveFrame(benchmark::State& state) {
     info.biHeight = 576;
     info.biPlanes = 1;
     info.biBitCount = 24;
+    double memcpyNs = frameMemcpyNs(rows.size());
     uint32_t frame = 0;
+    auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         pattern->deliver(frame++, rows);
         HDC dc = GetDC(video);
@@ -53,6 +73,9 @@ void LiveFrame(benchmark::State& state) {
         ReleaseDC(video, dc);
         benchmark::DoNotOptimize(drawn);
     }
+    double frameNs = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
+                     double(state.iterations());
+    state.counters["memcpys"] = frameNs / memcpyNs;
     DestroyWindow(host);
     UnregisterClass("VideoBenchHost", 0);
     FreeProcInstance(wc.lpfnWndProc);
