@@ -1,19 +1,26 @@
 // The board's live video and its save, against the 40 ms that one PAL frame
 // allows at 25 frames a second.
 //
-// LiveFrame: what the board does for each frame shown: render the test pattern
-// and draw it with SetDIBitsToDevice into a shown child window of a host window.
+// LiveFrame: what the board does for each frame shown: deliver the test
+// pattern's next frame into the rows of the last one and draw it with
+// SetDIBitsToDevice into a shown child window of a host window. Its counter
+// memcpys is that time in memcpys of the frame, timed in the same run.
 // LiveVideoFrame: the same for a 768 x 576, 25 fps H.264 clip (made by ffmpeg
 // at the start): the next frame decoded, converted to 24-bit rows and drawn.
 // HalfSizeFrame: the same at the capture dialog's half size, the frame scaled
 // 2:1 into a 384 x 288 child.
+// PalFrameMemcpy: one memcpy of the same frame's bytes, the yardstick LiveFrame
+// is held to (at most ten of them).
 // SavePalFrame: "save q FILE" through mciSendString, the new file written,
 // synced to disk and renamed into place.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +34,20 @@
 #include "win16/windows.h"
 
 namespace {
+
+// The best of many memcpys of `bytes`, warm in the cache as the frame's rows are.
+double frameMemcpyNs(size_t bytes) {
+    std::vector<uint8_t> from(bytes, 0x5A), to(bytes);
+    double best = 1e18;
+    for (int i = 0; i < 200; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::ClobberMemory();
+        best = std::min(best, std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count());
+    }
+    benchmark::DoNotOptimize(to.data());
+    return best;
+}
 
 void LiveFrame(benchmark::State& state) {
     WNDCLASS wc{};
@@ -44,20 +65,36 @@ void LiveFrame(benchmark::State& state) {
     info.biHeight = 576;
     info.biPlanes = 1;
     info.biBitCount = 24;
+    double memcpyNs = frameMemcpyNs(rows.size());
     uint32_t frame = 0;
+    auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        pattern->render(frame++, rows);
+        pattern->deliver(frame++, rows);
         HDC dc = GetDC(video);
         int16_t drawn = SetDIBitsToDevice(dc, 0, 0, 768, 576, 0, 0, 0, 576, rows.data(),
                                           reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS);
         ReleaseDC(video, dc);
         benchmark::DoNotOptimize(drawn);
     }
+    double frameNs = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
+                     double(state.iterations());
+    state.counters["memcpys"] = frameNs / memcpyNs;
     DestroyWindow(host);
     UnregisterClass("VideoBenchHost", 0);
     FreeProcInstance(wc.lpfnWndProc);
 }
 BENCHMARK(LiveFrame)->Unit(benchmark::kMillisecond);
+
+void PalFrameMemcpy(benchmark::State& state) {
+    size_t bytes = drivers::sources::rowStride(768) * 576;
+    std::vector<uint8_t> from(bytes, 0x5A), to(bytes);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(PalFrameMemcpy)->Unit(benchmark::kMillisecond);
 
 void LiveVideoFrame(benchmark::State& state) {
     char folder[] = "/tmp/qm5-video-bench-XXXXXX";

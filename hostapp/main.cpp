@@ -3,6 +3,7 @@
 #include <exception>
 #include <functional>
 #include <iostream>
+#include <optional>
 
 #include "commands.h"
 #include "progress.h"
@@ -150,9 +151,14 @@ int convertTexts(CommandLine& line) {
 
 // What the command line left open: the module to drive and the MCI devices.
 void fillDefaults(CommandLine& line) {
+    // Finding the module loads every candidate until one answers: once is enough.
+    std::optional<std::filesystem::path> found;
     for (std::filesystem::path* module : {&line.info.module, &line.call.module, &line.about.module,
-                                          &line.acquire.module})
-        if (module->empty()) *module = findAcquisitionModule(line.plugins);
+                                          &line.acquire.module}) {
+        if (!module->empty()) continue;
+        if (!found) found = findAcquisitionModule(line.plugins);
+        *module = *found;
+    }
     line.list.plugins = line.plugins;
     if (line.devices.settings.empty()) {
         line.devices.settings = installedSettingsPath();

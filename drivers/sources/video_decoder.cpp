@@ -109,7 +109,7 @@ std::string sizeRefusal(int width, int height) {
 
 }  // namespace
 
-void setInterruptCheck(bool (*requested)()) { interruptCheck.store(requested); }
+void setDecoderInterruptCheck(bool (*requested)()) { interruptCheck.store(requested); }
 
 void FrameDeleter::operator()(AVFrame* frame) const { av_frame_free(&frame); }
 

@@ -19,6 +19,9 @@ struct SwsContext;
 
 namespace drivers::sources {
 
+// What every open and read in progress asks; null for nothing.
+void setDecoderInterruptCheck(bool (*requested)());
+
 struct FrameDeleter {
     void operator()(AVFrame* frame) const;
 };

@@ -1,4 +1,4 @@
-#include "sources/video_source.h"
+#include "sources/video_plugin.h"
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -204,21 +204,25 @@ private:
 
 }  // namespace
 
-std::unique_ptr<FrameSource> openVideoSource(const VideoRequest& request, int framesPerSecond, std::string* why) {
+}  // namespace drivers::sources
+
+void qm5OpenVideoSource(const drivers::sources::VideoRequest& request, int framesPerSecond,
+                        bool (*interruptRequested)(), std::unique_ptr<drivers::sources::FrameSource>& opened,
+                        std::string& why) {
+    using namespace drivers::sources;
+    opened.reset();
+    setDecoderInterruptCheck(interruptRequested);
     try {
         FramePtr first = allocateFrame();
-        std::unique_ptr<VideoDecoder> decoder = VideoDecoder::open(request, first.get(), why);
-        if (!decoder) return nullptr;
+        std::unique_ptr<VideoDecoder> decoder = VideoDecoder::open(request, first.get(), &why);
+        if (!decoder) return;
         if (decoder->live() || win16::display::windowOpen())
-            return std::make_unique<LiveFrames>(std::move(decoder), std::move(first), framesPerSecond, request);
-        return std::make_unique<FileFrames>(std::move(decoder), std::move(first), framesPerSecond, request);
+            opened = std::make_unique<LiveFrames>(std::move(decoder), std::move(first), framesPerSecond, request);
+        else
+            opened = std::make_unique<FileFrames>(std::move(decoder), std::move(first), framesPerSecond, request);
     } catch (const std::bad_alloc&) {
-        *why = request.source + ": not enough memory for its frames";
-        return nullptr;
+        why = request.source + ": not enough memory for its frames";
     } catch (const std::system_error& error) {
-        *why = request.source + ": " + error.what();
-        return nullptr;
+        why = request.source + ": " + error.what();
     }
 }
-
-}  // namespace drivers::sources

@@ -8,6 +8,7 @@
 #include "sources/still_image.h"
 #include "sources/test_pattern.h"
 #include "sources/slowed_source.h"
+#include "video/frame_bytes.h"
 #include "sources/video_source.h"
 #include "video/frame_file.h"
 #include "video/frame_scaling.h"
@@ -206,7 +207,7 @@ private:
     const VideoProfile& profile_;
     std::unique_ptr<sources::FrameSource> source_;
     const Misbehaviour misbehaviour_;
-    std::vector<uint8_t> rows_;
+    FrameBytes rows_;
     BITMAPINFOHEADER info_{};
     uint32_t tick_ = 0;
     int64_t fetchedTick_ = -1, paintedTick_ = -1;

@@ -15,7 +15,7 @@ host=$prefix/bin/qm5host
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 private=$libdir/qm5capture
-for file in bin/qm5host "$private/libwin16.so" "$private/libwin16-window.so" "$private/plugins/QM5Capt.8ba" \
+for file in bin/qm5host "$private/libwin16.so" "$private/libwin16-window.so" "$private/libqm5-video.so" "$private/plugins/QM5Capt.8ba" \
             "$libdir/sane/libsane-qm5.so.1" etc/qm5capture/qm5.ini etc/sane.d/dll.d/qm5; do
   [ -e "$prefix/$file" ] || fail "$file is not installed"
 done
@@ -45,6 +45,11 @@ grep -q "(640 x 480)" <<<"$out" || fail "the installed settings file is not read
 err=$(env -u DISPLAY -u WAYLAND_DISPLAY "$host" acquire --window -o "$prefix/none.png" 2>&1 >/dev/null) && \
   fail "--window without a display succeeded"
 grep -q "no display" <<<"$err" || fail "the installed window back end is not found: $err"
+
+# So are the video sources, loaded only when one is asked for.
+"$host" acquire --source lavfi:testsrc2=size=64x48 -o "$prefix/video.ppm" >/dev/null 2>&1 \
+  || fail "the installed video sources are not found"
+[ -s "$prefix/video.ppm" ] || fail "the installed video acquire wrote no image"
 
 # A folder named with --plugins comes first for the module default.
 "$host" --plugins "$fake_folder" info | grep -q "FakeAcq" || fail "--plugins does not choose the module"

@@ -12,11 +12,14 @@
 
 namespace win16::display {
 
-// The screen as GDI keeps it: rows of R, G, B bytes from the top, no padding.
+// The screen as GDI keeps it: rows of B, G, R bytes from the top, no padding.
 struct ScreenImage {
     std::span<const uint8_t> pixels;
     int width = 0;
     int height = 0;
+    // What was drawn on since the screen was last handed over, empty when
+    // nothing was: all that need travel to a display that shows the rest.
+    RECT changed{0, 0, 0, 0};
 };
 
 // What input becomes; USER routes it as it routes automated input.
@@ -53,7 +56,7 @@ public:
 // The back end in use: the headless one until a window opens.
 Backend& currentBackend();
 
-// GDI's screen as it is now.
+// GDI's screen as it is now, with what changed since the last call.
 ScreenImage currentScreen();
 
 }  // namespace win16::display

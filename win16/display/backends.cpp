@@ -55,7 +55,10 @@ ScreenImage resizeScreen(int width, int height) {
 
 ScreenImage currentScreen() {
     int width = win16::gdi::screenWidth(), height = win16::gdi::screenHeight();
-    return ScreenImage{{win16::gdi::screenPixels(), size_t(width) * size_t(height) * 3}, width, height};
+    return ScreenImage{{win16::gdi::screenPixels(), size_t(width) * size_t(height) * 3},
+                       width,
+                       height,
+                       win16::gdi::takeScreenChanges()};
 }
 
 Backend& currentBackend() {

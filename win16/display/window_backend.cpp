@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
-#include <vector>
 
 namespace win16::display {
 namespace {
@@ -61,29 +59,6 @@ SDL_Rect usableArea() {
     return SDL_Rect{0, 0, 0, 0};
 }
 
-// The smallest rectangle holding every pixel of `now` that differs from
-// `then` (same size); false when none does.
-bool changedArea(const ScreenImage& now, std::span<const uint8_t> then, SDL_Rect& area) {
-    const size_t stride = size_t(now.width) * 3;
-    int top = -1, bottom = -1, left = now.width, right = -1;
-    for (int y = 0; y < now.height; ++y) {
-        const uint8_t* row = now.pixels.data() + size_t(y) * stride;
-        const uint8_t* shown = then.data() + size_t(y) * stride;
-        if (std::memcmp(row, shown, stride) == 0) continue;
-        size_t first = 0;
-        while (row[first] == shown[first]) ++first;
-        size_t last = stride - 1;
-        while (row[last] == shown[last]) --last;
-        left = std::min(left, int(first / 3));
-        right = std::max(right, int(last / 3));
-        if (top < 0) top = y;
-        bottom = y;
-    }
-    if (top < 0) return false;
-    area = SDL_Rect{left, top, right - left + 1, bottom - top + 1};
-    return true;
-}
-
 class WindowBackend final : public Backend {
 public:
     WindowBackend(SDL_Window* window, DWORD clockStart)
@@ -99,19 +74,19 @@ public:
 
     bool interactive() const override { return true; }
 
-    // Only what changed is converted and sent to the display: a live video
-    // repaints its own rectangle 25 times a second, not the whole screen.
+    // Only what GDI drew on since the last present is converted and sent to
+    // the display: a live video repaints its own rectangle 25 times a second,
+    // not the whole screen, and an idle dialog sends nothing.
     void present(const ScreenImage& screen) override {
         fitTo(screen);
         SDL_Rect area{0, 0, width_, height_};
-        if (!wholeScreen_ && !changedArea(screen, shown_, area)) return;
-        if (!upload(screen.pixels, area)) return;
-        const size_t stride = size_t(width_) * 3;
-        for (int y = area.y; y < area.y + area.h; ++y) {
-            size_t at = size_t(y) * stride + size_t(area.x) * 3;
-            std::memcpy(shown_.data() + at, screen.pixels.data() + at, size_t(area.w) * 3);
+        if (!wholeScreen_) {
+            const RECT& c = screen.changed;
+            if (c.right <= c.left || c.bottom <= c.top) return;
+            area = SDL_Rect{c.left, c.top, c.right - c.left, c.bottom - c.top};
         }
-        wholeScreen_ = false;
+        // What could not be shown now is shown whole next time.
+        wholeScreen_ = !upload(screen.pixels, area);
     }
 
     bool waitForInput(std::optional<DWORD> deadline, InputSink& sink) override {
@@ -135,7 +110,6 @@ private:
         width_ = screen.width;
         height_ = screen.height;
         SDL_SetWindowSize(window_, width_, height_);
-        shown_.assign(size_t(width_) * size_t(height_) * 3, 0);
         wholeScreen_ = true;
     }
 
@@ -149,7 +123,7 @@ private:
         if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
         uint8_t* to = static_cast<uint8_t*>(surface->pixels) + size_t(area.y) * size_t(surface->pitch) +
                       size_t(area.x) * surface->format->BytesPerPixel;
-        SDL_ConvertPixels(area.w, area.h, SDL_PIXELFORMAT_RGB24, from, int(stride), surface->format->format, to,
+        SDL_ConvertPixels(area.w, area.h, SDL_PIXELFORMAT_BGR24, from, int(stride), surface->format->format, to,
                           surface->pitch);
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
         SDL_UpdateWindowSurfaceRects(window_, &area, 1);
@@ -171,10 +145,11 @@ private:
             break;
         case SDL_QUIT: sink.closeRequested(); break;
         case SDL_WINDOWEVENT:
-            // What the window showed may be gone; what it should show is what
-            // was last presented.
-            if (e.window.event == SDL_WINDOWEVENT_EXPOSED && !shown_.empty()) {
-                upload(shown_, SDL_Rect{0, 0, width_, height_});
+            // What the window showed may be gone: the window's surface still
+            // holds what was last presented, and the next present sends all.
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+                SDL_UpdateWindowSurface(window_);
+                wholeScreen_ = true;
             }
             break;
         default: break;
@@ -184,10 +159,9 @@ private:
     SDL_Window* window_;
     DWORD clockStart_;
     Uint64 ticksAtOpen_;
-    std::vector<uint8_t> shown_;  // the screen as last presented, to find what changed
     int width_ = 0;
     int height_ = 0;
-    bool wholeScreen_ = true;  // present all of it next time: first show, new size
+    bool wholeScreen_ = true;  // present all of it next time: first show, new size, exposed, failed
 };
 
 }  // namespace

@@ -26,10 +26,7 @@ void fillArea(DCObject& dc, const PixelRegion& area, int32_t left, int32_t top, 
     Surface& s = *dc.surface;
     COLORREF c = s.fit(color);
     forEachBox(area, left + dc.origin.x, top + dc.origin.y, right + dc.origin.x, bottom + dc.origin.y,
-               [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-                   for (int32_t y = y1; y < y2; ++y)
-                       for (int32_t x = x1; x < x2; ++x) s.set(x, y, c);
-               });
+               [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) { s.fill(x1, y1, x2, y2, c); });
 }
 
 HDC addDC(DCObject dc) {

@@ -112,8 +112,8 @@ void drawScans(DCObject& dest, const Placement& at, const Scans& scans) {
 }
 
 // A 24-bit frame onto a colour surface, the video drivers' every frame, goes
-// straight from the given rows: no packed copy, no decoding, no per-pixel
-// colour fitting.
+// straight from the given rows, one copy per row of each visible box: the
+// surface keeps the DIB's own byte order.
 void drawRgbRows(DCObject& dest, const Placement& at, const DibHeader& shape, const uint8_t* bits, UINT numScans,
                  int64_t first, int64_t end) {
     size_t stride = qm5::bmp::rowStride(shape.width, 24);
@@ -123,18 +123,15 @@ void drawRgbRows(DCObject& dest, const Placement& at, const DibHeader& shape, co
                [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
                    int32_t sx1 = std::max(x1, left - at.srcX), sx2 = std::min(x2, left - at.srcX + shape.width);
                    if (sx1 >= sx2) return;
+                   size_t bytes = size_t(sx2 - sx1) * 3;
+                   surface.markChanged(sx1, y1, sx2, y2);
                    for (int32_t dy = y1; dy < y2; ++dy) {
                        int64_t fromBottom = int64_t(at.srcY) + (at.height - 1 - (dy - top));
                        if (fromBottom < first || fromBottom >= end) continue;
                        size_t k = size_t(fromBottom - first);
                        const uint8_t* row = bits + (shape.topDown() ? numScans - 1 - k : k) * stride;
-                       const uint8_t* in = row + size_t(at.srcX + (sx1 - left)) * 3;
-                       uint8_t* out = &surface.rgb[(size_t(dy) * size_t(surface.width) + size_t(sx1)) * 3];
-                       for (int32_t dx = sx1; dx < sx2; ++dx, in += 3, out += 3) {
-                           out[0] = in[2];
-                           out[1] = in[1];
-                           out[2] = in[0];
-                       }
+                       std::memcpy(&surface.bgr[(size_t(dy) * size_t(surface.width) + size_t(sx1)) * 3],
+                                   row + size_t(at.srcX + (sx1 - left)) * 3, bytes);
                    }
                });
 }

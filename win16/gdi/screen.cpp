@@ -37,12 +37,25 @@ HDC createScreenDC(POINT origin, HRGN visible) {
     return addDC(std::move(dc));
 }
 
-const uint8_t* screenPixels() { return screenSurface().rgb.data(); }
+const uint8_t* screenPixels() { return screenSurface().bgr.data(); }
+
+RECT takeScreenChanges() {
+    Box changed = screenSurface().takeChanged();
+    if (changed.empty()) return RECT{0, 0, 0, 0};
+    return RECT{int16_t(changed.x1), int16_t(changed.y1), int16_t(changed.x2), int16_t(changed.y2)};
+}
 
 bool saveScreenPng(const std::string& path, std::string* error) {
     const Surface& s = screenSurface();
     std::string why;
-    std::vector<uint8_t> png = qm5::png::encodeRgb(s.width, s.height, s.rgb, &why);
+    // Screenshots are rare; the screen's byte order is the one its frames come in.
+    std::vector<uint8_t> rgb(s.bgr.size());
+    for (size_t i = 0; i < rgb.size(); i += 3) {
+        rgb[i] = s.bgr[i + 2];
+        rgb[i + 1] = s.bgr[i + 1];
+        rgb[i + 2] = s.bgr[i];
+    }
+    std::vector<uint8_t> png = qm5::png::encodeRgb(s.width, s.height, rgb, &why);
     if (!png.empty()) {
         qm5::ReplaceResult written = qm5::replaceFile(path, png);
         if (written) return true;

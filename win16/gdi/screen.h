@@ -20,8 +20,12 @@ int16_t screenHeight();
 // intersected with the visible region. Released with DeleteDC.
 HDC createScreenDC(POINT origin, HRGN visible);
 
-// The screen's pixels as rows of R, G, B bytes from the top, for the window back end.
+// The screen's pixels as rows of B, G, R bytes from the top, for the window back end.
 const uint8_t* screenPixels();
+
+// The part of the screen drawn on since the last call (a resize counts as all
+// of it); empty when nothing was. Left, top, right, bottom, exclusive ends.
+RECT takeScreenChanges();
 
 // Writes the screen as a PNG file, whole or not at all; false with a reason on failure.
 bool saveScreenPng(const std::string& path, std::string* error);

@@ -31,6 +31,32 @@ TEST(TestPattern, ShowsTheFrameNumber) {
     EXPECT_NE(frame(*small, 0), frame(*small, 300));
 }
 
+// Delivered into the rows of the frame before, only the moving parts are
+// redrawn: whatever the order of the ticks, the rows must end as a frame
+// rendered afresh, padding included.
+TEST(TestPattern, DeliveringIntoTheSameRowsGivesTheRenderedFrame) {
+    struct Case {
+        int width, height;
+        std::vector<uint32_t> ticks;
+    } cases[] = {
+        {768, 576, {0, 1, 2, 3, 3, 4, 100}},
+        {768, 576, {50, 7, 186, 187, 188}},  // back, then across the end of the square's travel
+        {642, 480, {0, 999999, 1000000, 1}},  // the counter past six digits
+        {16, 96, {0, 1, 2, 3, 4, 300}},       // a square almost as wide as the frame
+    };
+    for (const Case& c : cases) {
+        auto pattern = makeTestPattern(c.width, c.height, 25);
+        std::vector<uint8_t> rows(pattern->frameBytes(), 0x55);
+        for (uint32_t tick : c.ticks) {
+            EXPECT_EQ(pattern->deliver(tick, rows), drivers::sources::Delivery::Frame);
+            EXPECT_EQ(rows, frame(*pattern, tick)) << c.width << " x " << c.height << ", tick " << tick;
+        }
+        std::vector<uint8_t> other(pattern->frameBytes(), 0x55);
+        pattern->deliver(5, other);
+        EXPECT_EQ(other, frame(*pattern, 5)) << "new rows are rendered whole";
+    }
+}
+
 TEST(TestPattern, DrawsTheBarsAcrossTheTopRowAndPadsRows) {
     auto ntsc = makeTestPattern(642, 480, 30);  // rows of 1926 bytes padded to 1928
     std::vector<uint8_t> rows = frame(*ntsc, 3);

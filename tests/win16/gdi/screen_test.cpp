@@ -22,7 +22,7 @@ protected:
 
     static COLORREF screenAt(int x, int y) {
         const uint8_t* p = screenPixels() + (size_t(y) * size_t(screenWidth()) + size_t(x)) * 3;
-        return RGB(p[0], p[1], p[2]);
+        return RGB(p[2], p[1], p[0]);
     }
 };
 
@@ -70,6 +70,81 @@ TEST_F(ScreenTest, AScreenDcDrawsAtItsOriginInsideItsVisibleRegion) {
     DeleteDC(hidden);
 }
 
+// A window back end sends only what this reports, so a drawing call it misses
+// leaves a stale picture on the desktop.
+TEST_F(ScreenTest, TheScreenReportsTheBoxDrawnOnSinceItWasLastAsked) {
+    struct Case {
+        const char* what;
+        void (*draw)(HDC dc);  // at the DC's origin (10, 5), clipped to (8, 4)-(30, 20)
+        RECT changed;
+    };
+    static const uint8_t kRows[4 * 2] = {};  // two 1-pixel rows of a 24-bit DIB, padded
+    const Case cases[] = {
+        {"nothing", [](HDC) {}, {0, 0, 0, 0}},
+        {"a pixel", [](HDC dc) { SetPixel(dc, 3, 2, RGB(1, 2, 3)); }, {13, 7, 14, 8}},
+        {"a rectangle clipped",
+         [](HDC dc) {
+             RECT r{-5, 1, 4, 3};
+             FillRect(dc, &r, HBRUSH(GetStockObject(WHITE_BRUSH)));
+         },
+         {8, 6, 14, 8}},
+        {"a rectangle outside", [](HDC dc) {
+             RECT r{-9, -9, -5, -5};
+             FillRect(dc, &r, HBRUSH(GetStockObject(WHITE_BRUSH)));
+         }, {0, 0, 0, 0}},
+        {"a frame of 24-bit rows",
+         [](HDC dc) {
+             BITMAPINFOHEADER info{};
+             info.biSize = sizeof info;
+             info.biWidth = 1;
+             info.biHeight = 2;
+             info.biPlanes = 1;
+             info.biBitCount = 24;
+             SetDIBitsToDevice(dc, 4, 6, 1, 2, 0, 0, 0, 2, kRows, reinterpret_cast<const BITMAPINFO*>(&info),
+                               DIB_RGB_COLORS);
+         },
+         {14, 11, 15, 13}},
+        {"text", [](HDC dc) { TextOut(dc, 0, 0, "i", 1); }, {10, 5, 0, 0}},  // right, bottom: from the font
+        {"a blit from a bitmap",
+         [](HDC dc) {
+             HDC memory = CreateCompatibleDC(dc);
+             HBITMAP bitmap = CreateCompatibleBitmap(dc, 2, 2);
+             HGDIOBJ old = SelectObject(memory, bitmap);
+             StretchBlt(dc, 1, 1, 4, 4, memory, 0, 0, 2, 2, SRCCOPY);
+             SelectObject(memory, old);
+             DeleteObject(bitmap);
+             DeleteDC(memory);
+         },
+         {11, 6, 15, 10}},
+    };
+    setScreenSize(40, 30);
+    HRGN visible = CreateRectRgn(8, 4, 30, 20);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HDC dc = createScreenDC(POINT{10, 5}, visible);
+        takeScreenChanges();
+        c.draw(dc);
+        RECT changed = takeScreenChanges();
+        EXPECT_EQ(changed.left, c.changed.left);
+        EXPECT_EQ(changed.top, c.changed.top);
+        if (c.changed.right > c.changed.left) {
+            EXPECT_EQ(changed.right, c.changed.right);
+            EXPECT_EQ(changed.bottom, c.changed.bottom);
+        } else if (c.changed.left != 0) {
+            EXPECT_GT(changed.right, changed.left);
+            EXPECT_GT(changed.bottom, changed.top);
+        }
+        RECT after = takeScreenChanges();
+        EXPECT_TRUE(after.right <= after.left) << "the changes were handed over once";
+        DeleteDC(dc);
+    }
+    DeleteObject(visible);
+    setScreenSize(12, 7);
+    RECT resized = takeScreenChanges();
+    EXPECT_EQ(resized.right - resized.left, 12);
+    EXPECT_EQ(resized.bottom - resized.top, 7);
+}
+
 TEST_F(ScreenTest, BitBltFromTheScreenReadsThroughTheOrigin) {
     setScreenSize(8, 8);
     HRGN everything = CreateRectRgn(0, 0, 8, 8);
@@ -106,7 +181,7 @@ TEST_F(ScreenTest, PngRoundTrip) {
     EXPECT_EQ(image.width, 7u);
     EXPECT_EQ(image.height, 5u);
     EXPECT_EQ(image.format & PNG_FORMAT_FLAG_COLOR, unsigned(PNG_FORMAT_FLAG_COLOR));
-    image.format = PNG_FORMAT_RGB;
+    image.format = PNG_FORMAT_BGR;
     std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
     ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) << image.message;
     std::vector<uint8_t> screen(screenPixels(), screenPixels() + 7 * 5 * 3);

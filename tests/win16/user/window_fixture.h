@@ -95,7 +95,7 @@ protected:
 
     static COLORREF pixel(int16_t x, int16_t y) {
         const uint8_t* p = win16::gdi::screenPixels() + (size_t(y) * win16::gdi::screenWidth() + x) * 3;
-        return RGB(p[0], p[1], p[2]);
+        return RGB(p[2], p[1], p[0]);
     }
 
     static bool traced(const std::string& part) {

@@ -4,8 +4,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <vector>
+
+#include "gdi/fonts/face_cache.h"
 
 namespace win16::gdi::fonts {
 
@@ -58,7 +61,42 @@ bool initialised() {
     return ok;
 }
 
-std::optional<FaceFile> match(const std::string& family, bool bold, bool italic, bool generic) {
+// What fontconfig read to answer, and where a user's configuration or fonts
+// would appear if they were made now.
+std::vector<std::string> fontconfigSources() {
+    std::vector<std::string> paths;
+    auto add = [&](FcStrList* list) {
+        if (!list) return;
+        while (FcChar8* path = FcStrListNext(list)) paths.emplace_back(reinterpret_cast<const char*>(path));
+        FcStrListDone(list);
+    };
+    add(FcConfigGetConfigFiles(nullptr));
+    // A file added to a folder of configuration files changes the folder.
+    for (size_t i = 0, files = paths.size(); i < files; ++i)
+        paths.push_back(std::filesystem::path(paths[i]).parent_path().string());
+    add(FcConfigGetFontDirs(nullptr));
+    const char* home = std::getenv("HOME");
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (home && *home) {
+        std::string h = home;
+        for (const char* own : {"/.fonts.conf", "/.fonts.conf.d", "/.fonts"}) paths.push_back(h + own);
+        if (!config || !*config) paths.push_back(h + "/.config/fontconfig");
+        if (!data || !*data) paths.push_back(h + "/.local/share/fonts");
+    }
+    if (config && *config) paths.push_back(std::string(config) + "/fontconfig");
+    if (data && *data) paths.push_back(std::string(data) + "/fonts");
+    return paths;
+}
+
+FaceCache& answeredBefore() {
+    static FaceCache cache(faceCachePath());
+    return cache;
+}
+
+// Fontconfig's answer; `answered` false when it could not be asked at all.
+std::optional<FaceFile> ask(const std::string& family, bool bold, bool italic, bool generic, bool* answered) {
+    *answered = false;
     if (!initialised()) return std::nullopt;
     Pattern pattern(FcPatternCreate());
     if (!pattern) return std::nullopt;
@@ -71,6 +109,7 @@ std::optional<FaceFile> match(const std::string& family, bool bold, bool italic,
 
     FcResult result = FcResultNoMatch;
     Pattern found(FcFontMatch(nullptr, pattern.get(), &result));
+    *answered = true;
     if (!found || result != FcResultMatch) return std::nullopt;
     if (!generic && !servesFamily(found.get(), strongFamilies(pattern.get()))) return std::nullopt;
 
@@ -81,6 +120,16 @@ std::optional<FaceFile> match(const std::string& family, bool bold, bool italic,
     if (FcPatternGetString(found.get(), FC_FAMILY, 0, &name) != FcResultMatch) return std::nullopt;
     FcPatternGetInteger(found.get(), FC_INDEX, 0, &index);
     return FaceFile{reinterpret_cast<const char*>(name), reinterpret_cast<const char*>(path), index};
+}
+
+std::optional<FaceFile> match(const std::string& family, bool bold, bool italic, bool generic) {
+    // The flags first, so that no family name can stand for another question.
+    std::string question = std::string(bold ? "b" : "-") + (italic ? "i" : "-") + (generic ? "g" : "-") + family;
+    if (auto known = answeredBefore().find(question)) return *known;
+    bool answered = false;
+    std::optional<FaceFile> face = ask(family, bold, italic, generic, &answered);
+    if (answered) answeredBefore().remember(question, face, fontconfigSources());
+    return face;
 }
 
 }  // namespace

@@ -1,0 +1,27 @@
+// FFmpeg's libraries pull some two hundred shared objects into a process, so the
+// video sources live in a plug-in of their own beside the platform library,
+// loaded the first time a video source is asked for: a run with the test
+// pattern or a still image, and the SANE backend under scanimage, never map
+// them.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "sources/frame_source.h"
+#include "sources/video_source.h"
+
+namespace drivers::sources {
+
+inline constexpr const char* kVideoPluginFile = "libqm5-video.so";
+inline constexpr const char* kVideoPluginEntry = "qm5OpenVideoSource";
+
+// openVideoSource inside the plug-in: `interruptRequested` (never null) is what
+// every open and read in progress asks. Leaves `opened` null with the reason in
+// `why` when the source cannot be had.
+using OpenVideoPlugin = void(const VideoRequest& request, int framesPerSecond, bool (*interruptRequested)(),
+                             std::unique_ptr<FrameSource>& opened, std::string& why);
+
+}  // namespace drivers::sources
+
+extern "C" __attribute__((visibility("default"))) drivers::sources::OpenVideoPlugin qm5OpenVideoSource;

@@ -1,0 +1,65 @@
+// openVideoSource for the drivers: the video plug-in is looked for beside the
+// platform library (where an install puts both) and stays loaded once opened,
+// since the sources it made and the decoder threads they run are its code.
+#include <dlfcn.h>
+
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+
+#include "sources/video_plugin.h"
+#include "sources/video_source.h"
+
+namespace drivers::sources {
+namespace {
+
+std::atomic<bool (*)()> interruptCheck{nullptr};
+
+bool interruptRequested() {
+    bool (*requested)() = interruptCheck.load();
+    return requested && requested();
+}
+
+// The folder of libwin16.so, asked through a symbol of it: the address of one
+// of its functions as this object sees it may be a stub in the program.
+std::filesystem::path platformFolder(std::string& why) {
+    void* platformFunction = dlsym(RTLD_DEFAULT, "mciSendString");
+    Dl_info where{};
+    if (!platformFunction || !dladdr(platformFunction, &where) || !where.dli_fname) {
+        why = "cannot tell where the platform library lies, to load the video sources";
+        return {};
+    }
+    return std::filesystem::path(where.dli_fname).parent_path();
+}
+
+OpenVideoPlugin* loadPlugin(std::string& why) {
+    static std::mutex loading;
+    static OpenVideoPlugin* entry = nullptr;
+    std::lock_guard<std::mutex> lock(loading);
+    if (entry) return entry;
+    std::filesystem::path folder = platformFolder(why);
+    if (folder.empty()) return nullptr;
+    std::string path = (folder / kVideoPluginFile).string();
+    void* plugin = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!plugin) {
+        why = std::string("cannot load the video sources: ") + dlerror();
+        return nullptr;
+    }
+    entry = reinterpret_cast<OpenVideoPlugin*>(dlsym(plugin, kVideoPluginEntry));
+    if (!entry) why = path + " has no " + kVideoPluginEntry;
+    return entry;
+}
+
+}  // namespace
+
+void setInterruptCheck(bool (*requested)()) { interruptCheck.store(requested); }
+
+std::unique_ptr<FrameSource> openVideoSource(const VideoRequest& request, int framesPerSecond, std::string* why) {
+    std::string reason;
+    std::unique_ptr<FrameSource> opened;
+    if (OpenVideoPlugin* open = loadPlugin(reason)) open(request, framesPerSecond, interruptRequested, opened, reason);
+    if (!opened) *why = reason;
+    return opened;
+}
+
+}  // namespace drivers::sources

@@ -1,0 +1,55 @@
+// The faces fontconfig gave, kept on disk from run to run. Its start-up reads
+// every configuration file and the cache of every font folder, which costs a
+// dialog more than everything else it does before it shows, while a run asks
+// the same few questions every time. An answer holds while every file and
+// folder it came from (the configuration files, the font folders, the places
+// where a user's configuration or fonts would appear, the face file itself) is
+// as it was; anything changed, missing, unreadable or damaged is a miss, and
+// the face is asked of fontconfig again.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gdi/fonts/face_resolution.h"
+
+namespace win16::gdi::fonts {
+
+class FaceCache {
+public:
+    // An empty path keeps nothing.
+    explicit FaceCache(std::string path);
+
+    // nullopt when the question is not answered here; an answer of nullopt
+    // means fontconfig had no face for it.
+    std::optional<std::optional<FaceFile>> find(const std::string& question) const;
+
+    // Adds the answer and rewrites the file, which now holds while the files
+    // and folders of `sources` and the face files of all its answers are as
+    // they are now. False when it cannot be
+    // written (the answer is kept in memory all the same).
+    bool remember(const std::string& question, const std::optional<FaceFile>& answer,
+                  const std::vector<std::string>& sources);
+
+private:
+    struct Source {
+        std::string path;
+        int64_t mtimeNs = -1;  // -1: not there
+        int64_t size = -1;
+    };
+    static Source stateOf(const std::string& path);
+    void load();
+
+    std::string path_;
+    std::vector<Source> sources_;
+    std::map<std::string, std::optional<FaceFile>> answers_;
+};
+
+// Where this process's cache lives: beside the user's other caches, one file
+// per fontconfig environment. Empty when the user has no cache folder.
+std::string faceCachePath();
+
+}  // namespace win16::gdi::fonts
