@@ -110,8 +110,11 @@ static BOOL CheckImageSize(CapturedFile* captured, LPCSTR fileName)
                fileName);
         return FALSE;
     }
-    if (captured->fullHeight < -largestDimension || captured->fullHeight > largestDimension) {
-        Refuse(captured->file, resultBitmapUnsupported, "The plugin requires an image height of at most 32767 rows.",
+    // A negative height is a top-down file, as many rows as a positive one; no
+    // rows at all is no image, whichever way they would run.
+    if (captured->fullHeight == 0 || captured->fullHeight < -largestDimension
+        || captured->fullHeight > largestDimension) {
+        Refuse(captured->file, resultBitmapUnsupported, "The plugin requires an image height from 1 to 32767 pixels.",
                fileName);
         return FALSE;
     }

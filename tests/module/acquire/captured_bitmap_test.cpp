@@ -53,6 +53,11 @@ BitmapShape shape24(int32_t width, int32_t height) {
     return s;
 }
 
+BitmapShape core(BitmapShape s) {
+    s.headerSize = 12;
+    return s;
+}
+
 BitmapShape withTable(BitmapShape s, uint32_t entries) {
     s.clrUsed = entries;
     s.tableBytes = entries * (s.headerSize == 12 ? 3 : 4);
@@ -72,7 +77,7 @@ BitmapShape withBits(BitmapShape s, uint16_t bits) {
 const char* const kReadFailed = "The temporary file could not be read.";
 const char* const kUnsupportedHeader = "The plugin requires a bitmap header of 12 or 40 bytes.";
 const char* const kBadWidth = "The plugin requires an image width from 1 to 32767 pixels.";
-const char* const kBadHeight = "The plugin requires an image height of at most 32767 rows.";
+const char* const kBadHeight = "The plugin requires an image height from 1 to 32767 pixels.";
 
 struct Refusal {
     const char* name;
@@ -129,6 +134,10 @@ std::vector<Refusal> refusals() {
          false, false},
         {"core width 32768", headersOf(with(shape24(32768, 1), &BitmapShape::headerSize, 12)),
          resultBitmapUnsupported, kBadWidth, false, false},
+        {"height 0", buildBitmap(shape24(9, 0)), resultBitmapUnsupported, kBadHeight, false, false},
+        {"core height 0", buildBitmap(core(shape24(9, 0))), resultBitmapUnsupported, kBadHeight, false, false},
+        {"height 65536 (low half 0)", headersOf(shape24(4, 65536)), resultBitmapUnsupported, kBadHeight, false,
+         false},
         {"height 32768", headersOf(shape24(4, 32768)), resultBitmapUnsupported, kBadHeight, false, false},
         {"height -32768", headersOf(shape24(4, -32768)), resultBitmapUnsupported, kBadHeight, false,
          false},
@@ -242,11 +251,6 @@ struct Acceptance {
     LONG stride;
 };
 
-BitmapShape core(BitmapShape s) {
-    s.headerSize = 12;
-    return s;
-}
-
 const Acceptance acceptances[] = {
     {"core header: pixels from byte 26", core(shape24(5, 3)), 16},
     {"info header: pixels from byte 54", shape24(5, 3), 16},
@@ -265,7 +269,7 @@ const Acceptance acceptances[] = {
     {"wider than a 16-bit row", shape24(21846, 2), 65540},
     {"width 32767", shape24(32767, 1), 98304},
     {"height 32767", shape24(1, 32767), 4},
-    {"height 0", shape24(9, 0), 28},
+    {"height -32767", shape24(1, -32767), 4},
 };
 
 // Accepted files tell the host their size and deliver every row the right way
