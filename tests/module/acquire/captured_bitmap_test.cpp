@@ -34,9 +34,9 @@ std::vector<uint8_t> cut(std::vector<uint8_t> bytes, size_t size) {
     return bytes;
 }
 
-std::vector<uint8_t> withOffBits(BitmapShape shape, uint32_t offBits) {
+BitmapShape withOffBits(BitmapShape shape, uint32_t offBits) {
     shape.offBits = offBits;
-    return buildBitmap(shape);
+    return shape;
 }
 
 // A valid file whose header size field says `size`, its bytes left as they are.
@@ -69,6 +69,11 @@ BitmapShape with(BitmapShape s, uint32_t BitmapShape::*field, uint32_t value) {
     return s;
 }
 
+BitmapShape with(BitmapShape s, int32_t BitmapShape::*field, int32_t value) {
+    s.*field = value;
+    return s;
+}
+
 BitmapShape withBits(BitmapShape s, uint16_t bits) {
     s.bitCount = bits;
     return s;
@@ -77,6 +82,7 @@ BitmapShape withBits(BitmapShape s, uint16_t bits) {
 const char* const kReadFailed = "The temporary file could not be read.";
 const char* const kUnsupportedHeader = "The plugin requires a bitmap header of 12 or 40 bytes.";
 const char* const kBadWidth = "The plugin requires an image width from 1 to 32767 pixels.";
+const char* const kOverlap = "The temporary files image data overlaps its headers.";
 const char* const kBadHeight = "The plugin requires an image height from 1 to 32767 pixels.";
 
 struct Refusal {
@@ -149,13 +155,12 @@ std::vector<Refusal> refusals() {
          "The temporary files palette is too large.", false, false},
         {"65536 colours (low half 0)", buildBitmap(with(shape24(4, 3), &BitmapShape::clrUsed, 65536)),
          resultBitmapUnsupported, "The temporary files palette is too large.", false, false},
-        {"pixels inside the header", withOffBits(shape24(4, 3), 53), resultBitmapUnsupported,
-         "The temporary files image data overlaps its headers.", false, false},
-        {"bfOffBits 0", withOffBits(shape24(4, 3), 0), resultBitmapUnsupported,
-         "The temporary files image data overlaps its headers.", false, false},
-        {"pixels inside the table", withOffBits(twoColours, 58), resultBitmapUnsupported,
-         "The temporary files image data overlaps its headers.", false, true},
-        {"pixels past 2 GiB", withOffBits(shape24(4, 3), 0x80000000), resultBitmapUnsupported,
+        // Behind the table is where the rows must then be, all of them.
+        {"bfOffBits 0, a row short", buildBitmap(with(withOffBits(shape24(4, 3), 0), &BitmapShape::rowsWritten, 2)),
+         resultBitmapUnsupported, kOverlap, false, false},
+        {"bfOffBits inside the table, a byte short behind it", cut(buildBitmap(withOffBits(twoColours, 58)),
+         14 + 40 + 8 + 3 * 12 - 1), resultBitmapUnsupported, kOverlap, false, true},
+        {"pixels past 2 GiB", buildBitmap(withOffBits(shape24(4, 3), 0x80000000)), resultBitmapUnsupported,
          "The temporary files image data could not be reached.", false, false},
     };
 }
@@ -265,7 +270,12 @@ const Acceptance acceptances[] = {
     {"768 x 576", shape24(768, 576), 2304},
     {"a gap before the pixels", with(shape24(7, 3), &BitmapShape::gapBytes, 10), 24},
     {"a gap after the table", with(withTable(shape24(7, 3), 3), &BitmapShape::gapBytes, 6), 24},
+    {"bfOffBits 0: pixels behind the header", withOffBits(shape24(5, 3), 0), 16},
+    {"bfOffBits inside the header", withOffBits(shape24(5, 3), 53), 16},
+    {"bfOffBits inside the table", withOffBits(withTable(shape24(5, 3), 2), 58), 16},
+    {"bfOffBits 0, core header", withOffBits(core(shape24(5, 3)), 0), 16},
     {"top-down", shape24(6, -5), 20},
+    {"top-down, bfOffBits 0", withOffBits(shape24(6, -5), 0), 20},
     {"wider than a 16-bit row", shape24(21846, 2), 65540},
     {"width 32767", shape24(32767, 1), 98304},
     {"height 32767", shape24(1, 32767), 4},
