@@ -1,6 +1,7 @@
 #include "qm5/replace_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,12 +31,32 @@ void syncFolder(const fs::path& folder) {
     ::close(fd);
 }
 
+const char* kindOf(mode_t mode) {
+    switch (mode & S_IFMT) {
+    case S_IFDIR: return "a folder";
+    case S_IFCHR: return "a character device";
+    case S_IFBLK: return "a block device";
+    case S_IFIFO: return "a FIFO";
+    case S_IFSOCK: return "a socket";
+    default: return "something else";
+    }
+}
+
 }  // namespace
+
+ReplaceResult checkReplaceable(const fs::path& target) {
+    struct stat info;
+    if (::lstat(target.c_str(), &info) != 0) return {};
+    if (S_ISLNK(info.st_mode) && ::stat(target.c_str(), &info) != 0) return {};
+    if (S_ISREG(info.st_mode)) return {};
+    return ReplaceResult{ReplaceResult::Step::Target, S_ISDIR(info.st_mode) ? EISDIR : EEXIST, kindOf(info.st_mode)};
+}
 
 std::string ReplaceResult::reason(const fs::path& target) const {
     std::string why = std::strerror(error);
     switch (failedAt) {
     case Step::None: return {};
+    case Step::Target: return target.string() + " is " + targetKind + ", not a regular file";
     case Step::Create:
         if (error == EEXIST) return "cannot find a free temporary name beside " + target.string();
         return "cannot create a file in " + folderOf(target).string() + ": " + why;
@@ -72,6 +93,7 @@ ReplaceResult ReplacementFile::create(const fs::path& target) {
     discard();
     // A name without a file part ("", "folder/") can only be a folder.
     if (!target.has_filename()) return failed(ReplaceResult::Step::Create, target.empty() ? ENOENT : EISDIR);
+    if (ReplaceResult refused = checkReplaceable(target); !refused) return refused;
     target_ = target;
     std::random_device seed;
     std::mt19937 random(seed());

@@ -9,6 +9,7 @@
 #include "image_writers.h"
 #include "interrupt.h"
 #include "progress.h"
+#include "qm5/replace_file.h"
 #include "qm5host/acquisition.h"
 #include "qm5host/headless_dialog.h"
 #include "qm5host/module_loader.h"
@@ -52,6 +53,12 @@ int runAcquire(const AcquireOptions& options, std::ostream& out, std::ostream& e
     std::filesystem::path folder = options.output.parent_path();
     if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
         err << "qm5host: " << folder.string() << ": no such folder for the image\n";
+        return 2;
+    }
+    // Checked now as well as when the image is written, so that nobody sits
+    // through a capture that has nowhere to go.
+    if (qm5::ReplaceResult refused = qm5::checkReplaceable(options.output); !refused) {
+        err << "qm5host: " << refused.reason(options.output) << "; it is left as it is\n";
         return 2;
     }
     if (int status = setUpScreen(options.screen, options.window, options.screenshot, err)) return status;
