@@ -9,7 +9,6 @@
 #include "image_writers.h"
 #include "interrupt.h"
 #include "progress.h"
-#include "qm5/replace_file.h"
 #include "qm5host/acquisition.h"
 #include "qm5host/headless_dialog.h"
 #include "qm5host/module_loader.h"
@@ -49,16 +48,10 @@ int runAcquire(const AcquireOptions& options, std::ostream& out, std::ostream& e
         err << "qm5host: " << options.output.string() << ": the file name must end in .png, .bmp or .ppm\n";
         return 2;
     }
-    std::error_code ec;
-    std::filesystem::path folder = options.output.parent_path();
-    if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
-        err << "qm5host: " << folder.string() << ": no such folder for the image\n";
-        return 2;
-    }
     // Checked now as well as when the image is written, so that nobody sits
     // through a capture that has nowhere to go.
-    if (qm5::ReplaceResult refused = qm5::checkReplaceable(options.output); !refused) {
-        err << "qm5host: " << refused.reason(options.output) << "; it is left as it is\n";
+    if (std::string problem = destinationProblem(options.output, "image"); !problem.empty()) {
+        err << "qm5host: " << problem << "\n";
         return 2;
     }
     if (int status = setUpScreen(options.screen, options.window, options.screenshot, err)) return status;
@@ -106,6 +99,12 @@ int runAcquire(const AcquireOptions& options, std::ostream& out, std::ostream& e
         err << "qm5host: no image written\n";
         return 1;
     }
+    // The run fails without its screenshot, and a failed run leaves no image:
+    // whatever was at the output before stays.
+    if (screenshotMissing) {
+        err << "qm5host: no image written, as the screenshot is missing\n";
+        return 1;
+    }
     std::string why;
     if (!writeImage(*outcome.image, options.output, &why)) {
         err << "qm5host: " << why << "\n";
@@ -113,7 +112,7 @@ int runAcquire(const AcquireOptions& options, std::ostream& out, std::ostream& e
     }
     out << "wrote " << options.output.string() << " (" << outcome.image->width << " x " << outcome.image->height
         << ")\n";
-    return screenshotMissing ? 1 : 0;
+    return 0;
 }
 
 }  // namespace qm5host

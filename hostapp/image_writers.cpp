@@ -47,6 +47,16 @@ std::vector<uint8_t> encodePng(const RgbImage& image, std::string* why) {
     return qm5::png::encodeRgb(image.width, image.height, image.pixels, why);
 }
 
+std::string destinationProblem(const fs::path& path, const char* what) {
+    std::error_code ec;
+    const fs::path folder = path.parent_path();
+    if (!folder.empty() && !fs::is_directory(folder, ec))
+        return folder.string() + ": no such folder for the " + what;
+    if (qm5::ReplaceResult refused = qm5::checkReplaceable(path); !refused)
+        return refused.reason(path) + "; it is left as it is";
+    return {};
+}
+
 bool writeImage(const RgbImage& image, const fs::path& path, std::string* why) {
     std::optional<ImageFormat> format = imageFormatFor(path);
     if (!format) {

@@ -117,6 +117,21 @@ TEST_F(AcquireWithScriptedModule, ExitsZeroOnlyWhenTheImageIsWritten) {
     }
 }
 
+// The screenshot is part of what was asked: without it the run fails, and a
+// failed run writes no image, so what stood at the output stays.
+TEST_F(AcquireWithScriptedModule, AMissingScreenshotLeavesTheOutputAsItWas) {
+    script(FakeScript{});  // a module without a capture dialog: nothing to take a screenshot of
+    AcquireOptions o = options(FAKE_MODULE_PATH, "image.bmp");
+    o.screenshot = root / "out" / "screen.png";
+    std::ofstream(o.output) << "earlier";
+    EXPECT_EQ(run(o), 1);
+    EXPECT_NE(err.str().find("no image written, as the screenshot is missing"), std::string::npos) << err.str();
+    std::ifstream in(o.output);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "earlier");
+    EXPECT_EQ(namesIn(root / "out"), std::vector<std::string>{"image.bmp"});
+    EXPECT_TRUE(namesIn(root / "tmp").empty());
+}
+
 TEST_F(AcquireWithScriptedModule, WritesTheDeliveredPictureInTheChosenFormat) {
     FakeScript s;
     s.width = 6;
