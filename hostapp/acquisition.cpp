@@ -3,7 +3,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include "interrupt.h"
 #include "qm5/plugin_interface.h"
 #include "qm5host/host_session.h"
 #include "win16/faults.h"
@@ -167,10 +166,9 @@ void deliverRows(HostSession& session, AcquisitionOutcome& outcome) {
 AcquisitionOutcome runAcquisition(FARPROC entryPoint, const AcquisitionOptions& options) {
     AcquisitionOutcome outcome;
     try {
-        InterruptWatch interrupts;
         SessionCallbacks callbacks;
         callbacks.progress = options.progress;
-        callbacks.abort = [&options] { return interruptRequested() || (options.abort && options.abort()); };
+        callbacks.abort = [&options] { return options.abort && options.abort(); };
         HostSession session(entryPoint, std::move(callbacks), options.owner);
         session.record().maxData = options.offer;
 

@@ -57,7 +57,8 @@ std::string destinationProblem(const fs::path& path, const char* what) {
     return {};
 }
 
-bool writeImage(const RgbImage& image, const fs::path& path, std::string* why) {
+bool writeImage(const RgbImage& image, const fs::path& path, std::string* why,
+                const std::function<bool()>& abandon) {
     std::optional<ImageFormat> format = imageFormatFor(path);
     if (!format) {
         *why = path.string() + ": the file name must end in .png, .bmp or .ppm";
@@ -70,7 +71,14 @@ bool writeImage(const RgbImage& image, const fs::path& path, std::string* why) {
     case ImageFormat::Ppm: bytes = encodePpm(image); break;
     }
     if (bytes.empty()) return false;
-    qm5::ReplaceResult written = qm5::replaceFile(path, bytes);
+    qm5::ReplacementFile file;
+    qm5::ReplaceResult written = file.create(path);
+    if (written) written = file.write(bytes);
+    if (written && abandon && abandon()) {
+        *why = path.string() + ": abandoned before it was put in place";
+        return false;
+    }
+    if (written) written = file.commit();
     if (!written) *why = written.reason(path);
     return bool(written);
 }

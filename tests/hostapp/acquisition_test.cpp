@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <memory>
 #include <vector>
 
@@ -232,12 +231,11 @@ TEST_F(ScriptedModule, EachSessionsCallbacksReachThatSessionOnly) {
     EXPECT_EQ(win16::testing::liveGlobalBlocks(), blocksBefore);
 }
 
-TEST_F(ScriptedModule, CtrlCBecomesAnAbortAndFinishStillRuns) {
+TEST_F(ScriptedModule, AnAbortStopsTheRowsAndFinishStillRuns) {
     AcquisitionOptions options;
     int calls = 0;
-    options.progress = [&](long, long) {
-        if (++calls == 2) std::raise(SIGINT);
-    };
+    options.progress = [&](long, long) { ++calls; };
+    options.abort = [&] { return calls == 2; };
     AcquisitionOutcome outcome = run(FakeScript{}, options);
     EXPECT_FALSE(outcome.image);
     EXPECT_EQ(outcome.stage, AcquisitionStage::Continue);

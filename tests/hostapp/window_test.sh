@@ -105,10 +105,10 @@ grep -q "^result: 1$" "$work/out" || fail "Escape: $(cat "$work/out")"
 [ ! -e "$work/cancelled.png" ] || fail "Escape: an image was written"
 ls "$work" | grep -q "cancelled.png" && fail "Escape: a temporary file was left"
 
-# Ctrl-C cancels the dialog as Cancel would, and the run ends cleanly.
+# Ctrl-C cancels the dialog as Cancel would, and the run ends cleanly, with 128 + SIGINT.
 interrupt() { kill -INT "$host_pid"; }
 run_with "$work/interrupted.png" interrupt
-[ "$status" -eq 1 ] || fail "Ctrl-C: exit status $status: $(cat "$work/err")"
+[ "$status" -eq 130 ] || fail "Ctrl-C: exit status $status: $(cat "$work/err")"
 grep -q "^result: 1$" "$work/out" || fail "Ctrl-C: $(cat "$work/out")"
 [ ! -e "$work/interrupted.png" ] || fail "Ctrl-C: an image was written"
 
@@ -125,7 +125,7 @@ run_with "$work/slow-cancelled.png" press_escape
 [ ! -e "$work/slow-cancelled.png" ] || fail "slow frames, Escape: an image was written"
 terminate() { kill -TERM "$host_pid"; }
 run_with "$work/slow-terminated.png" terminate
-[ "$status" -eq 1 ] || fail "slow frames, SIGTERM: exit status $status: $(cat "$work/err")"
+[ "$status" -eq 143 ] || fail "slow frames, SIGTERM: exit status $status: $(cat "$work/err")"
 grep -q "^result: 1$" "$work/out" || fail "slow frames, SIGTERM: $(cat "$work/out")"
 [ ! -e "$work/slow-terminated.png" ] || fail "slow frames, SIGTERM: an image was written"
 ls "$work" | grep -q "slow-.*png" && fail "slow frames: a temporary file was left"

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "kernel/injected_faults.h"
+#include "kernel/temp_claims.h"
 #include "kernel/trace.h"
 #include "win16/testing.h"
 
@@ -179,8 +180,10 @@ extern "C" HFILE OpenFile(LPCSTR fileName, OFSTRUCT* info, UINT style) {
 
     if (style & OF_PARSE) return 0;
     if (style & OF_DELETE) {
-        if (unlink(path.c_str()) != 0)
-            return failOpen(*info, dosError(errno, path), given + ": cannot delete: " + std::strerror(errno));
+        const bool deleted = unlink(path.c_str()) == 0;
+        const int error = errno;
+        if (deleted || error == ENOENT) win16::kernel::releaseTempName(given);
+        if (!deleted) return failOpen(*info, dosError(error, path), given + ": cannot delete: " + std::strerror(error));
         return 1;
     }
 
