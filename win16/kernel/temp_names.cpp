@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 
+#include "kernel/injected_faults.h"
 #include "kernel/temp_claims.h"
 #include "kernel/trace.h"
 #include "win16/windows.h"
@@ -112,6 +113,8 @@ extern "C" int GetTempFileName(BYTE drive, LPCSTR prefix, UINT unique, LPSTR tem
     if (nameFor(*folder, head, 0).size() > kLongestName)
         return fail(tempFileName, "the name in " + *folder + " would exceed 255 characters");
 
+    if (unique == 0 && win16::kernel::injectedFailure(win16::testing::FaultPoint::TempFileName))
+        return fail(tempFileName, "failure injected by a test");
     if (unique != 0) {
         std::string name = nameFor(*folder, head, unique);
         std::memcpy(tempFileName, name.c_str(), name.size() + 1);

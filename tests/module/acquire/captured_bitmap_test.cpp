@@ -204,7 +204,7 @@ TEST_F(CapturedBitmapTest, RefusesWithItsCodeAndMessageAndClosesTheFile) {
 // although its code is negative. The row buffer's is not shown.
 TEST_F(CapturedBitmapTest, MissingMemoryForTheTableIsShownForTheRowIsNot) {
     writeCaptured(buildBitmap(withTable(shape24(4, 3), 2)));
-    win16::testing::failGlobalAlloc(1);
+    win16::testing::armFault(win16::testing::FaultPoint::GlobalAlloc, 1);
     OpenCapturedBitmap();
     EXPECT_EQ(moduleData.pendingResult, resultNoMemory);
     auto boxes = win16::testing::messageBoxes();
@@ -231,7 +231,7 @@ TEST_F(CapturedBitmapTest, MissingMemoryForTheTableIsShownForTheRowIsNot) {
         win16::testing::clearMessageBoxes();
         clearStartState();
         writeCaptured(buildBitmap(c.shape));
-        win16::testing::failGlobalAlloc(c.failingAlloc);
+        win16::testing::armFault(win16::testing::FaultPoint::GlobalAlloc, c.failingAlloc);
 
         OpenCapturedBitmap();
 

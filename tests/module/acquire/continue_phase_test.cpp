@@ -183,7 +183,7 @@ TEST_F(ContinuePhaseTest, WithoutAStartNothingIsReadAndNothingCrashes) {
         win16::testing::clearMessageBoxes();
         writeCaptured(buildBitmap(shape(4, 2)));
         if (c.withFile) {
-            win16::testing::failGlobalAlloc(1);
+            win16::testing::armFault(win16::testing::FaultPoint::GlobalAlloc, 1);
             OpenCapturedBitmap();
             ASSERT_EQ(moduleData.pendingResult, resultNoMemory);
             win16::testing::resetFaults();
