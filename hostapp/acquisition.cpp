@@ -188,7 +188,10 @@ AcquisitionOutcome runAcquisition(FARPROC entryPoint, const AcquisitionOptions& 
                 outcome.refusal = "the host has no memory for the image";
             }
         }
-        session.call(acquireSelectorFinish);
+        // Finish always answers 0 once it runs; anything else means the module
+        // could not even get at its state (its block would not lock), and only
+        // a second call can still give back the files and memory.
+        if (session.call(acquireSelectorFinish) != 0) session.call(acquireSelectorFinish);
         outcome.finishCalled = true;
     } catch (const std::runtime_error& error) {
         outcome.refusal = error.what();

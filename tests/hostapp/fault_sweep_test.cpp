@@ -1,0 +1,130 @@
+// Whole acquisitions in-process, the real module over the board's driver, with
+// one platform call failing in turn: each run ends with the image or a clear
+// status, never a crash, and gives back every block, file, window, timer, GDI
+// object and temporary file it took.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <vector>
+
+#include "commands.h"
+#include "win16/mci_driver.h"
+#include "win16/testing.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace wt = win16::testing;
+using wt::FaultPoint;
+using wt::FaultRepeat;
+
+struct Taken {
+    int blocks, files, windows, timers, gdiObjects, devices;
+
+    static Taken now() {
+        return {wt::liveGlobalBlocks(), wt::openFiles(),     wt::liveWindows(),
+                wt::liveTimers(),       wt::liveGdiObjects(), win16::mci::openDeviceCount()};
+    }
+    bool operator==(const Taken&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Taken& t) {
+    return out << t.blocks << " blocks, " << t.files << " files, " << t.windows << " windows, " << t.timers
+               << " timers, " << t.gdiObjects << " GDI objects, " << t.devices << " devices";
+}
+
+class FaultSweep : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("qm5-fault-sweep-" + std::to_string(getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root / "tmp");
+        fs::create_directories(root / "out");
+        const char* old = std::getenv("TMP");
+        if (old) oldTmp = old;
+        setenv("TMP", (root / "tmp").c_str(), 1);
+        win16::automation::setMessageBoxEcho(false);
+        win16::mci::clearRegistry();
+        // One run first, so that what lives for the process (fonts, classes,
+        // stock objects, the desktop) is there before the counts are taken.
+        ASSERT_EQ(run(), 0) << err.str();
+        fs::remove(output());
+    }
+    void TearDown() override {
+        wt::resetFaults();
+        if (oldTmp) setenv("TMP", oldTmp->c_str(), 1);
+        else unsetenv("TMP");
+        win16::automation::setMessageBoxEcho(true);
+        fs::remove_all(root);
+    }
+
+    fs::path output() const { return root / "out" / "capture.bmp"; }
+
+    int run() {
+        qm5host::AcquireOptions options;
+        options.module = QM5_MODULE_PATH;
+        options.output = output();
+        out.str({});
+        err.str({});
+        return qm5host::runAcquire(options, out, err);
+    }
+
+    // Fails the nth call of `point` (and, repeating, every one after it) for
+    // every n up to the last call a run makes: all of the first 16, then 8
+    // spread over the rest. Each run must end as a run may end, with the image
+    // or with 1 and what went wrong, and leave nothing taken.
+    void sweep(FaultPoint point, std::vector<FaultRepeat> repeats = {FaultRepeat::Once, FaultRepeat::FromThenOn}) {
+        wt::resetFaults();
+        ASSERT_EQ(run(), 0) << err.str();
+        fs::remove(output());
+        const int calls = wt::faultPointCalls(point);
+        ASSERT_GT(calls, 0) << "a run makes no such call";
+        std::vector<int> nths;
+        for (int nth = 1; nth <= std::min(calls, 16); ++nth) nths.push_back(nth);
+        for (int step = 1; step <= 8 && calls > 16; ++step) nths.push_back(16 + (calls - 16) * step / 8);
+
+        const Taken before = Taken::now();
+        for (FaultRepeat repeat : repeats) {
+            for (int nth : nths) {
+                SCOPED_TRACE(testing::Message() << "call " << nth << " of " << calls
+                                                << (repeat == FaultRepeat::Once ? "" : " and on"));
+                wt::armFault(point, nth, repeat);
+                const int status = run();
+                wt::resetFaults();
+                EXPECT_TRUE(status == 0 || status == 1) << "status " << status << "\n" << err.str();
+                if (status == 0) {
+                    EXPECT_TRUE(fs::exists(output())) << out.str();
+                } else {
+                    EXPECT_FALSE(fs::exists(output()));
+                    EXPECT_NE(err.str().find("qm5host: "), std::string::npos) << "a failure says why";
+                }
+                fs::remove(output());
+                EXPECT_EQ(Taken::now(), before) << err.str();
+                EXPECT_TRUE(fs::is_empty(root / "tmp"));
+                EXPECT_TRUE(fs::is_empty(root / "out"));
+                if (::testing::Test::HasFailure()) return;
+            }
+        }
+    }
+
+    fs::path root;
+    std::optional<std::string> oldTmp;
+    std::ostringstream out, err;
+};
+
+TEST_F(FaultSweep, GlobalAlloc) { sweep(FaultPoint::GlobalAlloc); }
+// Every lock failing from some call on leaves the module no way into its own
+// state, Finish included: only the single failure is a run's to survive.
+TEST_F(FaultSweep, GlobalLock) { sweep(FaultPoint::GlobalLock, {FaultRepeat::Once}); }
+TEST_F(FaultSweep, OpenFile) { sweep(FaultPoint::OpenFile); }
+TEST_F(FaultSweep, FileClose) { sweep(FaultPoint::FileClose); }
+TEST_F(FaultSweep, TempFileName) { sweep(FaultPoint::TempFileName); }
+TEST_F(FaultSweep, CreateWindow) { sweep(FaultPoint::CreateWindow); }
+TEST_F(FaultSweep, SetTimer) { sweep(FaultPoint::SetTimer); }
+TEST_F(FaultSweep, GdiObject) { sweep(FaultPoint::GdiObject); }
+
+}  // namespace
