@@ -126,5 +126,6 @@ TEST_F(FaultSweep, TempFileName) { sweep(FaultPoint::TempFileName); }
 TEST_F(FaultSweep, CreateWindow) { sweep(FaultPoint::CreateWindow); }
 TEST_F(FaultSweep, SetTimer) { sweep(FaultPoint::SetTimer); }
 TEST_F(FaultSweep, GdiObject) { sweep(FaultPoint::GdiObject); }
+TEST_F(FaultSweep, RegionMemory) { sweep(FaultPoint::RegionMemory); }
 
 }  // namespace

@@ -30,6 +30,7 @@ enum class FaultPoint {
     CreateWindow,  // 0 (dialogs and message boxes too)
     SetTimer,      // 0
     GdiObject,     // a new pen, brush, font, bitmap, region or DC: 0
+    RegionMemory,  // a region operation runs out of memory, as pixman may: the region is broken, ERROR
     Count
 };
 enum class FaultRepeat {
