@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <vector>
 
 #include "commands.h"
+#include "qm5/replace_file.h"
 #include "win16/mci_driver.h"
 #include "win16/testing.h"
 
@@ -21,6 +23,7 @@ namespace fs = std::filesystem;
 namespace wt = win16::testing;
 using wt::FaultPoint;
 using wt::FaultRepeat;
+using qm5::testing::ReplaceStep;
 
 struct Taken {
     int blocks, files, windows, timers, gdiObjects, devices;
@@ -55,7 +58,7 @@ protected:
         fs::remove(output());
     }
     void TearDown() override {
-        wt::resetFaults();
+        resetAll();
         if (oldTmp) setenv("TMP", oldTmp->c_str(), 1);
         else unsetenv("TMP");
         win16::automation::setMessageBoxEcho(true);
@@ -78,10 +81,28 @@ protected:
     // spread over the rest. Each run must end as a run may end, with the image
     // or with 1 and what went wrong, and leave nothing taken.
     void sweep(FaultPoint point, std::vector<FaultRepeat> repeats = {FaultRepeat::Once, FaultRepeat::FromThenOn}) {
+        sweepArmed([point](int nth, FaultRepeat repeat) { wt::armFault(point, nth, repeat); },
+                   [point] { return wt::faultPointCalls(point); }, repeats);
+    }
+    // The file writer's steps, which the driver's save and the host's image share.
+    void sweep(ReplaceStep step) {
+        sweepArmed(
+            [step](int nth, FaultRepeat repeat) {
+                qm5::testing::armReplaceFault(step, nth, repeat == FaultRepeat::FromThenOn);
+            },
+            [step] { return qm5::testing::replaceStepCalls(step); }, {FaultRepeat::Once, FaultRepeat::FromThenOn});
+    }
+    static void resetAll() {
         wt::resetFaults();
+        qm5::testing::resetReplaceFaults();
+    }
+
+    void sweepArmed(const std::function<void(int, FaultRepeat)>& arm, const std::function<int()>& callsSoFar,
+                    const std::vector<FaultRepeat>& repeats) {
+        resetAll();
         ASSERT_EQ(run(), 0) << err.str();
         fs::remove(output());
-        const int calls = wt::faultPointCalls(point);
+        const int calls = callsSoFar();
         ASSERT_GT(calls, 0) << "a run makes no such call";
         std::vector<int> nths;
         for (int nth = 1; nth <= std::min(calls, 16); ++nth) nths.push_back(nth);
@@ -92,9 +113,9 @@ protected:
             for (int nth : nths) {
                 SCOPED_TRACE(testing::Message() << "call " << nth << " of " << calls
                                                 << (repeat == FaultRepeat::Once ? "" : " and on"));
-                wt::armFault(point, nth, repeat);
+                arm(nth, repeat);
                 const int status = run();
-                wt::resetFaults();
+                resetAll();
                 EXPECT_TRUE(status == 0 || status == 1) << "status " << status << "\n" << err.str();
                 if (status == 0) {
                     EXPECT_TRUE(fs::exists(output())) << out.str();
@@ -127,5 +148,9 @@ TEST_F(FaultSweep, CreateWindow) { sweep(FaultPoint::CreateWindow); }
 TEST_F(FaultSweep, SetTimer) { sweep(FaultPoint::SetTimer); }
 TEST_F(FaultSweep, GdiObject) { sweep(FaultPoint::GdiObject); }
 TEST_F(FaultSweep, RegionMemory) { sweep(FaultPoint::RegionMemory); }
+// A full disk at each step of the driver's save and of the host's image.
+TEST_F(FaultSweep, FileWriterWrite) { sweep(ReplaceStep::Write); }
+TEST_F(FaultSweep, FileWriterSync) { sweep(ReplaceStep::Sync); }
+TEST_F(FaultSweep, FileWriterRename) { sweep(ReplaceStep::Rename); }
 
 }  // namespace

@@ -61,4 +61,16 @@ private:
 // The whole of `bytes` as the new content of `target`.
 ReplaceResult replaceFile(const std::filesystem::path& target, std::span<const uint8_t> bytes);
 
+// The steps of a replacement a test can make fail as a full disk fails them
+// (ENOSPC): the nth call from now, or the nth and every one after it. One table
+// per program: the drivers and the host share it; the platform's own writer
+// (screenshots) has its own.
+namespace testing {
+enum class ReplaceStep { Write, Sync, Rename, Count };
+void armReplaceFault(ReplaceStep step, int nth, bool fromThenOn = false);
+// The calls of `step` since it was last armed or reset, failed ones included.
+int replaceStepCalls(ReplaceStep step);
+void resetReplaceFaults();
+}  // namespace testing
+
 }  // namespace qm5
