@@ -40,6 +40,11 @@ std::ostream& operator<<(std::ostream& out, const Taken& t) {
                << " timers, " << t.gdiObjects << " GDI objects, " << t.devices << " devices";
 }
 
+// Enough of each point's calls to reach every phase and stay fast under the
+// sanitizers: the points with hundreds of calls repeat the same few kinds.
+constexpr int kFirstCalls = 10;
+constexpr int kSpreadCalls = 5;
+
 class FaultSweep : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -77,8 +82,8 @@ protected:
     }
 
     // Fails the nth call of `point` (and, repeating, every one after it) for
-    // every n up to the last call a run makes: all of the first 16, then 8
-    // spread over the rest. Each run must end as a run may end, with the image
+    // every n up to the last call a run makes: all of the first few, then a
+    // few spread over the rest, the last call among them. Each run must end as a run may end, with the image
     // or with 1 and what went wrong, and leave nothing taken.
     void sweep(FaultPoint point, std::vector<FaultRepeat> repeats = {FaultRepeat::Once, FaultRepeat::FromThenOn}) {
         sweepArmed([point](int nth, FaultRepeat repeat) { wt::armFault(point, nth, repeat); },
@@ -105,8 +110,9 @@ protected:
         const int calls = callsSoFar();
         ASSERT_GT(calls, 0) << "a run makes no such call";
         std::vector<int> nths;
-        for (int nth = 1; nth <= std::min(calls, 16); ++nth) nths.push_back(nth);
-        for (int step = 1; step <= 8 && calls > 16; ++step) nths.push_back(16 + (calls - 16) * step / 8);
+        for (int nth = 1; nth <= std::min(calls, kFirstCalls); ++nth) nths.push_back(nth);
+        for (int step = 1; step <= kSpreadCalls && calls > kFirstCalls; ++step)
+            nths.push_back(kFirstCalls + (calls - kFirstCalls) * step / kSpreadCalls);
 
         const Taken before = Taken::now();
         for (FaultRepeat repeat : repeats) {
