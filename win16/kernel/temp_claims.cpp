@@ -99,12 +99,30 @@ void dropLock(const std::string& lockPath, int fd) {
 
 std::string lockPathFor(const std::string& name) { return stemOf(name) + std::string(kLockExtension); }
 
-// A claimed name removed by other means than OpenFile is given up too, so a
-// long-lived process does not pile up descriptors.
+// Whether any file of the claim on `name` is still there, the lock aside:
+// while one is, the claim is kept, so that it is swept once this process ends
+// rather than left to nobody.
+bool claimHasFiles(const std::string& name) {
+    const size_t slash = name.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : name.substr(0, slash);
+    const std::string stem = stemOf(name.substr(slash == std::string::npos ? 0 : slash + 1));
+    const std::string lock = stem + std::string(kLockExtension);
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return false;
+    bool found = false;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string entryName = entry->d_name;
+        if (entryName != lock && (entryName.starts_with(stem) || entryName.starts_with("." + stem))) found = true;
+    }
+    closedir(dir);
+    return found;
+}
+
+// A claim whose files are all gone, by OpenFile or otherwise, is given up, so
+// a long-lived process does not pile up descriptors.
 void dropVanishedClaims(std::map<std::string, int>& held) {
     for (auto it = held.begin(); it != held.end();) {
-        struct stat info;
-        if (lstat(it->first.c_str(), &info) == 0) {
+        if (claimHasFiles(it->first)) {
             ++it;
             continue;
         }
@@ -140,7 +158,7 @@ int claimTempName(const std::string& name) {
 void releaseTempName(const std::string& name) {
     std::lock_guard guard(claims().lock);
     auto it = claims().held.find(name);
-    if (it == claims().held.end()) return;
+    if (it == claims().held.end() || claimHasFiles(name)) return;
     dropLock(lockPathFor(name), it->second);
     claims().held.erase(it);
 }

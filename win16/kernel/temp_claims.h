@@ -18,7 +18,8 @@ namespace win16::kernel {
 // when the name or its lock is someone else's, or the errno that stopped it.
 int claimTempName(const std::string& name);
 
-// `name` was deleted (or found gone): its claim ends and its lock file goes.
+// `name` was deleted (or found gone): its claim ends and its lock file goes,
+// unless another file of the claim is still there (a delete that failed).
 void releaseTempName(const std::string& name);
 
 // Removes the files of every claim in `folder` whose process is gone.

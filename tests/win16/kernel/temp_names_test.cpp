@@ -288,6 +288,36 @@ TEST_F(TempNamesTest, TheNextNameRemovesWhatEndedRunsLeftAndOnlyThat) {
         << "deleting a name through OpenFile gives up its claim";
 }
 
+// Finish deletes the bitmap first; when that delete fails and the TMP goes,
+// the claim stays with the bitmap, so the next run removes it once this one ends.
+TEST_F(TempNamesTest, AFileLeftAfterItsNameIsDeletedStaysClaimedUntilItsRunEnds) {
+    setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+    const fs::path folder = dir_ / "win16";
+    pid_t child = fork();
+    if (child == 0) {
+        char name[kOut];
+        if (GetTempFileName(0, "QM5", 0, name) == 0) _exit(1);
+        std::string bitmap = name;
+        bitmap[bitmap.size() - 3] = 'B';
+        std::ofstream(bitmap) << "frame";
+        OFSTRUCT info;
+        if (OpenFile(name, &info, OF_DELETE) != 1) _exit(2);
+        const bool keptClaim = fs::exists(fs::path(name).replace_extension(".LCK"));
+        _exit(keptClaim ? 0 : 3);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no name, 2: the delete failed, 3: the claim went with the TMP";
+    EXPECT_EQ(namesIn(folder).size(), 2u) << "the bitmap and its claim's lock";
+
+    char mine[kOut];
+    ASSERT_NE(GetTempFileName(0, "QM5", 0, mine), 0);
+    OFSTRUCT info;
+    EXPECT_EQ(OpenFile(mine, &info, OF_DELETE), 1);
+    EXPECT_TRUE(fs::is_empty(folder));
+}
+
 // A TMP or BMP folder is shared with whatever else the user runs: nothing is swept there.
 TEST_F(TempNamesTest, NothingIsSweptOutsideThePrivateFolder) {
     setenv("TMP", dir_.c_str(), 1);
