@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "commands.h"
@@ -154,6 +155,33 @@ TEST_F(FaultSweep, CreateWindow) { sweep(FaultPoint::CreateWindow); }
 TEST_F(FaultSweep, SetTimer) { sweep(FaultPoint::SetTimer); }
 TEST_F(FaultSweep, GdiObject) { sweep(FaultPoint::GdiObject); }
 TEST_F(FaultSweep, RegionMemory) { sweep(FaultPoint::RegionMemory); }
+// Finish passes over a delete that fails: the run still ends well, and what
+// stays is the file that could not go, with the lock that keeps it claimed
+// until the process ends (the next run in the private folder then removes it).
+TEST_F(FaultSweep, FileDelete) {
+    const Taken before = Taken::now();
+    for (FaultRepeat repeat : {FaultRepeat::Once, FaultRepeat::FromThenOn}) {
+        for (int nth : {1, 2}) {
+            SCOPED_TRACE(testing::Message() << "delete " << nth << (repeat == FaultRepeat::Once ? "" : " and on"));
+            wt::armFault(FaultPoint::FileDelete, nth, repeat);
+            EXPECT_EQ(run(), 0) << err.str();
+            const int failed = repeat == FaultRepeat::Once ? 1 : 3 - nth;
+            resetAll();
+            std::vector<std::string> left;
+            for (const auto& entry : fs::directory_iterator(root / "tmp")) left.push_back(entry.path().extension());
+            std::sort(left.begin(), left.end());
+            std::vector<std::string> expected = {".LCK"};
+            if (failed == 2 || nth == 1) expected.push_back(".BMP");
+            if (failed == 2 || nth == 2) expected.push_back(".TMP");
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(left, expected);
+            for (const auto& entry : fs::directory_iterator(root / "tmp")) fs::remove(entry.path());
+            fs::remove(output());
+            EXPECT_EQ(Taken::now(), before);
+        }
+    }
+}
+
 // A full disk at each step of the driver's save and of the host's image.
 TEST_F(FaultSweep, FileWriterWrite) { sweep(ReplaceStep::Write); }
 TEST_F(FaultSweep, FileWriterSync) { sweep(ReplaceStep::Sync); }
