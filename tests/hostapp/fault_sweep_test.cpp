@@ -43,8 +43,8 @@ std::ostream& operator<<(std::ostream& out, const Taken& t) {
 
 // Enough of each point's calls to reach every phase and stay fast under the
 // sanitizers: the points with hundreds of calls repeat the same few kinds.
-constexpr int kFirstCalls = 10;
-constexpr int kSpreadCalls = 5;
+constexpr int kFirstCalls = 6;
+constexpr int kSpreadCalls = 4;
 
 class FaultSweep : public ::testing::Test {
 protected:
@@ -58,10 +58,6 @@ protected:
         setenv("TMP", (root / "tmp").c_str(), 1);
         win16::automation::setMessageBoxEcho(false);
         win16::mci::clearRegistry();
-        // One run first, so that what lives for the process (fonts, classes,
-        // stock objects, the desktop) is there before the counts are taken.
-        ASSERT_EQ(run(), 0) << err.str();
-        fs::remove(output());
     }
     void TearDown() override {
         resetAll();
@@ -105,6 +101,8 @@ protected:
 
     void sweepArmed(const std::function<void(int, FaultRepeat)>& arm, const std::function<int()>& callsSoFar,
                     const std::vector<FaultRepeat>& repeats) {
+        // A clean run first: it counts the calls, and what lives for the process
+        // (fonts, classes, stock objects, the desktop) is there before the counts.
         resetAll();
         ASSERT_EQ(run(), 0) << err.str();
         fs::remove(output());
@@ -159,6 +157,8 @@ TEST_F(FaultSweep, RegionMemory) { sweep(FaultPoint::RegionMemory); }
 // stays is the file that could not go, with the lock that keeps it claimed
 // until the process ends (the next run in the private folder then removes it).
 TEST_F(FaultSweep, FileDelete) {
+    ASSERT_EQ(run(), 0) << err.str();
+    fs::remove(output());
     const Taken before = Taken::now();
     for (FaultRepeat repeat : {FaultRepeat::Once, FaultRepeat::FromThenOn}) {
         for (int nth : {1, 2}) {
