@@ -1,10 +1,13 @@
 #include "qm5/replace_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <random>
 #include <utility>
 
@@ -16,6 +19,34 @@ namespace fs = std::filesystem;
 constexpr int kNameAttempts = 100;
 
 ReplaceResult failed(ReplaceResult::Step step, int error) { return ReplaceResult{step, error}; }
+
+struct InjectedFault {
+    int countdown = 0;
+    bool repeat = false;
+    bool firing = false;
+    int calls = 0;
+};
+
+struct InjectedFaults {
+    std::mutex lock;
+    std::array<InjectedFault, size_t(testing::ReplaceStep::Count)> steps;
+};
+
+InjectedFaults& injectedFaults() {
+    static InjectedFaults instance;
+    return instance;
+}
+
+// Counts one call of the step; true when a test wants this one to fail.
+bool injected(testing::ReplaceStep step) {
+    std::lock_guard guard(injectedFaults().lock);
+    InjectedFault& fault = injectedFaults().steps[size_t(step)];
+    ++fault.calls;
+    if (fault.firing) return true;
+    if (fault.countdown <= 0 || --fault.countdown != 0) return false;
+    fault.firing = fault.repeat;
+    return true;
+}
 
 fs::path folderOf(const fs::path& target) {
     fs::path folder = target.parent_path();
@@ -30,12 +61,32 @@ void syncFolder(const fs::path& folder) {
     ::close(fd);
 }
 
+const char* kindOf(mode_t mode) {
+    switch (mode & S_IFMT) {
+    case S_IFDIR: return "a folder";
+    case S_IFCHR: return "a character device";
+    case S_IFBLK: return "a block device";
+    case S_IFIFO: return "a FIFO";
+    case S_IFSOCK: return "a socket";
+    default: return "something else";
+    }
+}
+
 }  // namespace
+
+ReplaceResult checkReplaceable(const fs::path& target) {
+    struct stat info;
+    if (::lstat(target.c_str(), &info) != 0) return {};
+    if (S_ISLNK(info.st_mode) && ::stat(target.c_str(), &info) != 0) return {};
+    if (S_ISREG(info.st_mode)) return {};
+    return ReplaceResult{ReplaceResult::Step::Target, S_ISDIR(info.st_mode) ? EISDIR : EEXIST, kindOf(info.st_mode)};
+}
 
 std::string ReplaceResult::reason(const fs::path& target) const {
     std::string why = std::strerror(error);
     switch (failedAt) {
     case Step::None: return {};
+    case Step::Target: return target.string() + " is " + targetKind + ", not a regular file";
     case Step::Create:
         if (error == EEXIST) return "cannot find a free temporary name beside " + target.string();
         return "cannot create a file in " + folderOf(target).string() + ": " + why;
@@ -72,6 +123,7 @@ ReplaceResult ReplacementFile::create(const fs::path& target) {
     discard();
     // A name without a file part ("", "folder/") can only be a folder.
     if (!target.has_filename()) return failed(ReplaceResult::Step::Create, target.empty() ? ENOENT : EISDIR);
+    if (ReplaceResult refused = checkReplaceable(target); !refused) return refused;
     target_ = target;
     std::random_device seed;
     std::mt19937 random(seed());
@@ -90,6 +142,7 @@ ReplaceResult ReplacementFile::create(const fs::path& target) {
 
 ReplaceResult ReplacementFile::write(std::span<const uint8_t> bytes) {
     if (fd_ < 0) return failed(ReplaceResult::Step::Write, EBADF);
+    if (injected(testing::ReplaceStep::Write)) return failed(ReplaceResult::Step::Write, ENOSPC);
     while (!bytes.empty()) {
         ssize_t n = ::write(fd_, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
@@ -102,9 +155,11 @@ ReplaceResult ReplacementFile::write(std::span<const uint8_t> bytes) {
 
 ReplaceResult ReplacementFile::commit() {
     if (fd_ < 0) return failed(ReplaceResult::Step::Commit, EBADF);
+    if (injected(testing::ReplaceStep::Sync)) return failed(ReplaceResult::Step::Commit, ENOSPC);
     if (::fsync(fd_) != 0) return failed(ReplaceResult::Step::Commit, errno);
     int fd = std::exchange(fd_, -1);
     if (::close(fd) != 0) return failed(ReplaceResult::Step::Commit, errno);
+    if (injected(testing::ReplaceStep::Rename)) return failed(ReplaceResult::Step::Commit, ENOSPC);
     if (::rename(temporary_.c_str(), target_.c_str()) != 0) return failed(ReplaceResult::Step::Commit, errno);
     temporary_.clear();
     syncFolder(folderOf(target_));
@@ -118,5 +173,24 @@ ReplaceResult replaceFile(const fs::path& target, std::span<const uint8_t> bytes
     if (result) result = file.commit();
     return result;
 }
+
+namespace testing {
+
+void armReplaceFault(ReplaceStep step, int nth, bool fromThenOn) {
+    std::lock_guard guard(injectedFaults().lock);
+    injectedFaults().steps[size_t(step)] = InjectedFault{nth, fromThenOn, false, 0};
+}
+
+int replaceStepCalls(ReplaceStep step) {
+    std::lock_guard guard(injectedFaults().lock);
+    return injectedFaults().steps[size_t(step)].calls;
+}
+
+void resetReplaceFaults() {
+    std::lock_guard guard(injectedFaults().lock);
+    injectedFaults().steps.fill(InjectedFault{});
+}
+
+}  // namespace testing
 
 }  // namespace qm5

@@ -2,6 +2,8 @@
 // run it, with the capture dialog headless. Once the dialog has shown the video
 // for a moment the screen is saved (when asked) and OK or Cancel is clicked;
 // every warning box is acknowledged, its text already on standard error.
+#include <string.h>
+
 #include <optional>
 #include <ostream>
 
@@ -48,12 +50,15 @@ int runAcquire(const AcquireOptions& options, std::ostream& out, std::ostream& e
         err << "qm5host: " << options.output.string() << ": the file name must end in .png, .bmp or .ppm\n";
         return 2;
     }
-    std::error_code ec;
-    std::filesystem::path folder = options.output.parent_path();
-    if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
-        err << "qm5host: " << folder.string() << ": no such folder for the image\n";
+    // Checked now as well as when the image is written, so that nobody sits
+    // through a capture that has nowhere to go.
+    if (std::string problem = destinationProblem(options.output, "image"); !problem.empty()) {
+        err << "qm5host: " << problem << "\n";
         return 2;
     }
+    // From here to the image in place, a signal cancels the run rather than
+    // ending the process, so the module's Finish removes its temporary files.
+    InterruptWatch interrupts;
     if (int status = setUpScreen(options.screen, options.window, options.screenshot, err)) return status;
 
     if (!installDevices(options.devices, err)) return 1;
@@ -83,6 +88,7 @@ int runAcquire(const AcquireOptions& options, std::ostream& out, std::ostream& e
         AcquisitionOptions run;
         run.offer = options.offer;
         run.progress = [&bar](long done, long total) { bar.update(done, total); };
+        run.abort = interruptRequested;
         outcome = runAcquisition(entry, run);
         bar.finish();
         if (options.window) win16::automation::setIdleHook({});
@@ -94,19 +100,35 @@ int runAcquire(const AcquireOptions& options, std::ostream& out, std::ostream& e
     win16::display::closeWindow();
 
     out << "result: " << outcome.result << "\n";
+    if (int signal = interruptSignal()) {
+        if (!outcome.image) reportStop(outcome, err);
+        err << "qm5host: SIG" << sigabbrev_np(signal) << " ended the run; no image written\n";
+        return 128 + signal;
+    }
     if (!outcome.image) {
         reportStop(outcome, err);
         err << "qm5host: no image written\n";
         return 1;
     }
+    // The run fails without its screenshot, and a failed run leaves no image:
+    // whatever was at the output before stays.
+    if (screenshotMissing) {
+        err << "qm5host: no image written, as the screenshot is missing\n";
+        return 1;
+    }
     std::string why;
-    if (!writeImage(*outcome.image, options.output, &why)) {
+    if (!writeImage(*outcome.image, options.output, &why, interruptRequested)) {
+        if (int signal = interruptSignal()) {
+            err << "qm5host: SIG" << sigabbrev_np(signal) << " ended the run; no image written\n";
+            return 128 + signal;
+        }
         err << "qm5host: " << why << "\n";
         return 1;
     }
+    interrupts.keepToTheEnd();
     out << "wrote " << options.output.string() << " (" << outcome.image->width << " x " << outcome.image->height
         << ")\n";
-    return screenshotMissing ? 1 : 0;
+    return 0;
 }
 
 }  // namespace qm5host

@@ -4,7 +4,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include "interrupt.h"
 #include "qm5/plugin_interface.h"
 #include "qm5host/host_session.h"
 #include "win16/faults.h"
@@ -168,13 +167,9 @@ void deliverRows(HostSession& session, AcquisitionOutcome& outcome) {
 AcquisitionOutcome runAcquisition(FARPROC entryPoint, const AcquisitionOptions& options) {
     AcquisitionOutcome outcome;
     try {
-        std::optional<InterruptWatch> interrupts;
-        if (options.watchInterrupts) interrupts.emplace();
         SessionCallbacks callbacks;
         callbacks.progress = options.progress;
-        callbacks.abort = [&options] {
-            return (options.watchInterrupts && interruptRequested()) || (options.abort && options.abort());
-        };
+        callbacks.abort = [&options] { return options.abort && options.abort(); };
         HostSession session(entryPoint, std::move(callbacks), options.owner);
         session.record().maxData = options.offer;
 
@@ -194,7 +189,10 @@ AcquisitionOutcome runAcquisition(FARPROC entryPoint, const AcquisitionOptions& 
                 outcome.refusal = "the host has no memory for the image";
             }
         }
-        session.call(acquireSelectorFinish);
+        // Finish always answers 0 once it runs; anything else means the module
+        // could not even get at its state (its block would not lock), and only
+        // a second call can still give back the files and memory.
+        if (session.call(acquireSelectorFinish) != 0) session.call(acquireSelectorFinish);
         outcome.finishCalled = true;
     } catch (const std::runtime_error& error) {
         outcome.refusal = error.what();

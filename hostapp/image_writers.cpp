@@ -47,7 +47,18 @@ std::vector<uint8_t> encodePng(const RgbImage& image, std::string* why) {
     return qm5::png::encodeRgb(image.width, image.height, image.pixels, why);
 }
 
-bool writeImage(const RgbImage& image, const fs::path& path, std::string* why) {
+std::string destinationProblem(const fs::path& path, const char* what) {
+    std::error_code ec;
+    const fs::path folder = path.parent_path();
+    if (!folder.empty() && !fs::is_directory(folder, ec))
+        return folder.string() + ": no such folder for the " + what;
+    if (qm5::ReplaceResult refused = qm5::checkReplaceable(path); !refused)
+        return refused.reason(path) + "; it is left as it is";
+    return {};
+}
+
+bool writeImage(const RgbImage& image, const fs::path& path, std::string* why,
+                const std::function<bool()>& abandon) {
     std::optional<ImageFormat> format = imageFormatFor(path);
     if (!format) {
         *why = path.string() + ": the file name must end in .png, .bmp or .ppm";
@@ -60,7 +71,14 @@ bool writeImage(const RgbImage& image, const fs::path& path, std::string* why) {
     case ImageFormat::Ppm: bytes = encodePpm(image); break;
     }
     if (bytes.empty()) return false;
-    qm5::ReplaceResult written = qm5::replaceFile(path, bytes);
+    qm5::ReplacementFile file;
+    qm5::ReplaceResult written = file.create(path);
+    if (written) written = file.write(bytes);
+    if (written && abandon && abandon()) {
+        *why = path.string() + ": abandoned before it was put in place";
+        return false;
+    }
+    if (written) written = file.commit();
     if (!written) *why = written.reason(path);
     return bool(written);
 }

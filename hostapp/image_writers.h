@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,8 +25,15 @@ std::vector<uint8_t> encodePpm(const RgbImage& image);
 // Empty, with the reason in `why`, when libpng refuses.
 std::vector<uint8_t> encodePng(const RgbImage& image, std::string* why);
 
+// Why a file named `what` ("image", "screenshot") cannot go to `path`, known
+// before anything is captured: its folder is missing, or something other than a
+// file stands there. Empty when it can.
+std::string destinationProblem(const std::filesystem::path& path, const char* what);
+
 // False, with the reason in `why`, when the format is unknown or the file
-// cannot be written; the target is then as it was.
-bool writeImage(const RgbImage& image, const std::filesystem::path& path, std::string* why);
+// cannot be written, or when `abandon` answers true just before the new file
+// would take the target's place; the target is then as it was.
+bool writeImage(const RgbImage& image, const std::filesystem::path& path, std::string* why,
+                const std::function<bool()>& abandon = {});
 
 }  // namespace qm5host

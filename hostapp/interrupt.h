@@ -1,9 +1,10 @@
-// Ctrl-C (or SIGTERM, or SIGHUP) during an acquisition. The module is
-// mid-capture with temporary files and buffers of its own, so the host must not
-// die on the spot: the first of these signals only raises a flag that the
-// capture dialog's Cancel and the host's abort procedure answer, the module
-// stops and Finish still runs. A second one ends the process as usual, for a
-// module that never asks. Headless or in a window, the same signals do the same.
+// Ctrl-C, SIGTERM or SIGHUP during an acquisition. The module is mid-capture
+// with temporary files and buffers of its own, so the host must not die on the
+// spot: a signal only raises a flag that the host's abort procedure and the
+// headless dialog answer, the module stops at its next row or its dialog is
+// cancelled, Finish still runs, and the run ends with 128 + the signal. A second
+// signal is taken the same way, since the first is already being answered; a
+// third ends the process as usual, for a module that never asks.
 #pragma once
 
 namespace qm5host {
@@ -15,9 +16,18 @@ public:
     ~InterruptWatch();
     InterruptWatch(const InterruptWatch&) = delete;
     InterruptWatch& operator=(const InterruptWatch&) = delete;
+
+    // The handler stays when the watch ends: once a run has ended well, a
+    // signal before the process is gone must not turn it into a failure.
+    void keepToTheEnd() { restore_ = false; }
+
+private:
+    bool restore_ = true;
 };
 
-// True once SIGINT, SIGTERM or SIGHUP has arrived while a watch was installed; a new watch lowers it.
-bool interruptRequested();
+// The first of SIGINT, SIGTERM and SIGHUP that arrived while a watch was
+// installed, or 0; a new watch lowers it.
+int interruptSignal();
+inline bool interruptRequested() { return interruptSignal() != 0; }
 
 }  // namespace qm5host

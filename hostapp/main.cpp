@@ -123,6 +123,22 @@ void addAcquireCommand(CommandLine& line) {
     line.acquireCommand = command;
 }
 
+// An empty value is never what an option means: taken as the default, a typo
+// in a script ("--source $SOURCE" with nothing in it) would pass unseen.
+int refuseEmptyValues(const CLI::App& app) {
+    for (const CLI::Option* option : app.get_options()) {
+        if (option->get_type_size() == 0) continue;  // a flag
+        for (const std::string& value : option->results()) {
+            if (!value.empty()) continue;
+            std::cerr << "qm5host: " << option->get_name() << " takes a value; an empty one is refused\n";
+            return 2;
+        }
+    }
+    for (const CLI::App* command : app.get_subcommands())
+        if (int status = refuseEmptyValues(*command)) return status;
+    return 0;
+}
+
 // The texts CLI11 takes as they come and qm5host reads itself: each becomes its
 // typed option, or the run ends with status 2 and what the option takes.
 int convertTexts(CommandLine& line) {
@@ -199,6 +215,7 @@ int main(int argc, char** argv) {
     addAcquireCommand(line);
     CLI11_PARSE(line.app, argc, argv);
 
+    if (int status = refuseEmptyValues(line.app)) return status;
     if (int status = convertTexts(line)) return status;
     fillDefaults(line);
     try {

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "commands.h"
+#include "image_writers.h"
 #include "win16/automation.h"
 #include "win16/display.h"
 
@@ -33,6 +34,12 @@ int setUpScreen(const std::optional<ScreenSize>& screen, bool window, const std:
     if (window && !screenshot.empty()) {
         err << "qm5host: --screenshot is for the headless screen; it cannot be used with --window\n";
         return 2;
+    }
+    if (!screenshot.empty()) {
+        if (std::string problem = destinationProblem(screenshot, "screenshot"); !problem.empty()) {
+            err << "qm5host: --screenshot: " << problem << "\n";
+            return 2;
+        }
     }
     if (window) {
         std::string why;

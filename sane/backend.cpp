@@ -253,7 +253,6 @@ SANE_Status runCapture(Handle& h) {
                 win16::automation::postDialogCommand(window, IDCANCEL);
             });
         qm5host::AcquisitionOptions run;
-        run.watchInterrupts = false;
         run.abort = [&h] { return h.cancelled.load(); };
         outcome = qm5host::runAcquisition(h.entry, run);
         if (waitForPerson) win16::automation::setIdleHook({});

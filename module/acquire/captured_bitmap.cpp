@@ -16,6 +16,7 @@
 #define largestDimension 32767L
 #define largestColorCount 16383L  // a larger table does not fit a 16-bit size
 #define seekFromStart 0
+#define seekFromEnd 2
 
 // What the checks have learnt of the file so far.
 struct CapturedFile {
@@ -110,8 +111,11 @@ static BOOL CheckImageSize(CapturedFile* captured, LPCSTR fileName)
                fileName);
         return FALSE;
     }
-    if (captured->fullHeight < -largestDimension || captured->fullHeight > largestDimension) {
-        Refuse(captured->file, resultBitmapUnsupported, "The plugin requires an image height of at most 32767 rows.",
+    // A negative height is a top-down file, as many rows as a positive one; no
+    // rows at all is no image, whichever way they would run.
+    if (captured->fullHeight == 0 || captured->fullHeight < -largestDimension
+        || captured->fullHeight > largestDimension) {
+        Refuse(captured->file, resultBitmapUnsupported, "The plugin requires an image height from 1 to 32767 pixels.",
                fileName);
         return FALSE;
     }
@@ -146,14 +150,34 @@ static BOOL SkipColorTable(CapturedFile* captured, LPCSTR fileName)
     return TRUE;
 }
 
+static DWORD FileRowStride(const CapturedFile* captured)
+{
+    return (((DWORD)captured->bitCount * (DWORD)captured->width + 31) & ~31UL) / 8;
+}
+
+// Whether the file, from `pixelsAt` on, is long enough for every row. The file
+// is left where it was.
+static BOOL HoldsPixelsFrom(const CapturedFile* captured, DWORD pixelsAt)
+{
+    LONG fileSize = _llseek(captured->file, 0, seekFromEnd);
+
+    if (fileSize == HFILE_ERROR || _llseek(captured->file, (LONG)pixelsAt, seekFromStart) != (LONG)pixelsAt)
+        return FALSE;
+    return (DWORD)fileSize >= pixelsAt
+        && (DWORD)fileSize - pixelsAt >= FileRowStride(captured) * (DWORD)captured->fullHeight;
+}
+
 // The pixels start where the file header says; a gap behind the table is
-// skipped, or its bytes would shift the whole image.
+// skipped, or its bytes would shift the whole image. A bfOffBits inside the
+// headers or the table (0 among them, as some writers leave it) cannot be
+// where the pixels are: they are read right behind the table instead, as long
+// as the file holds them there.
 static BOOL SeekToPixels(CapturedFile* captured, LPCSTR fileName)
 {
     DWORD pixelsAt = sizeof(captured->fileHeader) + captured->header.biSize + captured->paletteSize;
     DWORD offBits = captured->fileHeader.bfOffBits;
 
-    if (offBits < pixelsAt) {
+    if (offBits < pixelsAt && !HoldsPixelsFrom(captured, pixelsAt)) {
         Refuse(captured->file, resultBitmapUnsupported, "The temporary files image data overlaps its headers.",
                fileName);
         return FALSE;
@@ -178,7 +202,7 @@ static void RecordCapturedFile(const CapturedFile* captured)
     record->imageSize.h = (int16_t)captured->fullWidth;
     DescribeImage(record);
 
-    stride = (LONG)((((DWORD)captured->bitCount * (DWORD)captured->width + 31) & ~31UL) / 8);
+    stride = (LONG)FileRowStride(captured);
     state->fileRowStride = captured->topDown ? -stride : stride;
     state->fileHandle = (DWORD)(LONG)captured->file;
 

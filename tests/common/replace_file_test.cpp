@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -89,7 +92,7 @@ TEST_F(ReplaceFile, FailuresSayWhichStepAndWhyAndLeaveNothing) {
         std::string says;
     } cases[] = {
         {folder / "missing" / "f.bin", Step::Create, ENOENT, "cannot create a file in " + (folder / "missing").string()},
-        {folder / "taken", Step::Commit, EISDIR, "cannot write " + (folder / "taken").string()},
+        {folder / "taken", Step::Target, EISDIR, (folder / "taken").string() + " is a folder, not a regular file"},
         {folder.string() + "/", Step::Create, EISDIR, "cannot create a file in"},
         {"", Step::Create, ENOENT, "cannot create a file in ."},
         {folder / "locked" / "f.bin", Step::Create, EACCES, "Permission denied"},
@@ -105,6 +108,42 @@ TEST_F(ReplaceFile, FailuresSayWhichStepAndWhyAndLeaveNothing) {
         EXPECT_EQ(names(), (std::vector<std::string>{"locked", "taken"}));
         EXPECT_TRUE(fs::is_empty(folder / "taken"));
     }
+}
+
+// What is already at the target and is no file of data stays as it is, even
+// behind a symbolic link; nothing is made beside it.
+TEST_F(ReplaceFile, RefusesAnythingButARegularFileAtTheTarget) {
+    ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0600), 0);
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = (folder / "socket").string();
+    ASSERT_LT(socketPath.size(), sizeof(address.sun_path));
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    fs::create_symlink("/dev/null", folder / "to-null");
+    fs::create_symlink(folder / "fifo", folder / "to-fifo");
+    const std::vector<std::string> before = names();
+    struct Case {
+        fs::path target;
+        const char* kind;
+    } cases[] = {
+        {folder / "fifo", "a FIFO"},          {folder / "socket", "a socket"},
+        {"/dev/null", "a character device"},  {folder / "to-null", "a character device"},
+        {folder / "to-fifo", "a FIFO"},       {folder, "a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        const fs::file_status status = fs::symlink_status(c.target);
+        ReplaceResult result = qm5::replaceFile(c.target, bytesOf("bytes"));
+        EXPECT_EQ(result.failedAt, Step::Target);
+        EXPECT_EQ(result.reason(c.target), c.target.string() + " is " + c.kind + ", not a regular file");
+        EXPECT_EQ(fs::symlink_status(c.target).type(), status.type());
+        EXPECT_EQ(names(), before);
+    }
+    close(listener);
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
 // A file size limit fails the write half-way, as a full disk does: the older

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -116,6 +117,21 @@ TEST_F(AcquireWithScriptedModule, ExitsZeroOnlyWhenTheImageIsWritten) {
     }
 }
 
+// The screenshot is part of what was asked: without it the run fails, and a
+// failed run writes no image, so what stood at the output stays.
+TEST_F(AcquireWithScriptedModule, AMissingScreenshotLeavesTheOutputAsItWas) {
+    script(FakeScript{});  // a module without a capture dialog: nothing to take a screenshot of
+    AcquireOptions o = options(FAKE_MODULE_PATH, "image.bmp");
+    o.screenshot = root / "out" / "screen.png";
+    std::ofstream(o.output) << "earlier";
+    EXPECT_EQ(run(o), 1);
+    EXPECT_NE(err.str().find("no image written, as the screenshot is missing"), std::string::npos) << err.str();
+    std::ifstream in(o.output);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "earlier");
+    EXPECT_EQ(namesIn(root / "out"), std::vector<std::string>{"image.bmp"});
+    EXPECT_TRUE(namesIn(root / "tmp").empty());
+}
+
 TEST_F(AcquireWithScriptedModule, WritesTheDeliveredPictureInTheChosenFormat) {
     FakeScript s;
     s.width = 6;
@@ -137,6 +153,14 @@ TEST_F(AcquireWithScriptedModule, WritesTheDeliveredPictureInTheChosenFormat) {
 }
 
 TEST_F(AcquireCommand, RefusesWhatCannotWorkBeforeLoadingAnything) {
+    ASSERT_EQ(mkfifo((root / "fifo.png").c_str(), 0600), 0);
+    fs::create_directory(root / "folder.png");
+    fs::create_symlink("/dev/null", root / "null.png");
+    auto at = [&](const fs::path& output) {
+        AcquireOptions o = options(QM5_MODULE_PATH, "unused.png");
+        o.output = output;
+        return o;
+    };
     struct Case {
         AcquireOptions options;
         int status;
@@ -145,12 +169,18 @@ TEST_F(AcquireCommand, RefusesWhatCannotWorkBeforeLoadingAnything) {
         {options(QM5_MODULE_PATH, "capture.jpg"), 2, ".png, .bmp or .ppm"},
         {options(QM5_MODULE_PATH, "missing/capture.png"), 2, "no such folder"},
         {options("/nonexistent/QM5Capt.8ba", "capture.png"), 1, "/nonexistent/QM5Capt.8ba"},
+        {at(root / "fifo.png"), 2, "fifo.png is a FIFO, not a regular file; it is left as it is"},
+        {at(root / "folder.png"), 2, "folder.png is a folder, not a regular file"},
+        {at(root / "null.png"), 2, "null.png is a character device, not a regular file"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run(c.options), c.status) << c.says;
         EXPECT_NE(err.str().find(c.says), std::string::npos) << err.str();
         EXPECT_TRUE(namesIn(root / "out").empty());
     }
+    EXPECT_TRUE(fs::is_fifo(root / "fifo.png"));
+    EXPECT_TRUE(fs::is_empty(root / "folder.png"));
+    EXPECT_TRUE(fs::is_symlink(root / "null.png"));
 }
 
 // The real module, end to end: the capture dialog over the board's live video,

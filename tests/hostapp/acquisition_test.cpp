@@ -1,8 +1,8 @@
 #include "qm5host/acquisition.h"
 
+#include <csignal>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <memory>
 #include <vector>
 
@@ -232,12 +232,11 @@ TEST_F(ScriptedModule, EachSessionsCallbacksReachThatSessionOnly) {
     EXPECT_EQ(win16::testing::liveGlobalBlocks(), blocksBefore);
 }
 
-TEST_F(ScriptedModule, CtrlCBecomesAnAbortAndFinishStillRuns) {
+TEST_F(ScriptedModule, AnAbortStopsTheRowsAndFinishStillRuns) {
     AcquisitionOptions options;
     int calls = 0;
-    options.progress = [&](long, long) {
-        if (++calls == 2) std::raise(SIGINT);
-    };
+    options.progress = [&](long, long) { ++calls; };
+    options.abort = [&] { return calls == 2; };
     AcquisitionOutcome outcome = run(FakeScript{}, options);
     EXPECT_FALSE(outcome.image);
     EXPECT_EQ(outcome.stage, AcquisitionStage::Continue);
@@ -246,16 +245,16 @@ TEST_F(ScriptedModule, CtrlCBecomesAnAbortAndFinishStillRuns) {
     EXPECT_EQ(win16::testing::liveGlobalBlocks(), blocksBefore);
 }
 
-// Inside another program (the SANE backend) its own SIGINT handler stays put
-// for the whole run, and only the abort option stops the module.
-TEST_F(ScriptedModule, WithoutTheWatchTheCallersSignalHandlerStaysAndAbortStops) {
+// The acquisition itself leaves signals alone: inside another program (the SANE
+// backend) its own SIGINT handler stays put for the whole run, and only the
+// abort option stops the module.
+TEST_F(ScriptedModule, TheCallersSignalHandlerStaysAndAbortStops) {
     static volatile std::sig_atomic_t caught = 0;
     struct sigaction own {}, before {};
     own.sa_handler = [](int) { caught = 1; };
     sigemptyset(&own.sa_mask);
     ASSERT_EQ(sigaction(SIGINT, &own, &before), 0);
     AcquisitionOptions options;
-    options.watchInterrupts = false;
     bool stop = false, handlerStayed = true;
     options.progress = [&](long done, long) {
         struct sigaction now {};

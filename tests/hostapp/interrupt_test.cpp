@@ -8,20 +8,38 @@ namespace {
 
 using qm5host::InterruptWatch;
 using qm5host::interruptRequested;
+using qm5host::interruptSignal;
 
 volatile std::sig_atomic_t earlierHandlerRuns = 0;
 void earlierHandler(int) { earlierHandlerRuns = earlierHandlerRuns + 1; }
 
-TEST(InterruptWatch, CtrlCTermOrHangUpRaisesTheFlagAndTheEarlierHandlerReturns) {
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+bool takesItsDefaultCourse(int signal) {
+    struct sigaction now {};
+    sigaction(signal, nullptr, &now);
+    return now.sa_handler == SIG_DFL;
+}
+
+// Each signal that ends a run is answered twice, the first one named; the
+// third would end the process; the earlier handlers come back afterwards.
+TEST(InterruptWatch, TheFirstTwoSignalsRaiseTheFlagAndTheEarlierHandlerReturns) {
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+    for (int signal : signals) {
         SCOPED_TRACE(signal);
         earlierHandlerRuns = 0;
-        auto before = std::signal(signal, earlierHandler);
+        const int other = signal == SIGINT ? SIGTERM : SIGINT;
+        struct sigaction earlier {}, before[2];
+        earlier.sa_handler = earlierHandler;
+        sigaction(signal, &earlier, &before[0]);
+        sigaction(other, &earlier, &before[1]);
         {
             InterruptWatch watch;
             EXPECT_FALSE(interruptRequested());
             std::raise(signal);
-            EXPECT_TRUE(interruptRequested());
+            EXPECT_EQ(interruptSignal(), signal);
+            EXPECT_FALSE(takesItsDefaultCourse(signal));
+            std::raise(other);
+            EXPECT_EQ(interruptSignal(), signal) << "the first signal is the one the run ends with";
+            for (int s : signals) EXPECT_TRUE(takesItsDefaultCourse(s)) << s;
             EXPECT_EQ(earlierHandlerRuns, 0);
         }
         {
@@ -29,8 +47,10 @@ TEST(InterruptWatch, CtrlCTermOrHangUpRaisesTheFlagAndTheEarlierHandlerReturns) 
             EXPECT_FALSE(interruptRequested()) << "a new watch starts lowered";
         }
         std::raise(signal);
-        EXPECT_EQ(earlierHandlerRuns, 1);
-        std::signal(signal, before);
+        std::raise(other);
+        EXPECT_EQ(earlierHandlerRuns, 2);
+        sigaction(signal, &before[0], nullptr);
+        sigaction(other, &before[1], nullptr);
     }
 }
 

@@ -165,10 +165,10 @@ grep -q "^result: 1$" "$work/out" || fail "Escape: $(cat "$work/out")"
 [ ! -e "$work/cancelled.png" ] || fail "Escape: an image was written"
 ls "$work" | grep -q "cancelled.png" && fail "Escape: a temporary file was left"
 
-# Ctrl-C cancels the dialog as Cancel would, and the run ends cleanly.
+# Ctrl-C cancels the dialog as Cancel would, and the run ends cleanly, with 128 + SIGINT.
 interrupt() { kill -INT "$host_pid"; }
 run_with "$work/interrupted.png" interrupt
-[ "$status" -eq 1 ] || fail "Ctrl-C: exit status $status: $(cat "$work/err")"
+[ "$status" -eq 130 ] || fail "Ctrl-C: exit status $status: $(cat "$work/err")"
 grep -q "^result: 1$" "$work/out" || fail "Ctrl-C: $(cat "$work/out")"
 [ ! -e "$work/interrupted.png" ] || fail "Ctrl-C: an image was written"
 
@@ -185,7 +185,7 @@ run_with "$work/slow-cancelled.png" press_escape
 [ ! -e "$work/slow-cancelled.png" ] || fail "slow frames, Escape: an image was written"
 terminate() { kill -TERM "$host_pid"; }
 run_with "$work/slow-terminated.png" terminate
-[ "$status" -eq 1 ] || fail "slow frames, SIGTERM: exit status $status: $(cat "$work/err")"
+[ "$status" -eq 143 ] || fail "slow frames, SIGTERM: exit status $status: $(cat "$work/err")"
 grep -q "^result: 1$" "$work/out" || fail "slow frames, SIGTERM: $(cat "$work/out")"
 [ ! -e "$work/slow-terminated.png" ] || fail "slow frames, SIGTERM: an image was written"
 ls "$work" | grep -q "slow-.*png" && fail "slow frames: a temporary file was left"
@@ -209,7 +209,7 @@ stall_then_interrupt() {
 }
 args=(acquire --window --source "udp://127.0.0.1:$port" -o "$work/stalled.png")
 run_host stall_then_interrupt
-[ "$status" -eq 1 ] || fail "stalled stream, Ctrl-C: exit status $status: $(cat "$work/err")"
+[ "$status" -eq 130 ] || fail "stalled stream, Ctrl-C: exit status $status: $(cat "$work/err")"
 [ ! -e "$work/stalled.png" ] || fail "stalled stream, Ctrl-C: an image was written"
 
 # The keyboard. At the start OK has the focus: the dotted rectangle (the face's
@@ -274,7 +274,7 @@ for signal in TERM HUP; do
   start_host
   kill -"$signal" "$host_pid"
   await_end 10
-  [ "$status" -ne 0 ] || fail "SIG$signal: exit status 0"
+  [ "$status" -eq $((128 + $(kill -l "$signal"))) ] || fail "SIG$signal: exit status $status"
   grep -q "^result: 1$" "$work/out" || fail "SIG$signal: $(cat "$work/out")"
   [ ! -e "$work/signalled.png" ] || fail "SIG$signal: an image was written"
   no_temporary_file "SIG$signal"

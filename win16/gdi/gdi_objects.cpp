@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kernel/hex_text.h"
+#include "kernel/injected_faults.h"
 #include "kernel/trace.h"
 
 namespace win16::gdi {
@@ -124,7 +125,13 @@ constexpr Kind kindOf() {
 
 }  // namespace
 
-HGDIOBJ addObject(Object object) { return table().add(std::move(object), false); }
+HGDIOBJ addObject(Object object) {
+    if (kernel::injectedFailure(testing::FaultPoint::GdiObject)) {
+        kernel::traceInjectedFailure("GDI");
+        return 0;
+    }
+    return table().add(std::move(object), false);
+}
 
 Object* findObject(HGDIOBJ handle) {
     Slot* slot = slotOf(handle);
@@ -262,3 +269,7 @@ extern "C" HPEN CreatePen(int16_t style, int16_t width, COLORREF color) {
 extern "C" HBRUSH CreateSolidBrush(COLORREF color) {
     return addObject(BrushObject{LOGBRUSH{BS_SOLID, color & 0x00FFFFFF, 0}});
 }
+
+namespace win16::testing {
+int liveGdiObjects() { return gdi::liveObjects(); }
+}  // namespace win16::testing

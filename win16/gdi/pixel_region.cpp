@@ -3,9 +3,13 @@
 #include "gdi/pixel_region.h"
 
 #include <algorithm>
+#include <string>
 #include <map>
 #include <utility>
 #include <vector>
+
+#include "kernel/injected_faults.h"
+#include "kernel/trace.h"
 
 namespace win16::gdi {
 
@@ -87,22 +91,33 @@ PixelRegion::PixelRegion(int32_t left, int32_t top, int32_t right, int32_t botto
 
 PixelRegion::PixelRegion(const PixelRegion& other) {
     pixman_region32_init(&r_);
-    pixman_region32_copy(&r_, other.read());
+    track(!other.broken() && pixman_region32_copy(&r_, other.read()), "copying a region");
 }
 
 PixelRegion& PixelRegion::operator=(const PixelRegion& other) {
-    if (this != &other) pixman_region32_copy(get(), other.read());
+    if (this != &other && track(!other.broken() && pixman_region32_copy(get(), other.read()), "copying a region"))
+        broken_ = false;
     return *this;
 }
 
 PixelRegion::~PixelRegion() { pixman_region32_fini(&r_); }
+
+bool PixelRegion::track(bool done, const char* what) const {
+    if (done && !kernel::injectedFailure(testing::FaultPoint::RegionMemory)) return true;
+    if (!broken_) trace(std::string("region: out of memory ") + what + "; the region is broken");
+    broken_ = true;
+    rows_.reset();
+    pixman_region32_fini(&r_);
+    pixman_region32_init(&r_);
+    return false;
+}
 
 void PixelRegion::settle() const {
     if (!rows_) return;
     std::vector<pixman_box32_t> boxes = rows_->boxes();
     rows_.reset();
     pixman_region32_fini(&r_);
-    pixman_region32_init_rects(&r_, boxes.data(), int(boxes.size()));
+    track(pixman_region32_init_rects(&r_, boxes.data(), int(boxes.size())), "building a region");
 }
 
 bool PixelRegion::empty() const {
@@ -112,6 +127,7 @@ bool PixelRegion::empty() const {
 
 void PixelRegion::setRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
     rows_.reset();
+    broken_ = false;
     if (left > right) std::swap(left, right);
     if (top > bottom) std::swap(top, bottom);
     pixman_region32_fini(&r_);
@@ -120,16 +136,18 @@ void PixelRegion::setRect(int32_t left, int32_t top, int32_t right, int32_t bott
 }
 
 void PixelRegion::unionRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    if (left >= right || top >= bottom) return;
+    if (left >= right || top >= bottom || broken_) return;
     if (!rows_ && !pixman_region32_not_empty(&r_)) rows_ = std::make_unique<RowSpans>();
     if (rows_ && bottom - top <= kMaxRowsForSpans) {
         rows_->add(left, top, right, bottom);
         return;
     }
-    pixman_region32_union_rect(get(), get(), left, top, unsigned(right - left), unsigned(bottom - top));
+    track(pixman_region32_union_rect(get(), get(), left, top, unsigned(right - left), unsigned(bottom - top)),
+          "adding a rectangle to a region");
 }
 
 int16_t PixelRegion::kind() const {
+    if (broken_) return ERROR;
     if (rows_) return rows_->kind();
     int count = pixman_region32_n_rects(&r_);
     return count == 0 ? NULLREGION : count == 1 ? SIMPLEREGION : COMPLEXREGION;

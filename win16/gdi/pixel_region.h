@@ -3,7 +3,9 @@
 //
 // A PixelRegion owns its pixman_region32_t; copies are deep. Coordinates are
 // 32-bit inside, so moving a region past the 16-bit range loses nothing until
-// its box is read back.
+// its box is read back. An operation that runs out of memory leaves the region
+// broken, as pixman does: empty, of kind ERROR, until it is set anew, and a
+// region made from a broken one is broken too.
 #pragma once
 
 #include <pixman.h>
@@ -45,15 +47,27 @@ public:
     // Adds a rectangle (left < right, top < bottom); cheap for a region that
     // only grows by small rectangles.
     void unionRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
-    void intersect(const PixelRegion& other) { pixman_region32_intersect(get(), get(), other.read()); }
+    void intersect(const PixelRegion& other) {
+        track(!broken_ && !other.broken() && pixman_region32_intersect(get(), get(), other.read()),
+              "intersecting regions");
+    }
     void translate(int32_t dx, int32_t dy) { pixman_region32_translate(get(), dx, dy); }
-    // NULLREGION, SIMPLEREGION or COMPLEXREGION.
+    // NULLREGION, SIMPLEREGION or COMPLEXREGION; ERROR when broken.
     int16_t kind() const;
+
+    bool broken() const { return broken_; }
+    // The answer of a pixman operation that wrote this region: false breaks it,
+    // with a trace line naming `what`. A failure a test injects counts as false.
+    bool track(bool done, const char* what) const;
+    // A pixman operation that succeeded has written the whole region anew:
+    // whatever broke it before is gone.
+    void rewritten() { broken_ = false; }
 
 private:
     void settle() const;
 
     mutable pixman_region32_t r_;
+    mutable bool broken_ = false;
     mutable std::unique_ptr<RowSpans> rows_;  // while set, r_ is empty and the region is these rows
 };
 

@@ -43,6 +43,11 @@ extern "C" int16_t CombineRgn(HRGN dest, HRGN a, HRGN b, int16_t mode) {
     }
     auto* rb = find<RegionObject>(b, "CombineRgn");
     if (!rb) return ERROR;
+    // What comes of a broken region is broken.
+    if (ra->region.broken() || rb->region.broken()) {
+        d->region.track(false, "in CombineRgn: a source region is broken");
+        return ERROR;
+    }
     // Growing a region by a rectangle, the way masks are built pixel by pixel.
     if (mode == RGN_OR && d == ra && d != rb && rb->region.kind() == SIMPLEREGION) {
         const pixman_box32_t* e = pixman_region32_extents(rb->region.read());
@@ -52,18 +57,19 @@ extern "C" int16_t CombineRgn(HRGN dest, HRGN a, HRGN b, int16_t mode) {
     pixman_region32_t* out = d->region.get();
     pixman_region32_t* pa = ra->region.read();
     pixman_region32_t* pb = rb->region.read();
+    bool done = false;
     switch (mode) {
-    case RGN_AND: pixman_region32_intersect(out, pa, pb); break;
-    case RGN_OR: pixman_region32_union(out, pa, pb); break;
-    case RGN_DIFF: pixman_region32_subtract(out, pa, pb); break;
+    case RGN_AND: done = pixman_region32_intersect(out, pa, pb); break;
+    case RGN_OR: done = pixman_region32_union(out, pa, pb); break;
+    case RGN_DIFF: done = pixman_region32_subtract(out, pa, pb); break;
     case RGN_XOR: {
         PixelRegion onlyA, onlyB;
-        pixman_region32_subtract(onlyA.get(), pa, pb);
-        pixman_region32_subtract(onlyB.get(), pb, pa);
-        pixman_region32_union(out, onlyA.get(), onlyB.get());
+        done = pixman_region32_subtract(onlyA.get(), pa, pb) && pixman_region32_subtract(onlyB.get(), pb, pa) &&
+               pixman_region32_union(out, onlyA.get(), onlyB.get());
         break;
     }
     }
+    if (d->region.track(done, "in CombineRgn")) d->region.rewritten();
     return d->region.kind();
 }
 
@@ -76,7 +82,7 @@ extern "C" int16_t OffsetRgn(HRGN region, int16_t dx, int16_t dy) {
 
 extern "C" int16_t GetRgnBox(HRGN region, RECT* box) {
     auto* r = find<RegionObject>(region, "GetRgnBox");
-    if (!r || !box) return ERROR;
+    if (!r || !box || r->region.broken()) return ERROR;
     if (r->region.empty()) {
         *box = RECT{0, 0, 0, 0};
         return NULLREGION;

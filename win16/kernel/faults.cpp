@@ -4,6 +4,7 @@
 // the faulting thread: then it is thrown, so a test sees it and carries on. The
 // trap depth is per thread, so a trap set by a test never turns a fault on some
 // other thread (a driver's) into an exception nobody is there to catch.
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -33,11 +34,17 @@ TraceLog& traceLog() {
 thread_local int trapDepth = 0;
 
 // Each countdown is the number of calls left until the injected failure; 0 is
-// disarmed. A failure fires once and disarms itself.
+// disarmed. A failure fires once and disarms itself, unless it repeats.
+struct Injection {
+    int countdown = 0;
+    bool repeat = false;
+    bool firing = false;
+    int calls = 0;
+};
+
 struct Injections {
     std::mutex lock;
-    int globalAlloc = 0;
-    int globalLock = 0;
+    std::array<Injection, size_t(win16::testing::FaultPoint::Count)> points;
     int fileRead = 0;
     unsigned fileReadKeep = 0;
 };
@@ -74,15 +81,17 @@ void raiseFault(std::string what) {
 
 namespace kernel {
 
-bool injectedGlobalAllocFailure() {
+bool injectedFailure(win16::testing::FaultPoint point) {
     std::lock_guard guard(injections().lock);
-    return countDown(injections().globalAlloc);
+    Injection& injection = injections().points[size_t(point)];
+    ++injection.calls;
+    if (injection.firing) return true;
+    if (!countDown(injection.countdown)) return false;
+    injection.firing = injection.repeat;
+    return true;
 }
 
-bool injectedGlobalLockFailure() {
-    std::lock_guard guard(injections().lock);
-    return countDown(injections().globalLock);
-}
+void traceInjectedFailure(const char* caller) { trace(std::string(caller) + ": failure injected by a test"); }
 
 std::optional<unsigned> injectedReadLimit() {
     std::lock_guard guard(injections().lock);
@@ -97,14 +106,14 @@ FaultTrap::~FaultTrap() { --trapDepth; }
 
 namespace testing {
 
-void failGlobalAlloc(int nth) {
+void armFault(FaultPoint point, int nth, FaultRepeat repeat) {
     std::lock_guard guard(injections().lock);
-    injections().globalAlloc = nth;
+    injections().points[size_t(point)] = Injection{nth, repeat == FaultRepeat::FromThenOn, false, 0};
 }
 
-void failGlobalLock(int nth) {
+int faultPointCalls(FaultPoint point) {
     std::lock_guard guard(injections().lock);
-    injections().globalLock = nth;
+    return injections().points[size_t(point)].calls;
 }
 
 void cutFileReadShort(int nth, unsigned keep) {
@@ -116,8 +125,7 @@ void cutFileReadShort(int nth, unsigned keep) {
 void resetFaults() {
     {
         std::lock_guard guard(injections().lock);
-        injections().globalAlloc = 0;
-        injections().globalLock = 0;
+        injections().points.fill(Injection{});
         injections().fileRead = 0;
         injections().fileReadKeep = 0;
     }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "kernel/injected_faults.h"
+#include "kernel/temp_claims.h"
 #include "kernel/trace.h"
 #include "win16/testing.h"
 
@@ -179,8 +180,12 @@ extern "C" HFILE OpenFile(LPCSTR fileName, OFSTRUCT* info, UINT style) {
 
     if (style & OF_PARSE) return 0;
     if (style & OF_DELETE) {
-        if (unlink(path.c_str()) != 0)
-            return failOpen(*info, dosError(errno, path), given + ": cannot delete: " + std::strerror(errno));
+        if (win16::kernel::injectedFailure(win16::testing::FaultPoint::FileDelete))
+            return failOpen(*info, kAccessDenied, given + ": cannot delete: failure injected by a test");
+        const bool deleted = unlink(path.c_str()) == 0;
+        const int error = errno;
+        if (deleted || error == ENOENT) win16::kernel::releaseTempName(given);
+        if (!deleted) return failOpen(*info, dosError(error, path), given + ": cannot delete: " + std::strerror(error));
         return 1;
     }
 
@@ -195,6 +200,8 @@ extern "C" HFILE OpenFile(LPCSTR fileName, OFSTRUCT* info, UINT style) {
     if (style & OF_CREATE) flags = (flags == O_WRONLY ? O_WRONLY : O_RDWR) | O_CREAT | O_TRUNC;
     if (style & OF_EXIST) flags = O_RDONLY;
 
+    if (win16::kernel::injectedFailure(win16::testing::FaultPoint::OpenFile))
+        return failOpen(*info, kGeneralFailure, given + ": failure injected by a test");
     int error = 0;
     int fd = openRegular(path.c_str(), flags, error);
     if (fd < 0) return failOpen(*info, dosError(error, path), given + ": " + std::strerror(error));
@@ -229,6 +236,10 @@ extern "C" LONG _hread(HFILE file, void* buffer, LONG count) {
 extern "C" UINT _lwrite(HFILE file, const void* buffer, UINT count) {
     int fd = descriptorOf(file, "_lwrite");
     if (fd < 0 || (!buffer && count > 0)) return UINT(HFILE_ERROR);
+    if (win16::kernel::injectedFailure(win16::testing::FaultPoint::FileWrite)) {
+        win16::kernel::traceInjectedFailure("_lwrite");
+        return UINT(HFILE_ERROR);
+    }
     int64_t n = writeFully(fd, buffer, count);
     return n < 0 ? UINT(HFILE_ERROR) : UINT(n);
 }
@@ -236,6 +247,10 @@ extern "C" UINT _lwrite(HFILE file, const void* buffer, UINT count) {
 extern "C" LONG _llseek(HFILE file, LONG offset, int origin) {
     int fd = descriptorOf(file, "_llseek");
     if (fd < 0) return HFILE_ERROR;
+    if (win16::kernel::injectedFailure(win16::testing::FaultPoint::FileSeek)) {
+        win16::kernel::traceInjectedFailure("_llseek");
+        return HFILE_ERROR;
+    }
     static constexpr int whence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
     if (origin < 0 || origin > 2) {
         win16::trace("_llseek: origin " + std::to_string(origin) + " is not 0, 1 or 2");
@@ -264,7 +279,12 @@ extern "C" HFILE _lclose(HFILE file) {
     }
     // Linux releases the descriptor even when close reports an error, so a
     // retry could close someone else's.
-    return close(fd) == 0 ? 0 : HFILE_ERROR;
+    const bool closed = close(fd) == 0;
+    if (win16::kernel::injectedFailure(win16::testing::FaultPoint::FileClose)) {
+        win16::kernel::traceInjectedFailure("_lclose");
+        return HFILE_ERROR;
+    }
+    return closed ? 0 : HFILE_ERROR;
 }
 
 namespace win16::testing {

@@ -51,7 +51,7 @@ extern "C" HGLOBAL GlobalAlloc(UINT flags, DWORD bytes) {
         win16::trace("GlobalAlloc(" + win16::hexWord(flags) + ", " + std::to_string(bytes) + "): " + why);
         return 0;
     };
-    if (injectedGlobalAllocFailure()) return refuse("failure injected by a test");
+    if (injectedFailure(win16::testing::FaultPoint::GlobalAlloc)) return refuse("failure injected by a test");
     bool moveable = flags & GMEM_MOVEABLE;
     if (bytes > kLargestBlock) return refuse("larger than the 16 MiB a block may have");
     if (bytes == 0 && !moveable) return refuse("a fixed block of 0 bytes");
@@ -78,7 +78,7 @@ extern "C" HGLOBAL GlobalAlloc(UINT flags, DWORD bytes) {
 }
 
 extern "C" FarPtr<void> GlobalLock(HGLOBAL handle) {
-    if (injectedGlobalLockFailure()) {
+    if (injectedFailure(win16::testing::FaultPoint::GlobalLock)) {
         win16::trace("GlobalLock(" + win16::hexWord(handle) + "): failure injected by a test");
         return nullptr;
     }

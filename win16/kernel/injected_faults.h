@@ -6,10 +6,14 @@
 
 #include <optional>
 
+#include "win16/testing.h"
+
 namespace win16::kernel {
 
-bool injectedGlobalAllocFailure();
-bool injectedGlobalLockFailure();
+// Counts one call of the point; true when this one is to fail. The caller
+// answers as the call fails and writes the trace line through traceInjectedFailure.
+bool injectedFailure(win16::testing::FaultPoint point);
+void traceInjectedFailure(const char* caller);
 // The most bytes this _lread or _hread may return, when a short read is due.
 std::optional<unsigned> injectedReadLimit();
 

@@ -3,8 +3,9 @@
 // The folder is $TMP, else $TEMP, as DOS programs found it; without either, a
 // folder of the user's own, since a shared folder such as /tmp would let another
 // user plant a file or link under a predictable name. With unique number 0 the
-// file is created exclusively, so a name that someone else holds is skipped.
-#include <fcntl.h>
+// file is created exclusively, so a name that someone else holds is skipped, and
+// claimed for as long as the process lives (temp_claims.h), so that what a
+// killed run leaves behind is removed by the next one, and nothing else is.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,8 @@
 #include <optional>
 #include <string>
 
+#include "kernel/injected_faults.h"
+#include "kernel/temp_claims.h"
 #include "kernel/trace.h"
 #include "win16/windows.h"
 
@@ -58,9 +61,12 @@ std::optional<std::string> privateFolder() {
     return folder;
 }
 
-std::optional<std::string> temporaryFolder() {
+// The folder, and whether it is the private one: only there is every file the
+// platform's own, so only there are ended runs' leftovers swept.
+std::optional<std::string> temporaryFolder(bool& isPrivate) {
     std::optional<std::string> folder = environment("TMP");
     if (!folder) folder = environment("TEMP");
+    isPrivate = !folder;
     if (!folder) return privateFolder();
     while (folder->size() > 1 && folder->back() == '/') folder->pop_back();
     if (*folder == "/") folder->clear();
@@ -101,26 +107,29 @@ extern "C" int GetTempFileName(BYTE drive, LPCSTR prefix, UINT unique, LPSTR tem
     std::string head(prefix ? prefix : "", prefix ? strnlen(prefix, 3) : 0);
     if (head.find('/') != std::string::npos) return fail(tempFileName, "prefix \"" + head + "\" holds a '/'");
 
-    std::optional<std::string> folder = temporaryFolder();
+    bool isPrivate = false;
+    std::optional<std::string> folder = temporaryFolder(isPrivate);
     if (!folder) return fail(tempFileName, "no safe temporary folder");
     if (nameFor(*folder, head, 0).size() > kLongestName)
         return fail(tempFileName, "the name in " + *folder + " would exceed 255 characters");
 
+    if (unique == 0 && win16::kernel::injectedFailure(win16::testing::FaultPoint::TempFileName))
+        return fail(tempFileName, "failure injected by a test");
     if (unique != 0) {
         std::string name = nameFor(*folder, head, unique);
         std::memcpy(tempFileName, name.c_str(), name.size() + 1);
         return unique;
     }
+    if (isPrivate) win16::kernel::sweepLeftovers(*folder);
     for (unsigned attempt = 0; attempt < 0xFFFF; ++attempt) {
         UINT number = nextNumber();
         std::string name = nameFor(*folder, head, number);
-        int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
-        if (fd >= 0) {
-            close(fd);
+        int error = win16::kernel::claimTempName(name);
+        if (error == 0) {
             std::memcpy(tempFileName, name.c_str(), name.size() + 1);
             return number;
         }
-        if (errno != EEXIST) return fail(tempFileName, "cannot create " + name + ": " + std::strerror(errno));
+        if (error != EEXIST) return fail(tempFileName, "cannot create " + name + ": " + std::strerror(error));
     }
     return fail(tempFileName, "every name in " + *folder + " is taken");
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "kernel/injected_faults.h"
 #include "kernel/trace.h"
 #include "user/clock.h"
 #include "user/window_table.h"
@@ -82,6 +83,10 @@ using namespace win16::user;
 // id 0 cannot name one, since 0 is the failure answer. A timer of no window
 // needs a procedure, for there is no one else to tell.
 extern "C" UINT SetTimer(HWND window, UINT id, UINT elapse, FARPROC proc) {
+    if (win16::kernel::injectedFailure(win16::testing::FaultPoint::SetTimer)) {
+        win16::kernel::traceInjectedFailure("SetTimer");
+        return 0;
+    }
     if (window != 0) {
         if (!validWindow(window, "SetTimer")) return 0;
         if (id == 0) {
@@ -106,3 +111,7 @@ extern "C" BOOL KillTimer(HWND window, UINT id) {
     size_t removed = std::erase_if(timers(), [&](const Timer& t) { return t.window == window && t.id == id; });
     return removed > 0;
 }
+
+namespace win16::testing {
+int liveTimers() { return int(win16::user::timers().size()); }
+}  // namespace win16::testing

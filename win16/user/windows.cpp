@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "gdi/screen.h"
+#include "kernel/injected_faults.h"
 #include "kernel/trace.h"
 #include "user/desktop.h"
 #include "user/focus.h"
@@ -77,6 +78,10 @@ extern "C" HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, i
                              int16_t width, int16_t height, HWND parent, WORD menu, HINSTANCE instance,
                              void* param) {
     ensureDesktop();
+    if (win16::kernel::injectedFailure(win16::testing::FaultPoint::CreateWindow)) {
+        win16::kernel::traceInjectedFailure("CreateWindow");
+        return 0;
+    }
     auto windowClass = findClass(className);
     if (!windowClass) {
         win16::trace(std::string("CreateWindow: no class named \"") +
@@ -240,3 +245,7 @@ extern "C" LONG GetWindowLong(HWND window, int16_t index) {
     if (index == GWL_STYLE) return LONG(w->style);
     return LONG(readExtra<DWORD>(*w, index, "GetWindowLong"));
 }
+
+namespace win16::testing {
+int liveWindows() { return int(allWindowsTopDown().size()); }
+}  // namespace win16::testing

@@ -20,11 +20,9 @@ struct AcquisitionOptions {
     HWND owner = 0;                 // the host window the module's dialog belongs to
     // Each call of the host's progress procedure, with the module's counts.
     std::function<void(long done, long total)> progress;
-    // Asked by the host's abort procedure besides Ctrl-C: true stops the module.
+    // Asked by the host's abort procedure: true stops the module. Signals are
+    // the caller's to turn into it (qm5host's InterruptWatch).
     std::function<bool()> abort;
-    // A program of its own catches Ctrl-C and SIGTERM for the run; a library
-    // inside another program's process leaves every signal to that program.
-    bool watchInterrupts = true;
 };
 
 enum class AcquisitionStage { Prepare, Start, Continue, Done };
@@ -38,8 +36,7 @@ struct AcquisitionOutcome {
     std::optional<RgbImage> image;  // only when every sample of the image arrived
 };
 
-// Runs the phases through the module's entry point. With watchInterrupts,
-// Ctrl-C while it runs makes the host's abort procedure answer true.
+// Runs the phases through the module's entry point.
 AcquisitionOutcome runAcquisition(FARPROC entryPoint, const AcquisitionOptions& options);
 
 }  // namespace qm5host

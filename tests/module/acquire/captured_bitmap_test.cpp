@@ -34,9 +34,9 @@ std::vector<uint8_t> cut(std::vector<uint8_t> bytes, size_t size) {
     return bytes;
 }
 
-std::vector<uint8_t> withOffBits(BitmapShape shape, uint32_t offBits) {
+BitmapShape withOffBits(BitmapShape shape, uint32_t offBits) {
     shape.offBits = offBits;
-    return buildBitmap(shape);
+    return shape;
 }
 
 // A valid file whose header size field says `size`, its bytes left as they are.
@@ -53,6 +53,11 @@ BitmapShape shape24(int32_t width, int32_t height) {
     return s;
 }
 
+BitmapShape core(BitmapShape s) {
+    s.headerSize = 12;
+    return s;
+}
+
 BitmapShape withTable(BitmapShape s, uint32_t entries) {
     s.clrUsed = entries;
     s.tableBytes = entries * (s.headerSize == 12 ? 3 : 4);
@@ -60,6 +65,11 @@ BitmapShape withTable(BitmapShape s, uint32_t entries) {
 }
 
 BitmapShape with(BitmapShape s, uint32_t BitmapShape::*field, uint32_t value) {
+    s.*field = value;
+    return s;
+}
+
+BitmapShape with(BitmapShape s, int32_t BitmapShape::*field, int32_t value) {
     s.*field = value;
     return s;
 }
@@ -72,7 +82,8 @@ BitmapShape withBits(BitmapShape s, uint16_t bits) {
 const char* const kReadFailed = "The temporary file could not be read.";
 const char* const kUnsupportedHeader = "The plugin requires a bitmap header of 12 or 40 bytes.";
 const char* const kBadWidth = "The plugin requires an image width from 1 to 32767 pixels.";
-const char* const kBadHeight = "The plugin requires an image height of at most 32767 rows.";
+const char* const kOverlap = "The temporary files image data overlaps its headers.";
+const char* const kBadHeight = "The plugin requires an image height from 1 to 32767 pixels.";
 
 struct Refusal {
     const char* name;
@@ -129,6 +140,10 @@ std::vector<Refusal> refusals() {
          false, false},
         {"core width 32768", headersOf(with(shape24(32768, 1), &BitmapShape::headerSize, 12)),
          resultBitmapUnsupported, kBadWidth, false, false},
+        {"height 0", buildBitmap(shape24(9, 0)), resultBitmapUnsupported, kBadHeight, false, false},
+        {"core height 0", buildBitmap(core(shape24(9, 0))), resultBitmapUnsupported, kBadHeight, false, false},
+        {"height 65536 (low half 0)", headersOf(shape24(4, 65536)), resultBitmapUnsupported, kBadHeight, false,
+         false},
         {"height 32768", headersOf(shape24(4, 32768)), resultBitmapUnsupported, kBadHeight, false, false},
         {"height -32768", headersOf(shape24(4, -32768)), resultBitmapUnsupported, kBadHeight, false,
          false},
@@ -140,13 +155,12 @@ std::vector<Refusal> refusals() {
          "The temporary files palette is too large.", false, false},
         {"65536 colours (low half 0)", buildBitmap(with(shape24(4, 3), &BitmapShape::clrUsed, 65536)),
          resultBitmapUnsupported, "The temporary files palette is too large.", false, false},
-        {"pixels inside the header", withOffBits(shape24(4, 3), 53), resultBitmapUnsupported,
-         "The temporary files image data overlaps its headers.", false, false},
-        {"bfOffBits 0", withOffBits(shape24(4, 3), 0), resultBitmapUnsupported,
-         "The temporary files image data overlaps its headers.", false, false},
-        {"pixels inside the table", withOffBits(twoColours, 58), resultBitmapUnsupported,
-         "The temporary files image data overlaps its headers.", false, true},
-        {"pixels past 2 GiB", withOffBits(shape24(4, 3), 0x80000000), resultBitmapUnsupported,
+        // Behind the table is where the rows must then be, all of them.
+        {"bfOffBits 0, a row short", buildBitmap(with(withOffBits(shape24(4, 3), 0), &BitmapShape::rowsWritten, 2)),
+         resultBitmapUnsupported, kOverlap, false, false},
+        {"bfOffBits inside the table, a byte short behind it", cut(buildBitmap(withOffBits(twoColours, 58)),
+         14 + 40 + 8 + 3 * 12 - 1), resultBitmapUnsupported, kOverlap, false, true},
+        {"pixels past 2 GiB", buildBitmap(withOffBits(shape24(4, 3), 0x80000000)), resultBitmapUnsupported,
          "The temporary files image data could not be reached.", false, false},
     };
 }
@@ -190,7 +204,7 @@ TEST_F(CapturedBitmapTest, RefusesWithItsCodeAndMessageAndClosesTheFile) {
 // although its code is negative. The row buffer's is not shown.
 TEST_F(CapturedBitmapTest, MissingMemoryForTheTableIsShownForTheRowIsNot) {
     writeCaptured(buildBitmap(withTable(shape24(4, 3), 2)));
-    win16::testing::failGlobalAlloc(1);
+    win16::testing::armFault(win16::testing::FaultPoint::GlobalAlloc, 1);
     OpenCapturedBitmap();
     EXPECT_EQ(moduleData.pendingResult, resultNoMemory);
     auto boxes = win16::testing::messageBoxes();
@@ -217,7 +231,7 @@ TEST_F(CapturedBitmapTest, MissingMemoryForTheTableIsShownForTheRowIsNot) {
         win16::testing::clearMessageBoxes();
         clearStartState();
         writeCaptured(buildBitmap(c.shape));
-        win16::testing::failGlobalAlloc(c.failingAlloc);
+        win16::testing::armFault(win16::testing::FaultPoint::GlobalAlloc, c.failingAlloc);
 
         OpenCapturedBitmap();
 
@@ -242,11 +256,6 @@ struct Acceptance {
     LONG stride;
 };
 
-BitmapShape core(BitmapShape s) {
-    s.headerSize = 12;
-    return s;
-}
-
 const Acceptance acceptances[] = {
     {"core header: pixels from byte 26", core(shape24(5, 3)), 16},
     {"info header: pixels from byte 54", shape24(5, 3), 16},
@@ -261,11 +270,16 @@ const Acceptance acceptances[] = {
     {"768 x 576", shape24(768, 576), 2304},
     {"a gap before the pixels", with(shape24(7, 3), &BitmapShape::gapBytes, 10), 24},
     {"a gap after the table", with(withTable(shape24(7, 3), 3), &BitmapShape::gapBytes, 6), 24},
+    {"bfOffBits 0: pixels behind the header", withOffBits(shape24(5, 3), 0), 16},
+    {"bfOffBits inside the header", withOffBits(shape24(5, 3), 53), 16},
+    {"bfOffBits inside the table", withOffBits(withTable(shape24(5, 3), 2), 58), 16},
+    {"bfOffBits 0, core header", withOffBits(core(shape24(5, 3)), 0), 16},
     {"top-down", shape24(6, -5), 20},
+    {"top-down, bfOffBits 0", withOffBits(shape24(6, -5), 0), 20},
     {"wider than a 16-bit row", shape24(21846, 2), 65540},
     {"width 32767", shape24(32767, 1), 98304},
     {"height 32767", shape24(1, 32767), 4},
-    {"height 0", shape24(9, 0), 28},
+    {"height -32767", shape24(1, -32767), 4},
 };
 
 // Accepted files tell the host their size and deliver every row the right way

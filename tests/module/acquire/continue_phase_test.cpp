@@ -65,8 +65,11 @@ const Walk walks[] = {
 TEST_F(ContinuePhaseTest, DeliversOneRowPerCallAndHonoursTheAbortTest) {
     for (const Walk& w : walks) {
         SCOPED_TRACE(w.name);
-        const BitmapShape s = shape(5, w.height);
+        // Start refuses a file without rows, so a height of 0 can only be the
+        // host's: a one-row file stands under it.
+        const BitmapShape s = shape(5, w.height == 0 ? 1 : w.height);
         open(s);
+        if (w.height == 0) record->imageSize.v = 0;
         const LONG rows = w.height < 0 ? -w.height : w.height;
         hostCalls() = HostCalls{};
         int call = 0;
@@ -180,7 +183,7 @@ TEST_F(ContinuePhaseTest, WithoutAStartNothingIsReadAndNothingCrashes) {
         win16::testing::clearMessageBoxes();
         writeCaptured(buildBitmap(shape(4, 2)));
         if (c.withFile) {
-            win16::testing::failGlobalAlloc(1);
+            win16::testing::armFault(win16::testing::FaultPoint::GlobalAlloc, 1);
             OpenCapturedBitmap();
             ASSERT_EQ(moduleData.pendingResult, resultNoMemory);
             win16::testing::resetFaults();

@@ -198,8 +198,8 @@ TEST_F(EntryPointTest, FirstCallWithoutABlockRunsNothingAndTheNextOneStartsAfres
         void (*arm)();
     };
     const Case cases[] = {
-        {"allocation fails", [] { win16::testing::failGlobalAlloc(1); }},
-        {"lock fails", [] { win16::testing::failGlobalLock(1); }},
+        {"allocation fails", [] { win16::testing::armFault(win16::testing::FaultPoint::GlobalAlloc, 1); }},
+        {"lock fails", [] { win16::testing::armFault(win16::testing::FaultPoint::GlobalLock, 1); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -239,7 +239,7 @@ TEST_F(EntryPointTest, LaterCallWhoseLockFailsRunsNothingAndKeepsTheBlock) {
     moduleData.hostBlock = FarPtr<void>::fromValue(0x55555555);
     moduleData.pendingResult = 0x5555;
 
-    win16::testing::failGlobalLock(1);
+    win16::testing::armFault(win16::testing::FaultPoint::GlobalLock, 1);
     EXPECT_EQ(call(acquireSelectorPrepare), resultNoMemory);
     win16::testing::resetFaults();
 

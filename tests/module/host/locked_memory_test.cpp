@@ -25,8 +25,8 @@ TEST_F(LockedMemoryTest, BlockIsLockedUntilFreed) {
 
 TEST_F(LockedMemoryTest, FailedAllocationOrLockLeavesNothing) {
     const int blocks = win16::testing::liveGlobalBlocks();
-    for (void (*fail)(int) : {win16::testing::failGlobalAlloc, win16::testing::failGlobalLock}) {
-        fail(1);
+    for (auto point : {win16::testing::FaultPoint::GlobalAlloc, win16::testing::FaultPoint::GlobalLock}) {
+        win16::testing::armFault(point, 1);
         EXPECT_TRUE(AllocLocked(16).isNull());
         win16::testing::resetFaults();
         EXPECT_EQ(win16::testing::liveGlobalBlocks(), blocks);

@@ -1,5 +1,7 @@
 #include "ui/capture_dialog.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -159,6 +161,61 @@ TEST_F(CaptureDialogTest, NoDeviceShowsEveryFailureInOrderAndCancelStillEnds) {
     EXPECT_EQ(boxTexts(), expected);
     EXPECT_EQ(mci::openDeviceCount(), 0);
     EXPECT_EQ(moduleData.lightBrush, 0);
+}
+
+// Each command of the dialog failed on its own, by the board's driver: its box
+// shows that command's text with the driver's code and the sequence goes on.
+// What a failed open leaves unopened is shown as no device (263); a device whose
+// close failed stays open, as MCI keeps it for another try, so the child
+// window's open then finds its alias taken (289).
+TEST_F(CaptureDialogTest, EachCommandFailedOnItsOwnShowsItsBoxAndTheDialogGoesOn) {
+    const char* const texts[] = {
+        "MCI could not open an overlay device. No video will be present.",
+        "MCI could not retrieve the maximum video rectangle from Vorrel QM5.",
+        "MCI could not close the Vorrel QM5.",
+        "MCI could not open an overlay device for the child window.",
+        "MCI could locate the video window.",
+        "MCI could show the video window.",
+        "MCI could not close the Vorrel QM5.",
+    };
+    auto box = [](const char* text, DWORD code) {
+        char codeLine[32];
+        std::snprintf(codeLine, sizeof codeLine, "(%u,0x%x)", unsigned(code), unsigned(code));
+        return std::string(text) + "\n" + mciExplanation(code) + "\n" + codeLine;
+    };
+    const struct {
+        const char* command;
+        size_t failing;          // in the order sent
+        std::vector<size_t> unopened;  // commands then sent to no device
+        bool aliasTaken;               // the child window's open finds the alias in use
+    } cases[] = {
+        {"open", 0, {1, 2}, false},
+        {"where", 1, {}, false},
+        {"close after the probe", 2, {}, true},
+        {"open for the child window", 3, {4, 5, 6}, false},
+        {"status", 4, {}, false},
+        {"window", 5, {}, false},
+        {"close at destruction", 6, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        mci::clearRegistry();
+        mci::setDeviceType("vorqm5", "scripted");
+        scripted::reset();
+        win16::testing::clearMessageBoxes();
+        for (size_t i = 0; i < c.failing; ++i)
+            if (std::find(c.unopened.begin(), c.unopened.end(), i) == c.unopened.end())
+                scripted::queueAnswer(0, i == 1 ? "0 0 640 480" : "");
+        scripted::queueAnswer(MCIERR_HARDWARE);
+        EXPECT_EQ(run([](HWND dialog) { press(dialog, IDCANCEL); }), IDCANCEL);
+        std::vector<std::string> expected = {box(texts[c.failing], MCIERR_HARDWARE)};
+        for (size_t i : c.unopened) expected.push_back(box(texts[i], MCIERR_INVALID_DEVICE_NAME));
+        if (c.aliasTaken) expected.push_back(box(texts[3], MCIERR_DUPLICATE_ALIAS));
+        EXPECT_EQ(boxTexts(), expected);
+        EXPECT_EQ(mci::openDeviceCount(), c.failing == 6 ? 1 : 0);
+        mci::closeAllDevices();
+        EXPECT_EQ(moduleData.lightBrush, 0);
+    }
 }
 
 // The board's driver: its video window is a child of the dialog, placed inside

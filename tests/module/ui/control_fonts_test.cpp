@@ -179,7 +179,7 @@ TEST_F(ControlFontTest, StyleResourceWithoutMemoryLeavesNothing) {
     bool someFailed = false;
     for (int nth = 1; nth <= 3; ++nth) {
         SCOPED_TRACE(nth);
-        win16::testing::failGlobalAlloc(nth);
+        win16::testing::armFault(win16::testing::FaultPoint::GlobalAlloc, nth);
         FarPtr<BYTE> block = FarPtr<BYTE>::fromValue(0x55555555);
         WORD size = LoadStyleResource("FSTL", 100, &block);
         win16::testing::resetFaults();

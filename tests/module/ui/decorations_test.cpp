@@ -254,7 +254,7 @@ TEST_F(DecorationTest, MaskRegionIsNullWhenItCannotBeBuilt) {
     EXPECT_EQ(BuildMaskRegion(tooLarge), 0);
 
     const int blocks = win16::testing::liveGlobalBlocks();
-    win16::testing::failGlobalAlloc(1);
+    win16::testing::armFault(win16::testing::FaultPoint::GlobalAlloc, 1);
     EXPECT_EQ(BuildMaskRegion(largest), 0) << "no memory for the bits";
     EXPECT_EQ(win16::testing::liveGlobalBlocks(), blocks);
     DeleteObject(largest);

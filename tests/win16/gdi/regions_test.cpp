@@ -1,3 +1,4 @@
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -141,6 +142,57 @@ TEST_F(RegionsTest, GrowingByPixelsTellsItsKindExactly) {
         EXPECT_EQ(kind, c.kind) << c.name;
         EXPECT_EQ(CombineRgn(copy, region, 0, RGN_COPY), c.kind) << c.name << ", once built";
         for (HRGN h : {region, piece, copy}) DeleteObject(h);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// pixman answers a region it has no memory for as broken; so does every call
+// over it, with a trace line, until the region is set anew.
+TEST_F(RegionsTest, ARegionOutOfMemoryAnswersErrorUntilItIsSetAgain) {
+    using win16::testing::FaultPoint;
+    struct Case {
+        const char* what;
+        std::function<int16_t(HRGN d, HRGN a, HRGN b)> breaks;  // its answer, after the failure
+    } cases[] = {
+        {"AND", [](HRGN d, HRGN a, HRGN b) { return CombineRgn(d, a, b, RGN_AND); }},
+        {"OR", [](HRGN d, HRGN a, HRGN b) { return CombineRgn(d, a, b, RGN_OR); }},
+        {"XOR", [](HRGN d, HRGN a, HRGN b) { return CombineRgn(d, a, b, RGN_XOR); }},
+        {"DIFF", [](HRGN d, HRGN a, HRGN b) { return CombineRgn(d, a, b, RGN_DIFF); }},
+        {"COPY", [](HRGN d, HRGN a, HRGN) { return CombineRgn(d, a, 0, RGN_COPY); }},
+        {"grown pixel by pixel, then read",
+         [](HRGN d, HRGN, HRGN) {
+             HRGN pixel = CreateRectRgn(0, 0, 1, 1);
+             win16::testing::resetFaults();  // the pixel's own region is not the one to break
+             for (int16_t x = 0; x < 8; x += 2) {
+                 SetRectRgn(pixel, x, 0, int16_t(x + 1), 1);
+                 CombineRgn(d, d, pixel, RGN_OR);
+             }
+             DeleteObject(pixel);
+             win16::testing::armFault(FaultPoint::RegionMemory, 1);
+             RECT box;
+             return GetRgnBox(d, &box);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HRGN a = CreateRectRgn(0, 0, 4, 4), b = CreateRectRgn(2, 2, 6, 6), d = CreateRectRgn(0, 0, 0, 0);
+        HRGN e = CreateRectRgn(0, 0, 0, 0);
+        win16::testing::clearTrace();
+        win16::testing::armFault(FaultPoint::RegionMemory, 1);
+        EXPECT_EQ(c.breaks(d, a, b), ERROR);
+        win16::testing::resetFaults();
+        EXPECT_TRUE(traced("region: out of memory")) << "a trace line says so";
+        RECT box;
+        EXPECT_EQ(GetRgnBox(d, &box), ERROR);
+        EXPECT_EQ(OffsetRgn(d, 1, 1), ERROR);
+        EXPECT_EQ(CombineRgn(e, d, a, RGN_OR), ERROR) << "what comes of a broken region is broken";
+        EXPECT_EQ(CombineRgn(d, a, b, RGN_AND), SIMPLEREGION) << "written anew, it works again";
+        SetRectRgn(e, 1, 1, 3, 3);
+        EXPECT_EQ(GetRgnBox(e, &box), SIMPLEREGION);
+        for (HRGN h : {a, b, d, e}) DeleteObject(h);
     }
 }
 

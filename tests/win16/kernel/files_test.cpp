@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -191,6 +192,57 @@ TEST_F(FilesTest, InjectedShortReadCutsOneReadAndLosesNothing) {
     EXPECT_EQ(_lread(file, buffer, 10), 10u);
     EXPECT_EQ(buffer[0], 13) << "the position moved only by what was returned";
     _lclose(file);
+}
+
+// Each file call a test can fail answers as it fails for real, with a trace
+// line; once the nth call, or the nth and every one after it.
+TEST_F(FilesTest, InjectedFailuresAnswerAsTheCallFails) {
+    using wt::FaultPoint;
+    using wt::FaultRepeat;
+    const std::string file = write("f.bin", "0123456789");
+    OFSTRUCT info = sentinel();
+    struct Case {
+        const char* what;
+        FaultPoint point;
+        std::function<bool(HFILE)> fails;  // on a file open for reading and writing
+    } cases[] = {
+        {"OpenFile", FaultPoint::OpenFile,
+         [&](HFILE) {
+             HFILE other = OpenFile(file.c_str(), &info, OF_READ);
+             if (other != HFILE_ERROR) _lclose(other);
+             return other == HFILE_ERROR && info.nErrCode == 31;
+         }},
+        {"_llseek", FaultPoint::FileSeek,
+         [](HFILE f) { return _llseek(f, 4, 0) == HFILE_ERROR; }},
+        {"_lwrite", FaultPoint::FileWrite, [](HFILE f) { return _lwrite(f, "ab", 2) == UINT(HFILE_ERROR); }},
+        {"OF_DELETE", FaultPoint::FileDelete,
+         [&](HFILE) {
+             const std::string doomed = write("doomed.bin", "x");
+             return OpenFile(doomed.c_str(), &info, OF_DELETE) == HFILE_ERROR && fs::exists(doomed);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (FaultRepeat repeat : {FaultRepeat::Once, FaultRepeat::FromThenOn}) {
+            HFILE f = OpenFile(file.c_str(), &info, OF_READWRITE);
+            ASSERT_NE(f, HFILE_ERROR);
+            wt::clearTrace();
+            wt::armFault(c.point, 2, repeat);
+            EXPECT_FALSE(c.fails(f)) << "the first call succeeds";
+            EXPECT_TRUE(c.fails(f)) << "the second fails";
+            EXPECT_EQ(c.fails(f), repeat == FaultRepeat::FromThenOn);
+            EXPECT_EQ(wt::faultPointCalls(c.point), 3);
+            EXPECT_TRUE(traced("failure injected by a test"));
+            wt::resetFaults();
+            EXPECT_EQ(_lclose(f), 0);
+        }
+    }
+    // A failed close still gives the handle back, as close(2) does.
+    HFILE f = OpenFile(file.c_str(), &info, OF_READ);
+    wt::armFault(FaultPoint::FileClose, 1);
+    EXPECT_EQ(_lclose(f), HFILE_ERROR);
+    EXPECT_EQ(_lclose(f), HFILE_ERROR);
+    EXPECT_TRUE(traced(std::to_string(f) + " is not an open file handle"));
 }
 
 TEST_F(FilesTest, LargeHugeReadsReachPast64KiB) {

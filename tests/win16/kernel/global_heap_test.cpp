@@ -114,7 +114,7 @@ TEST_F(GlobalHeapTest, InvalidHandlesGiveTheFailureValueAndATrace) {
 }
 
 TEST_F(GlobalHeapTest, TheNthAllocationOrLockFailsOnce) {
-    wt::failGlobalAlloc(3);
+    wt::armFault(wt::FaultPoint::GlobalAlloc, 3);
     HGLOBAL got[4];
     for (HGLOBAL& h : got) h = GlobalAlloc(GMEM_MOVEABLE, 4);
     EXPECT_NE(got[0], 0);
@@ -123,13 +123,13 @@ TEST_F(GlobalHeapTest, TheNthAllocationOrLockFailsOnce) {
     EXPECT_NE(got[3], 0);
     EXPECT_TRUE(traced("failure injected"));
 
-    wt::failGlobalLock(2);
+    wt::armFault(wt::FaultPoint::GlobalLock, 2);
     EXPECT_TRUE(GlobalLock(got[0]));
     EXPECT_FALSE(GlobalLock(got[0]));
     EXPECT_TRUE(GlobalLock(got[0]));
     EXPECT_EQ(GlobalFlags(got[0]) & 0xFF, 2u) << "the failed lock is not counted";
 
-    wt::failGlobalAlloc(1);
+    wt::armFault(wt::FaultPoint::GlobalAlloc, 1);
     wt::resetFaults();
     HGLOBAL after = GlobalAlloc(GMEM_MOVEABLE, 4);
     EXPECT_NE(after, 0) << "resetFaults disarms";

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -191,6 +193,142 @@ TEST_F(TempNamesTest, APrefixThatNamesAFolderIsRefused) {
     EXPECT_EQ(GetTempFileName(0, "a/b", 0, out_), 0);
     EXPECT_EQ(out_[0], '\0');
     EXPECT_TRUE(fs::is_empty(dir_));
+}
+
+// ---- what ended runs leave behind
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A run in a child process: it takes a name, makes what a capture makes beside
+// it (the saved frame and a save on its way), says the name, then either ends
+// at once or lives until told. Neither ever deletes anything.
+struct ChildRun {
+    pid_t pid = -1;
+    int hold = -1;  // closing it ends a child that lives on
+    std::string name;
+
+    static ChildRun start(bool livesOn) {
+        int named[2], held[2];
+        EXPECT_EQ(pipe(named), 0);
+        EXPECT_EQ(pipe(held), 0);
+        ChildRun run;
+        run.pid = fork();
+        if (run.pid == 0) {
+            close(named[0]);
+            close(held[1]);
+            char name[kOut];
+            if (GetTempFileName(0, "QM5", 0, name) == 0) _exit(1);
+            std::string bitmap = name;
+            bitmap[bitmap.size() - 3] = 'B';
+            std::ofstream(bitmap) << "frame";
+            const fs::path path(bitmap);
+            std::ofstream(path.parent_path() / ("." + path.filename().string() + ".123456.part")) << "fra";
+            (void)!write(named[1], name, std::strlen(name) + 1);
+            char byte;
+            if (livesOn) (void)!read(held[0], &byte, 1);
+            _exit(0);
+        }
+        close(named[1]);
+        close(held[0]);
+        char name[kOut] = {};
+        EXPECT_GT(read(named[0], name, sizeof name), 0);
+        close(named[0]);
+        run.name = name;
+        run.hold = held[1];
+        if (!livesOn) run.end();
+        return run;
+    }
+    void end() {
+        if (hold >= 0) close(hold);
+        hold = -1;
+        int status;
+        if (pid > 0) waitpid(pid, &status, 0);
+        pid = -1;
+    }
+    std::string stem() const { return fs::path(name).stem().string(); }
+};
+
+// The private folder holds nothing but the platform's files; of them only the
+// claims whose process has ended are removed, with everything under their stem.
+TEST_F(TempNamesTest, TheNextNameRemovesWhatEndedRunsLeftAndOnlyThat) {
+    setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+    const fs::path folder = dir_ / "win16";
+    ChildRun alive = ChildRun::start(true);
+    ChildRun ended = ChildRun::start(false);  // after the live one, whose name sweeps
+    ASSERT_EQ(fs::path(ended.name).parent_path(), folder);
+    const std::string aliveStem = alive.stem();
+    const std::vector<std::string> aliveFiles = {"." + aliveStem + ".BMP.123456.part", aliveStem + ".BMP",
+                                                 aliveStem + ".LCK", aliveStem + ".TMP"};
+    // Files nobody claimed, as an older version of the platform left them.
+    std::ofstream(folder / "~QM5FFFF.TMP");
+    std::ofstream(folder / "~QM5FFFF.BMP") << "unclaimed";
+    EXPECT_EQ(namesIn(folder).size(), 10u);
+
+    char mine[kOut];
+    ASSERT_NE(GetTempFileName(0, "QM5", 0, mine), 0);
+    const std::string mineStem = fs::path(mine).stem().string();
+    std::vector<std::string> expected = aliveFiles;
+    expected.insert(expected.end(), {mineStem + ".LCK", mineStem + ".TMP", "~QM5FFFF.BMP", "~QM5FFFF.TMP"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(namesIn(folder), expected) << "only the ended run's files are gone";
+    EXPECT_TRUE(traced("removed the files an ended run left as " + (folder / ended.stem()).string() + ".*"));
+
+    alive.end();
+    char next[kOut];
+    ASSERT_NE(GetTempFileName(0, "QM5", 0, next), 0);
+    OFSTRUCT info;
+    EXPECT_EQ(OpenFile(mine, &info, OF_DELETE), 1);
+    EXPECT_EQ(OpenFile(next, &info, OF_DELETE), 1);
+    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"~QM5FFFF.BMP", "~QM5FFFF.TMP"}))
+        << "deleting a name through OpenFile gives up its claim";
+}
+
+// Finish deletes the bitmap first; when that delete fails and the TMP goes,
+// the claim stays with the bitmap, so the next run removes it once this one ends.
+TEST_F(TempNamesTest, AFileLeftAfterItsNameIsDeletedStaysClaimedUntilItsRunEnds) {
+    setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+    const fs::path folder = dir_ / "win16";
+    pid_t child = fork();
+    if (child == 0) {
+        char name[kOut];
+        if (GetTempFileName(0, "QM5", 0, name) == 0) _exit(1);
+        std::string bitmap = name;
+        bitmap[bitmap.size() - 3] = 'B';
+        std::ofstream(bitmap) << "frame";
+        OFSTRUCT info;
+        if (OpenFile(name, &info, OF_DELETE) != 1) _exit(2);
+        const bool keptClaim = fs::exists(fs::path(name).replace_extension(".LCK"));
+        _exit(keptClaim ? 0 : 3);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no name, 2: the delete failed, 3: the claim went with the TMP";
+    EXPECT_EQ(namesIn(folder).size(), 2u) << "the bitmap and its claim's lock";
+
+    char mine[kOut];
+    ASSERT_NE(GetTempFileName(0, "QM5", 0, mine), 0);
+    OFSTRUCT info;
+    EXPECT_EQ(OpenFile(mine, &info, OF_DELETE), 1);
+    EXPECT_TRUE(fs::is_empty(folder));
+}
+
+// A TMP or BMP folder is shared with whatever else the user runs: nothing is swept there.
+TEST_F(TempNamesTest, NothingIsSweptOutsideThePrivateFolder) {
+    setenv("TMP", dir_.c_str(), 1);
+    ChildRun ended = ChildRun::start(false);
+    EXPECT_EQ(namesIn(dir_).size(), 4u);
+    char mine[kOut];
+    ASSERT_NE(GetTempFileName(0, "QM5", 0, mine), 0);
+    EXPECT_EQ(namesIn(dir_).size(), 6u);
+    OFSTRUCT info;
+    EXPECT_EQ(OpenFile(mine, &info, OF_DELETE), 1);
+    EXPECT_EQ(namesIn(dir_).size(), 4u);
 }
 
 }  // namespace
