@@ -100,7 +100,7 @@ int runAcquire(const AcquireOptions& options, std::ostream& out, std::ostream& e
         return 1;
     }
     std::string why;
-    if (!writeImage(*outcome.image, options.output, &why)) {
+    if (!writeImage(*outcome.image, options.output, &why, ImageWriteOptions{options.pngLevel})) {
         err << "qm5host: " << why << "\n";
         return 1;
     }
