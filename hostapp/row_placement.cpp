@@ -14,17 +14,23 @@ namespace {
 // nearly every delivery has. Five pixels a shuffle; the 16th byte of each store
 // is written over by the next, and the last pixels go one by one, so nothing
 // past the row is touched.
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 [[gnu::target_clones("ssse3", "default")]]
 #endif
 void swapRedAndBlue(const uint8_t* __restrict from, uint8_t* __restrict to, size_t count) {
     typedef uint8_t Bytes16 __attribute__((vector_size(16)));
+#if !defined(__clang__)
     const Bytes16 order = {2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15};
+#endif
     size_t x = 0;
     for (; x + 6 <= count; x += 5) {
         Bytes16 pixels;
         std::memcpy(&pixels, from + 3 * x, sizeof pixels);
+#if defined(__clang__)
+        pixels = __builtin_shufflevector(pixels, pixels, 2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+#else
         pixels = __builtin_shuffle(pixels, order);
+#endif
         std::memcpy(to + 3 * x, &pixels, sizeof pixels);
     }
     for (; x < count; ++x) {

@@ -27,10 +27,19 @@ public:
     void render(uint32_t, std::span<uint8_t> rows) const override {
         std::memcpy(rows.data(), rows_.data(), std::min(rows.size(), rows_.size()));
     }
+    // The device hands over the same rows at every tick, and the picture never
+    // changes: one copy is enough, where a copy a tick of a large still cost
+    // more than the rest of an acquisition.
+    Delivery deliver(uint32_t tick, std::span<uint8_t> rows) override {
+        if (deliveredTo_ != rows.data()) render(tick, rows);
+        deliveredTo_ = rows.data();
+        return Delivery::Frame;
+    }
 
 private:
     int width_, height_, fps_;
     std::vector<uint8_t> rows_;
+    const uint8_t* deliveredTo_ = nullptr;
 };
 
 bool sizeUsable(int64_t width, int64_t height, std::string* why) {

@@ -12,6 +12,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using drivers::sources::Delivery;
 using drivers::sources::loadStillImage;
 using drivers::sources::rowStride;
 
@@ -113,6 +114,12 @@ TEST_F(StillImage, ReadsEachKindAtItsOwnSize) {
         std::vector<uint8_t> rows(source->frameBytes(), 0x55);
         source->render(12, rows);
         EXPECT_EQ(rows, expectedRows(c.grey));
+        // As the device delivers: into the same rows at every tick.
+        std::vector<uint8_t> shown(source->frameBytes(), 0x55);
+        for (uint32_t tick : {0u, 1u, 7u}) {
+            EXPECT_EQ(source->deliver(tick, shown), Delivery::Frame) << "tick " << tick;
+            EXPECT_EQ(shown, expectedRows(c.grey)) << "tick " << tick;
+        }
     }
 }
 
