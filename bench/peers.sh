@@ -76,6 +76,15 @@ pair "8192 x 8192 still to PPM / convert" 1.0 \
     "$host --source $work/still.png -o $work/still.ppm" "$convert $work/still.png $work/convert.ppm"
 cmp -s "$work/still.ppm" "$work/convert.ppm" || echo "the two 8192 x 8192 PPM files differ" >&2
 
+# The fast default level against libpng's own default (level 6, every filter
+# tried on every row), on the pattern's frame.
+$host -o "$work/default.png" >/dev/null
+$host --png-level 6 -o "$work/libpng.png" >/dev/null
+awk -v a="$(stat -c %s "$work/default.png")" -v b="$(stat -c %s "$work/libpng.png")" 'BEGIN {
+    printf "PNG of the pattern frame: %d bytes at the default level, %d at libpng'"'"'s default = %+.1f %% (goal at most +15 %%: %s)\n",
+           a, b, 100 * (a - b) / b, a <= 1.15 * b ? "met" : "MISSED"
+}'
+
 # Google Benchmark: the medians of five repetitions at 768 x 576.
 "$bin/continue_bench" --benchmark_filter='/768/576' --benchmark_repetitions=5 \
     --benchmark_report_aggregates_only=true --benchmark_format=json > "$work/continue.json" 2>/dev/null
