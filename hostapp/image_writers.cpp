@@ -15,25 +15,24 @@ namespace fs = std::filesystem;
 namespace {
 
 // Pieces the encoders hand over, gathered into writes of this size at least.
-constexpr size_t kWriteChunk = size_t(1) << 20;
+constexpr size_t kWriteChunk = size_t(4) << 20;
 
 bool streamBmp(const RgbImage& image, const qm5::png::Sink& sink) {
-    if (!sink(qm5::bmp::headers24(image.width, image.height))) return false;
     const size_t stride = qm5::bmp::rowStride(image.width, 24);
-    const size_t rowsAPiece = std::max<size_t>(1, kWriteChunk / stride);
     const SampleRoute toBlueGreenRed[] = {{0, 2}, {1, 1}, {2, 0}};
-    std::vector<uint8_t> piece(stride * std::min(rowsAPiece, size_t(image.height)), 0);
-    for (int bottom = image.height; bottom > 0;) {
-        const int rows = int(std::min(rowsAPiece, size_t(bottom)));
-        for (int k = 0; k < rows; ++k) {
-            const int y = bottom - 1 - k;  // the bottom row first
-            placePixels(image.pixels.data() + size_t(y) * size_t(image.width) * 3, 3, toBlueGreenRed,
-                        piece.data() + size_t(k) * stride, size_t(image.width));
+    std::vector<uint8_t> piece = qm5::bmp::headers24(image.width, image.height);
+    piece.reserve(std::min(kWriteChunk, piece.size() + stride * size_t(image.height)) + stride);
+    for (int y = image.height - 1; y >= 0; --y) {  // the bottom row first
+        const size_t at = piece.size();
+        piece.resize(at + stride, 0);
+        placePixels(image.pixels.data() + size_t(y) * size_t(image.width) * 3, 3, toBlueGreenRed, piece.data() + at,
+                    size_t(image.width));
+        if (piece.size() >= kWriteChunk) {
+            if (!sink(piece)) return false;
+            piece.clear();
         }
-        if (!sink({piece.data(), size_t(rows) * stride})) return false;
-        bottom -= rows;
     }
-    return true;
+    return piece.empty() || sink(piece);
 }
 
 bool streamPpm(const RgbImage& image, const qm5::png::Sink& sink) {
