@@ -1,7 +1,5 @@
 #include "row_placement.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -40,17 +38,6 @@ void swapRedAndBlue(const uint8_t* __restrict from, uint8_t* __restrict to, size
         to[3 * x + 1] = from[3 * x + 1];
         to[3 * x + 2] = from[3 * x];
     }
-}
-
-// A large frame's pages are first touched by the zeroing, then filled a row at
-// a time: with huge pages that is a fault per 2 MiB instead of per 4 KiB, which
-// was most of the time the host spent on such a frame. Only advice: where the
-// system has none to give the image is as good.
-void adviseHugePages(void* bytes, size_t size) {
-    constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
-    const uintptr_t start = (reinterpret_cast<uintptr_t>(bytes) + kHugePage - 1) & ~(kHugePage - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(bytes) + size) & ~(kHugePage - 1);
-    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 }
 
 bool packedAs(size_t step, std::span<const SampleRoute> routes, const int (&planes)[3]) {
@@ -118,8 +105,6 @@ uint64_t ReceivedSamples::mark(int row, int plane, int left, int right) {
 
 ImageAssembly::ImageAssembly(int width, int height)
     : image_{width, height, {}}, received_(width, height, kPlanes), missing_(received_.total()) {
-    image_.pixels.reserve(size_t(missing_));
-    adviseHugePages(image_.pixels.data(), size_t(missing_));
     image_.pixels.resize(size_t(missing_));
 }
 
