@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <vector>
@@ -17,10 +18,55 @@ namespace {
 // Keeps the frame inside what the 16-bit windows and DIB calls can address.
 constexpr int kLargestSide = 8192;
 
+struct DecodedStill {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rows;
+};
+
+// The picture of a PNG still that a device opened and closed without showing
+// it, kept for the next open of a file with the same bytes: the module opens
+// the board once to ask for the video's size and again to show it, and
+// decoding a large picture twice cost more than the rest of the acquisition.
+// One picture at most, given up to the next open whatever file it names.
+class Shelf {
+public:
+    void put(std::vector<uint8_t> file, DecodedStill still) {
+        std::lock_guard guard(lock_);
+        file_ = std::move(file);
+        still_ = std::move(still);
+    }
+    std::optional<DecodedStill> take(const std::vector<uint8_t>& file) {
+        std::lock_guard guard(lock_);
+        std::optional<DecodedStill> kept = std::move(still_);
+        std::vector<uint8_t> keptFile = std::move(file_);
+        still_.reset();
+        file_.clear();
+        if (!kept || keptFile != file) return std::nullopt;
+        return kept;
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<uint8_t> file_;
+    std::optional<DecodedStill> still_;
+};
+
+// Constant-initialised, so that it outlives every source that may still go
+// onto it while the program ends.
+constinit Shelf theShelf;
+
+Shelf& shelf() { return theShelf; }
+
 class StillImage final : public FrameSource {
 public:
-    StillImage(int width, int height, int fps, std::vector<uint8_t> rows)
-        : width_(width), height_(height), fps_(fps), rows_(std::move(rows)) {}
+    // `png` is the file the picture was decoded from, kept for the shelf; empty
+    // for a BMP, whose rows are only copied out of its file.
+    StillImage(DecodedStill still, int fps, std::vector<uint8_t> png)
+        : width_(still.width), height_(still.height), fps_(fps), rows_(std::move(still.rows)), png_(std::move(png)) {}
+    ~StillImage() override {
+        if (!deliveredTo_ && !png_.empty()) shelf().put(std::move(png_), DecodedStill{width_, height_, std::move(rows_)});
+    }
     int width() const override { return width_; }
     int height() const override { return height_; }
     int framesPerSecond() const override { return fps_; }
@@ -39,6 +85,7 @@ public:
 private:
     int width_, height_, fps_;
     std::vector<uint8_t> rows_;
+    std::vector<uint8_t> png_;
     const uint8_t* deliveredTo_ = nullptr;
 };
 
@@ -49,26 +96,26 @@ bool sizeUsable(int64_t width, int64_t height, std::string* why) {
     return false;
 }
 
-std::unique_ptr<FrameSource> fromBmp(const std::vector<uint8_t>& file, int fps, std::string* why) {
+std::optional<DecodedStill> fromBmp(const std::vector<uint8_t>& file, std::string* why) {
     std::optional<qm5::bmp::Image24> image = qm5::bmp::decode24(file, kLargestSide, why);
     if (!image) {
         *why = "BMP: " + *why;
-        return nullptr;
+        return std::nullopt;
     }
-    return std::make_unique<StillImage>(image->width, image->height, fps, std::move(image->rows));
+    return DecodedStill{image->width, image->height, std::move(image->rows)};
 }
 
-std::unique_ptr<FrameSource> fromPng(const std::vector<uint8_t>& file, int fps, std::string* why) {
+std::optional<DecodedStill> fromPng(const std::vector<uint8_t>& file, std::string* why) {
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) {
         *why = std::string("PNG: ") + image.message;
-        return nullptr;
+        return std::nullopt;
     }
     if (!sizeUsable(image.width, image.height, why)) {
         png_image_free(&image);
-        return nullptr;
+        return std::nullopt;
     }
     image.format = PNG_FORMAT_BGR;
     int width = int(image.width), height = int(image.height);
@@ -78,9 +125,9 @@ std::unique_ptr<FrameSource> fromPng(const std::vector<uint8_t>& file, int fps, 
     if (!png_image_finish_read(&image, nullptr, rows.data(), -png_int_32(stride), nullptr)) {
         *why = std::string("PNG: ") + image.message;
         png_image_free(&image);
-        return nullptr;
+        return std::nullopt;
     }
-    return std::make_unique<StillImage>(width, height, fps, std::move(rows));
+    return DecodedStill{width, height, std::move(rows)};
 }
 
 std::unique_ptr<FrameSource> readStillImage(const std::string& path, int framesPerSecond, std::string* why) {
@@ -94,17 +141,24 @@ std::unique_ptr<FrameSource> readStillImage(const std::string& path, int framesP
         *why = path + ": cannot be read";
         return nullptr;
     }
-    std::unique_ptr<FrameSource> source;
+    if (std::optional<DecodedStill> kept = shelf().take(file))
+        return std::make_unique<StillImage>(std::move(*kept), framesPerSecond, std::move(file));
+    std::optional<DecodedStill> still;
+    bool png = false;
     static constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (file.size() >= 2 && file[0] == 'B' && file[1] == 'M') {
-        source = fromBmp(file, framesPerSecond, why);
+        still = fromBmp(file, why);
     } else if (file.size() >= 8 && std::memcmp(file.data(), kPngSignature, 8) == 0) {
-        source = fromPng(file, framesPerSecond, why);
+        still = fromPng(file, why);
+        png = true;
     } else {
         *why = "not a BMP or PNG file";
     }
-    if (!source) *why = path + ": " + *why;
-    return source;
+    if (!still) {
+        *why = path + ": " + *why;
+        return nullptr;
+    }
+    return std::make_unique<StillImage>(std::move(*still), framesPerSecond, png ? std::move(file) : std::vector<uint8_t>{});
 }
 
 }  // namespace

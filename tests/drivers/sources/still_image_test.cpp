@@ -123,6 +123,24 @@ TEST_F(StillImage, ReadsEachKindAtItsOwnSize) {
     }
 }
 
+// A still opened and closed unshown is kept for the next open: that open must
+// still show what the file holds then, the same bytes or others.
+TEST_F(StillImage, AnOpenAfterAnUnshownOneShowsTheFileAsItIsNow) {
+    auto shown = [](const std::string& path) {
+        std::string why;
+        auto source = loadStillImage(path, 25, &why);
+        EXPECT_NE(source, nullptr) << why;
+        std::vector<uint8_t> rows(source ? source->frameBytes() : 0, 0x55);
+        if (source) source->deliver(0, rows);
+        return rows;
+    };
+    std::string why;
+    loadStillImage(writePng("p.png", PNG_FORMAT_RGB), 25, &why).reset();
+    EXPECT_EQ(shown(writePng("p.png", PNG_FORMAT_GRAY)), expectedRows(true)) << "other bytes";
+    loadStillImage(writePng("p.png", PNG_FORMAT_RGB), 25, &why).reset();
+    EXPECT_EQ(shown(folder / "p.png"), expectedRows(false)) << "the same bytes";
+}
+
 TEST_F(StillImage, RefusesAnythingElseWithAReason) {
     std::vector<uint8_t> cut = bmp(40, false);
     cut.resize(cut.size() - 1);
