@@ -72,6 +72,11 @@ pair "acquire to PPM / scanimage -d test to PNM" 1.5 \
     "cat $work/frame.ppm" "/bin/true"
 pair "scanimage -d qm5 / scanimage -d test, PNM" 1.5 \
     "scanimage -d qm5 --format=pnm -o $work/q.pnm" "$test_frame --format=pnm -o $work/t.pnm"
+size_of() { head -c 64 "$1" | grep -a -v '^#' | sed -n 2p; }
+for made in "$work/f.ppm" "$work/q.pnm"; do
+    [[ "$(size_of "$made")" == "$(size_of "$work/t.pnm")" ]] ||
+        echo "frame sizes differ: $(size_of "$made") in $made, $(size_of "$work/t.pnm") from the test backend" >&2
+done
 pair "8192 x 8192 still to PPM / convert" 1.0 \
     "$host --source $work/still.png -o $work/still.ppm" "$convert $work/still.png $work/convert.ppm"
 cmp -s "$work/still.ppm" "$work/convert.ppm" || echo "the two 8192 x 8192 PPM files differ" >&2
