@@ -4,6 +4,9 @@
 // image ends, then Finish, as the host drives them. ReadWhole: one read() of
 // the same file into one buffer. Their ratio is what the row-by-row protocol
 // costs on top of getting the bytes off the disk (the page cache, here).
+// RowPlacement: the host's side of the same frame, each row as the module
+// describes it checked and placed into a fresh image; its ratio to
+// ContinueLoop is what the host adds to the module's delivery.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,7 +19,9 @@
 #include "acquire/captured_bitmap.h"
 #include "acquire/phases.h"
 #include "host/module_data.h"
+#include "host/describe_image.h"
 #include "qm5/plugin_interface.h"
+#include "row_placement.h"
 
 namespace {
 
@@ -103,8 +108,36 @@ void ReadWhole(benchmark::State& state) {
     std::remove(path.c_str());
 }
 
+void RowPlacement(benchmark::State& state) {
+    const int width = int(state.range(0));
+    const int height = int(state.range(1));
+    Host host;
+    host.record->imageSize.h = int16_t(width);
+    host.record->imageSize.v = int16_t(height);
+    DescribeImage(host.record);
+    HGLOBAL rowBlock = GlobalAlloc(GMEM_MOVEABLE, DWORD(host.record->rowBytes));
+    host.record->data = far_cast<BYTE>(GlobalLock(rowBlock));
+    for (LONG i = 0; i < host.record->rowBytes; ++i) host.record->data[i] = BYTE(i * 7);
+    const AcquireRecord& record = *host.record;
+    for (auto _ : state) {
+        qm5host::ImageAssembly image(width, height);
+        for (int row = height - 1; row >= 0; --row) {
+            host.record->theRect = {int16_t(row), 0, int16_t(row + 1), int16_t(width)};
+            if (!image.place(record).empty()) {
+                state.SkipWithError("a row was refused");
+                break;
+            }
+        }
+        benchmark::DoNotOptimize(image.missing());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(state.range(0) * 3 * state.range(1)));
+    GlobalUnlock(rowBlock);
+    GlobalFree(rowBlock);
+}
+
 }  // namespace
 
 BENCHMARK(ContinueLoop)->Args({768, 576})->Args({4096, 3072})->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadWhole)->Args({768, 576})->Args({4096, 3072})->Unit(benchmark::kMillisecond);
+BENCHMARK(RowPlacement)->Args({768, 576})->Args({4096, 3072})->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

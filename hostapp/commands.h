@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "qm5/png.h"
 #include "qm5host/devices.h"
 #include "qm5host/headless_dialog.h"
 
@@ -85,6 +86,7 @@ struct AcquireOptions {
     uint32_t offer = 4 * 1024 * 1024;
     bool showProgress = false;  // a bar on `err`, for a terminal
     bool window = false;        // the dialog in a desktop window, pressed by the user
+    int pngLevel = qm5::png::kDefaultLevel;
 };
 int runAcquire(const AcquireOptions& options, std::ostream& out, std::ostream& err);
 

@@ -2,13 +2,76 @@
 
 #include <strings.h>
 
+#include <algorithm>
+
 #include "qm5/bmp.h"
-#include "qm5/png.h"
 #include "qm5/replace_file.h"
+#include "row_placement.h"
 
 namespace qm5host {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Pieces the encoders hand over, gathered into writes of this size at least.
+constexpr size_t kWriteChunk = size_t(4) << 20;
+
+bool streamBmp(const RgbImage& image, const qm5::png::Sink& sink) {
+    const size_t stride = qm5::bmp::rowStride(image.width, 24);
+    const SampleRoute toBlueGreenRed[] = {{0, 2}, {1, 1}, {2, 0}};
+    std::vector<uint8_t> piece = qm5::bmp::headers24(image.width, image.height);
+    piece.reserve(std::min(kWriteChunk, piece.size() + stride * size_t(image.height)) + stride);
+    for (int y = image.height - 1; y >= 0; --y) {  // the bottom row first
+        const size_t at = piece.size();
+        piece.resize(at + stride, 0);
+        placePixels(image.pixels.data() + size_t(y) * size_t(image.width) * 3, 3, toBlueGreenRed, piece.data() + at,
+                    size_t(image.width));
+        if (piece.size() >= kWriteChunk) {
+            if (!sink(piece)) return false;
+            piece.clear();
+        }
+    }
+    return piece.empty() || sink(piece);
+}
+
+bool streamPpm(const RgbImage& image, const qm5::png::Sink& sink) {
+    const std::string header = "P6\n" + std::to_string(image.width) + " " + std::to_string(image.height) + "\n255\n";
+    return sink({reinterpret_cast<const uint8_t*>(header.data()), header.size()}) && sink(image.pixels);
+}
+
+// The encoders' pieces on their way into the replacement file: small ones are
+// gathered, large ones go straight through.
+class GatheredWrites {
+public:
+    explicit GatheredWrites(qm5::ReplacementFile& file) : file_(file) {}
+
+    bool put(std::span<const uint8_t> bytes) {
+        if (pending_.size() + bytes.size() <= kWriteChunk) {
+            pending_.insert(pending_.end(), bytes.begin(), bytes.end());
+            return true;
+        }
+        return flush() && (bytes.size() > kWriteChunk ? write(bytes) : put(bytes));
+    }
+    bool flush() {
+        const bool written = pending_.empty() || write(pending_);
+        pending_.clear();
+        return written;
+    }
+    const qm5::ReplaceResult& result() const { return result_; }
+
+private:
+    bool write(std::span<const uint8_t> bytes) {
+        if (result_) result_ = file_.write(bytes);
+        return bool(result_);
+    }
+
+    qm5::ReplacementFile& file_;
+    std::vector<uint8_t> pending_;
+    qm5::ReplaceResult result_;
+};
+
+}  // namespace
 
 std::optional<ImageFormat> imageFormatFor(const fs::path& path) {
     std::string extension = path.extension().string();
@@ -21,30 +84,26 @@ std::optional<ImageFormat> imageFormatFor(const fs::path& path) {
     return std::nullopt;
 }
 
-std::vector<uint8_t> encodeBmp(const RgbImage& image) {
-    const size_t stride = qm5::bmp::rowStride(image.width, 24);
-    std::vector<uint8_t> rows(stride * size_t(image.height), 0);
-    for (int y = 0; y < image.height; ++y) {
-        const uint8_t* from = image.pixels.data() + size_t(y) * size_t(image.width) * 3;
-        uint8_t* to = &rows[stride * size_t(image.height - 1 - y)];  // the bottom row first
-        for (int x = 0; x < image.width; ++x) {
-            to[x * 3] = from[x * 3 + 2];
-            to[x * 3 + 1] = from[x * 3 + 1];
-            to[x * 3 + 2] = from[x * 3];
-        }
+bool streamImage(const RgbImage& image, ImageFormat format, const ImageWriteOptions& options,
+                 const qm5::png::Sink& sink, std::string* why) {
+    switch (format) {
+    case ImageFormat::Png:
+        return qm5::png::writeRgb(image.width, image.height, image.pixels, options.pngLevel, sink, why);
+    case ImageFormat::Bmp: return streamBmp(image, sink);
+    case ImageFormat::Ppm: return streamPpm(image, sink);
     }
-    return qm5::bmp::encode24(image.width, image.height, rows);
+    return false;
 }
 
-std::vector<uint8_t> encodePpm(const RgbImage& image) {
-    std::string header = "P6\n" + std::to_string(image.width) + " " + std::to_string(image.height) + "\n255\n";
-    std::vector<uint8_t> out(header.begin(), header.end());
-    out.insert(out.end(), image.pixels.begin(), image.pixels.end());
+std::vector<uint8_t> encodeImage(const RgbImage& image, ImageFormat format, std::string* why,
+                                 const ImageWriteOptions& options) {
+    std::vector<uint8_t> out;
+    qm5::png::Sink append = [&out](std::span<const uint8_t> bytes) {
+        out.insert(out.end(), bytes.begin(), bytes.end());
+        return true;
+    };
+    if (!streamImage(image, format, options, append, why)) out.clear();
     return out;
-}
-
-std::vector<uint8_t> encodePng(const RgbImage& image, std::string* why) {
-    return qm5::png::encodeRgb(image.width, image.height, image.pixels, why);
 }
 
 std::string destinationProblem(const fs::path& path, const char* what) {
@@ -57,30 +116,32 @@ std::string destinationProblem(const fs::path& path, const char* what) {
     return {};
 }
 
-bool writeImage(const RgbImage& image, const fs::path& path, std::string* why,
+bool writeImage(const RgbImage& image, const fs::path& path, std::string* why, const ImageWriteOptions& options,
                 const std::function<bool()>& abandon) {
     std::optional<ImageFormat> format = imageFormatFor(path);
     if (!format) {
         *why = path.string() + ": the file name must end in .png, .bmp or .ppm";
         return false;
     }
-    std::vector<uint8_t> bytes;
-    switch (*format) {
-    case ImageFormat::Png: bytes = encodePng(image, why); break;
-    case ImageFormat::Bmp: bytes = encodeBmp(image); break;
-    case ImageFormat::Ppm: bytes = encodePpm(image); break;
-    }
-    if (bytes.empty()) return false;
     qm5::ReplacementFile file;
-    qm5::ReplaceResult written = file.create(path);
-    if (written) written = file.write(bytes);
-    if (written && abandon && abandon()) {
-        *why = path.string() + ": abandoned before it was put in place";
-        return false;
+    qm5::ReplaceResult result = file.create(path);
+    if (result) {
+        GatheredWrites writes(file);
+        const bool encoded =
+            streamImage(image, *format, options, [&writes](std::span<const uint8_t> b) { return writes.put(b); }, why);
+        if (!writes.flush() || !writes.result()) {
+            result = writes.result();
+        } else if (!encoded) {
+            return false;  // the encoder's reason is in `why`; the file goes with `file`
+        } else if (abandon && abandon()) {
+            *why = path.string() + ": abandoned before it was put in place";
+            return false;
+        } else {
+            result = file.commit();
+        }
     }
-    if (written) written = file.commit();
-    if (!written) *why = written.reason(path);
-    return bool(written);
+    if (!result) *why = result.reason(path);
+    return bool(result);
 }
 
 }  // namespace qm5host

@@ -2,6 +2,8 @@
 // PPM (P6), chosen by the file's extension. A file is written under a temporary
 // name beside the target and renamed into place, so the target is either the
 // whole new image or what was there before, and no partial file stays behind.
+// Each format is streamed from the image as it is encoded: no second copy of
+// the image is made on the way.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "qm5/png.h"
 #include "qm5host/rgb_image.h"
 
 namespace qm5host {
@@ -20,10 +23,18 @@ enum class ImageFormat { Png, Bmp, Ppm };
 // By the extension, in any case; nothing for any other.
 std::optional<ImageFormat> imageFormatFor(const std::filesystem::path& path);
 
-std::vector<uint8_t> encodeBmp(const RgbImage& image);
-std::vector<uint8_t> encodePpm(const RgbImage& image);
-// Empty, with the reason in `why`, when libpng refuses.
-std::vector<uint8_t> encodePng(const RgbImage& image, std::string* why);
+struct ImageWriteOptions {
+    int pngLevel = qm5::png::kDefaultLevel;  // zlib's 0 to 9
+};
+
+// The file's bytes handed to `sink` in order. False when the sink refused a
+// piece, or, with the reason in `why`, when the encoder refused.
+bool streamImage(const RgbImage& image, ImageFormat format, const ImageWriteOptions& options,
+                 const qm5::png::Sink& sink, std::string* why);
+
+// The whole file in memory; empty, with the reason in `why`, when libpng refuses.
+std::vector<uint8_t> encodeImage(const RgbImage& image, ImageFormat format, std::string* why = nullptr,
+                                 const ImageWriteOptions& options = {});
 
 // Why a file named `what` ("image", "screenshot") cannot go to `path`, known
 // before anything is captured: its folder is missing, or something other than a
@@ -34,6 +45,6 @@ std::string destinationProblem(const std::filesystem::path& path, const char* wh
 // cannot be written, or when `abandon` answers true just before the new file
 // would take the target's place; the target is then as it was.
 bool writeImage(const RgbImage& image, const std::filesystem::path& path, std::string* why,
-                const std::function<bool()>& abandon = {});
+                const ImageWriteOptions& options = {}, const std::function<bool()>& abandon = {});
 
 }  // namespace qm5host

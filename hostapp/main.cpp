@@ -107,6 +107,11 @@ void addAcquireCommand(CommandLine& line) {
         line.app.add_subcommand("acquire", "Run a whole acquisition, the capture dialog headless, and write the image");
     AcquireOptions& acquire = line.acquire;
     command->add_option("-o,--output", acquire.output, "The image file: .png, .bmp or .ppm (default capture.png)");
+    command
+        ->add_option("--png-level", acquire.pngLevel,
+                     "PNG compression, 0 (none) to 9 (smallest, slowest); default " +
+                         std::to_string(qm5::png::kDefaultLevel) + ", fast")
+        ->check(CLI::Range(0, 9));
     // In any case; the transform leaves the word as the list spells it.
     command->add_option("--press", line.press, "The button pressed in the capture dialog: ok (default) or cancel")
         ->transform(CLI::IsMember({"ok", "cancel"}, CLI::ignore_case));

@@ -3,6 +3,9 @@
 #include <png.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <vector>
@@ -14,20 +17,75 @@
 namespace drivers::sources {
 namespace {
 
+struct DecodedStill {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rows;
+};
+
+// The picture of a PNG still that a device opened and closed without showing
+// it, kept for the next open of a file with the same bytes: the module opens
+// the board once to ask for the video's size and again to show it, and
+// decoding a large picture twice cost more than the rest of the acquisition.
+// One picture at most, given up to the next open whatever file it names.
+class Shelf {
+public:
+    void put(std::vector<uint8_t> file, DecodedStill still) {
+        std::lock_guard guard(lock_);
+        file_ = std::move(file);
+        still_ = std::move(still);
+    }
+    std::optional<DecodedStill> take(const std::vector<uint8_t>& file) {
+        std::lock_guard guard(lock_);
+        std::optional<DecodedStill> kept = std::move(still_);
+        std::vector<uint8_t> keptFile = std::move(file_);
+        still_.reset();
+        file_.clear();
+        if (!kept || keptFile != file) return std::nullopt;
+        return kept;
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<uint8_t> file_;
+    std::optional<DecodedStill> still_;
+};
+
+// Constant-initialised, so that it outlives every source that may still go
+// onto it while the program ends.
+constinit Shelf theShelf;
+
+Shelf& shelf() { return theShelf; }
+
 class StillImage final : public FrameSource {
 public:
-    StillImage(int width, int height, int fps, std::vector<uint8_t> rows)
-        : width_(width), height_(height), fps_(fps), rows_(std::move(rows)) {}
+    // `png` is the file the picture was decoded from, kept for the shelf; empty
+    // for a BMP, whose rows are only copied out of its file.
+    StillImage(DecodedStill still, int fps, std::vector<uint8_t> png)
+        : width_(still.width), height_(still.height), fps_(fps), rows_(std::move(still.rows)), png_(std::move(png)) {}
+    ~StillImage() override {
+        if (!deliveredTo_ && !png_.empty()) shelf().put(std::move(png_), DecodedStill{width_, height_, std::move(rows_)});
+    }
     int width() const override { return width_; }
     int height() const override { return height_; }
     int framesPerSecond() const override { return fps_; }
     void render(uint32_t, std::span<uint8_t> rows) const override {
         std::memcpy(rows.data(), rows_.data(), std::min(rows.size(), rows_.size()));
     }
+    // The device hands over the same rows at every tick, and the picture never
+    // changes: one copy is enough, where a copy a tick of a large still cost
+    // more than the rest of an acquisition.
+    Delivery deliver(uint32_t tick, std::span<uint8_t> rows) override {
+        if (deliveredTo_ != rows.data()) render(tick, rows);
+        deliveredTo_ = rows.data();
+        return Delivery::Frame;
+    }
 
 private:
     int width_, height_, fps_;
     std::vector<uint8_t> rows_;
+    std::vector<uint8_t> png_;
+    const uint8_t* deliveredTo_ = nullptr;
 };
 
 bool isBmp(std::span<const uint8_t> head) { return head.size() >= 2 && head[0] == 'B' && head[1] == 'M'; }
@@ -44,26 +102,26 @@ bool sizeUsable(int64_t width, int64_t height, std::string* why) {
     return false;
 }
 
-std::unique_ptr<FrameSource> fromBmp(const std::vector<uint8_t>& file, int fps, std::string* why) {
+std::optional<DecodedStill> fromBmp(const std::vector<uint8_t>& file, std::string* why) {
     std::optional<qm5::bmp::Image24> image = qm5::bmp::decode24(file, kLargestFrameSide, why);
     if (!image) {
         *why = "BMP: " + *why;
-        return nullptr;
+        return std::nullopt;
     }
-    return std::make_unique<StillImage>(image->width, image->height, fps, std::move(image->rows));
+    return DecodedStill{image->width, image->height, std::move(image->rows)};
 }
 
-std::unique_ptr<FrameSource> fromPng(const std::vector<uint8_t>& file, int fps, std::string* why) {
+std::optional<DecodedStill> fromPng(const std::vector<uint8_t>& file, std::string* why) {
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) {
         *why = std::string("PNG: ") + image.message;
-        return nullptr;
+        return std::nullopt;
     }
     if (!sizeUsable(image.width, image.height, why)) {
         png_image_free(&image);
-        return nullptr;
+        return std::nullopt;
     }
     image.format = PNG_FORMAT_BGR;
     int width = int(image.width), height = int(image.height);
@@ -73,9 +131,9 @@ std::unique_ptr<FrameSource> fromPng(const std::vector<uint8_t>& file, int fps, 
     if (!png_image_finish_read(&image, nullptr, rows.data(), -png_int_32(stride), nullptr)) {
         *why = std::string("PNG: ") + image.message;
         png_image_free(&image);
-        return nullptr;
+        return std::nullopt;
     }
-    return std::make_unique<StillImage>(width, height, fps, std::move(rows));
+    return DecodedStill{width, height, std::move(rows)};
 }
 
 std::unique_ptr<FrameSource> readStillImage(const std::string& path, int framesPerSecond, std::string* why) {
@@ -95,16 +153,23 @@ std::unique_ptr<FrameSource> readStillImage(const std::string& path, int framesP
         return nullptr;
     }
     file.resize(size_t(got));
-    std::unique_ptr<FrameSource> source;
+    if (std::optional<DecodedStill> kept = shelf().take(file))
+        return std::make_unique<StillImage>(std::move(*kept), framesPerSecond, std::move(file));
+    std::optional<DecodedStill> still;
+    bool png = false;
     if (isBmp(file)) {
-        source = fromBmp(file, framesPerSecond, why);
+        still = fromBmp(file, why);
     } else if (isPng(file)) {
-        source = fromPng(file, framesPerSecond, why);
+        still = fromPng(file, why);
+        png = true;
     } else {
         *why = "not a BMP or PNG file";
     }
-    if (!source) *why = path + ": " + *why;
-    return source;
+    if (!still) {
+        *why = path + ": " + *why;
+        return nullptr;
+    }
+    return std::make_unique<StillImage>(std::move(*still), framesPerSecond, png ? std::move(file) : std::vector<uint8_t>{});
 }
 
 }  // namespace

@@ -148,7 +148,7 @@ TEST_F(AcquireWithScriptedModule, WritesTheDeliveredPictureInTheChosenFormat) {
             for (int c = 0; c < 3; ++c) expected.pixels.push_back(fakeSample(x, y, c));
     std::ifstream in(root / "out" / "picture.ppm", std::ios::binary);
     std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    EXPECT_EQ(bytes, encodePpm(expected));
+    EXPECT_EQ(bytes, encodeImage(expected, ImageFormat::Ppm));
     EXPECT_EQ(out.str(), "result: 0\nwrote " + (root / "out" / "picture.ppm").string() + " (6 x 3)\n");
 }
 

@@ -58,7 +58,7 @@ TEST(ImageFormat, ChosenByTheExtensionInAnyCase) {
     for (const Case& c : cases) EXPECT_EQ(imageFormatFor(c.name), c.format) << c.name;
 }
 
-TEST(EncodeBmp, TwentyFourBitBottomUpWithAFortyByteHeaderAndPaddedRows) {
+TEST(EncodeImage, BmpTwentyFourBitBottomUpWithAFortyByteHeaderAndPaddedRows) {
     const std::vector<uint8_t> expected = {
         'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  // file header
         40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0,  //
@@ -66,36 +66,39 @@ TEST(EncodeBmp, TwentyFourBitBottomUpWithAFortyByteHeaderAndPaddedRows) {
         9, 8, 7, 12, 11, 10, 0, 0,  // the bottom row first, blue green red, padded to 8
         3, 2, 1, 6, 5, 4, 0, 0,
     };
-    EXPECT_EQ(encodeBmp(twoByTwo()), expected);
+    EXPECT_EQ(encodeImage(twoByTwo(), ImageFormat::Bmp), expected);
 }
 
-TEST(EncodePpm, BinaryP6WithTheRowsFromTheTop) {
+TEST(EncodeImage, PpmBinaryP6WithTheRowsFromTheTop) {
     std::string header = "P6\n2 2\n255\n";
     std::vector<uint8_t> expected(header.begin(), header.end());
     for (uint8_t b = 1; b <= 12; ++b) expected.push_back(b);
-    EXPECT_EQ(encodePpm(twoByTwo()), expected);
+    EXPECT_EQ(encodeImage(twoByTwo(), ImageFormat::Ppm), expected);
 }
 
 TEST_F(ImageFolder, EachFormatReadsBackAsTheSamePixels) {
     RgbImage image = gradient(5, 3);
     std::string why;
-    ASSERT_TRUE(writeImage(image, folder / "a.png", &why)) << why;
-    RgbImage back = readPng(folder / "a.png");
-    EXPECT_EQ(back.width, 5);
-    EXPECT_EQ(back.height, 3);
-    EXPECT_EQ(back.pixels, image.pixels);
+    // The fast levels filter differently from the small ones.
+    for (int level : {0, 1, qm5::png::kDefaultLevel, qm5::png::kLastFastLevel + 1, 9}) {
+        ASSERT_TRUE(writeImage(image, folder / "a.png", &why, ImageWriteOptions{level})) << why;
+        RgbImage back = readPng(folder / "a.png");
+        EXPECT_EQ(back.width, 5) << "level " << level;
+        EXPECT_EQ(back.height, 3) << "level " << level;
+        EXPECT_EQ(back.pixels, image.pixels) << "level " << level;
+    }
 
     ASSERT_TRUE(writeImage(image, folder / "b.bmp", &why)) << why;
-    EXPECT_EQ(fileBytes(folder / "b.bmp"), encodeBmp(image));
+    EXPECT_EQ(fileBytes(folder / "b.bmp"), encodeImage(image, ImageFormat::Bmp));
     ASSERT_TRUE(writeImage(image, folder / "c.ppm", &why)) << why;
-    EXPECT_EQ(fileBytes(folder / "c.ppm"), encodePpm(image));
+    EXPECT_EQ(fileBytes(folder / "c.ppm"), encodeImage(image, ImageFormat::Ppm));
 }
 
 TEST_F(ImageFolder, ReplacesAnOldFileAndLeavesNoTemporaryFile) {
     std::ofstream(folder / "out.ppm") << "old";
     std::string why;
     ASSERT_TRUE(writeImage(twoByTwo(), folder / "out.ppm", &why)) << why;
-    EXPECT_EQ(fileBytes(folder / "out.ppm"), encodePpm(twoByTwo()));
+    EXPECT_EQ(fileBytes(folder / "out.ppm"), encodeImage(twoByTwo(), ImageFormat::Ppm));
     EXPECT_EQ(names(), std::vector<std::string>{"out.ppm"});
 }
 

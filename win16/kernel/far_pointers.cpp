@@ -17,17 +17,16 @@ using win16::kernel::SegmentKind;
     win16::raiseFault("far pointer " + win16::hexDword(farPointer) + ": " + reason);
 }
 
-}  // namespace
-
-extern "C" void* Win16ResolveFarPointer(DWORD farPointer, DWORD displacement, DWORD bytes) {
+// A pointer into a block not resolved lately, or one that faults.
+[[gnu::noinline]] std::byte* resolveThroughTable(DWORD farPointer, uint64_t start, DWORD bytes) {
     using namespace win16::kernel;
+    SelectorTable& table = selectorTable();
+    const WORD selector = HIWORD(farPointer);
     if (farPointer == 0) fault(farPointer, "null pointer");
-    WORD selector = HIWORD(farPointer);
     if (hasMoveableHandleForm(selector))
         fault(farPointer, win16::hexWord(selector) + " is a global handle, not a selector");
     if (!hasSelectorForm(selector)) fault(farPointer, win16::hexWord(selector) + " is not a selector");
 
-    SelectorTable& table = selectorTable();
     std::lock_guard guard(table.mutex);
     Segment* segment = table.at(indexOf(selector));
     if (!segment) fault(farPointer, "selector " + win16::hexWord(selector) + " is reserved");
@@ -38,12 +37,21 @@ extern "C" void* Win16ResolveFarPointer(DWORD farPointer, DWORD displacement, DW
     case SegmentKind::Data: break;
     }
     if (!segment->bytes) fault(farPointer, "block of 0 bytes (discarded)");
-    uint64_t start = uint64_t(LOWORD(farPointer)) + displacement;
     if (start + bytes > segment->size) {
         fault(farPointer, std::to_string(bytes) + " bytes at offset " + std::to_string(start) +
                               " overrun the " + std::to_string(segment->size) + "-byte block");
     }
+    table.recentBlocks.remember(selector, segment->bytes.get(), segment->size);
     return segment->bytes.get() + start;
+}
+
+}  // namespace
+
+extern "C" void* Win16ResolveFarPointer(DWORD farPointer, DWORD displacement, DWORD bytes) {
+    const uint64_t start = uint64_t(LOWORD(farPointer)) + displacement;
+    if (std::byte* remembered = win16::kernel::selectorTable().recentBlocks.find(HIWORD(farPointer), start, bytes))
+        return remembered;
+    return resolveThroughTable(farPointer, start, bytes);
 }
 
 extern "C" DWORD Win16FarPointerOf(const void* native) {

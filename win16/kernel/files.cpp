@@ -19,6 +19,7 @@
 
 #include "kernel/injected_faults.h"
 #include "kernel/temp_claims.h"
+#include "kernel/read_ahead.h"
 #include "kernel/trace.h"
 #include "win16/testing.h"
 
@@ -35,23 +36,31 @@ constexpr WORD kAccessDenied = 5;
 constexpr WORD kInvalidAccess = 12;
 constexpr WORD kGeneralFailure = 31;
 
+struct OpenedFile {
+    int fd = -1;
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool regular = false;  // only these read ahead
+    win16::kernel::ReadAhead ahead;
+};
+
 struct FileTable {
     std::mutex lock;
-    std::vector<int> descriptors = std::vector<int>(kHandleCount, -1);  // handle - 5 -> fd
+    std::vector<OpenedFile> entries = std::vector<OpenedFile>(kHandleCount);  // handle - 5
 
-    std::optional<HFILE> add(int fd) {
+    std::optional<HFILE> add(int fd, const struct stat& info) {
         for (int i = 0; i < kHandleCount; ++i) {
-            if (descriptors[i] < 0) {
-                descriptors[i] = fd;
+            if (entries[i].fd < 0) {
+                entries[i] = OpenedFile{fd, info.st_dev, info.st_ino, S_ISREG(info.st_mode), {}};
                 return HFILE(kFirstHandle + i);
             }
         }
         return std::nullopt;
     }
-    int* slot(HFILE file) {
+    OpenedFile* slot(HFILE file) {
         int i = file - kFirstHandle;
-        if (i < 0 || i >= kHandleCount || descriptors[i] < 0) return nullptr;
-        return &descriptors[i];
+        if (i < 0 || i >= kHandleCount || entries[i].fd < 0) return nullptr;
+        return &entries[i];
     }
 };
 
@@ -60,12 +69,12 @@ FileTable& files() {
     return instance;
 }
 
-// The host descriptor behind a handle, or -1 with a trace line.
-int descriptorOf(HFILE file, const char* caller) {
-    std::lock_guard guard(files().lock);
-    if (int* fd = files().slot(file)) return *fd;
+// The open file behind a handle, or null with a trace line. The caller holds
+// the table's lock while it uses the entry.
+OpenedFile* openedFile(HFILE file, const char* caller) {
+    if (OpenedFile* opened = files().slot(file)) return opened;
     win16::trace(std::string(caller) + ": " + std::to_string(file) + " is not an open file handle");
-    return -1;
+    return nullptr;
 }
 
 bool directoryExists(const std::filesystem::path& path) {
@@ -113,7 +122,7 @@ HFILE failOpen(OFSTRUCT& info, WORD code, const std::string& what) {
 }
 
 // Opens a host file that must not be a directory: DOS could not open one either.
-int openRegular(const char* path, int flags, int& error) {
+int openRegular(const char* path, int flags, int& error, struct stat& info) {
     int fd;
     do fd = open(path, flags | O_CLOEXEC | O_NOCTTY, 0666);
     while (fd < 0 && errno == EINTR);
@@ -121,7 +130,6 @@ int openRegular(const char* path, int flags, int& error) {
         error = errno;
         return -1;
     }
-    struct stat info;
     if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
         close(fd);
         error = EISDIR;
@@ -133,7 +141,6 @@ int openRegular(const char* path, int flags, int& error) {
 // Reads until `count` bytes or the end of the file; -1 only when nothing could
 // be read at all.
 int64_t readFully(int fd, void* buffer, uint64_t count, const char* caller) {
-    if (auto limit = win16::kernel::injectedReadLimit()) count = std::min<uint64_t>(count, *limit);
     auto bytes = static_cast<char*>(buffer);
     uint64_t done = 0;
     while (done < count) {
@@ -147,6 +154,19 @@ int64_t readFully(int fd, void* buffer, uint64_t count, const char* caller) {
         done += uint64_t(n);
     }
     return int64_t(done);
+}
+
+int64_t readFile(OpenedFile& file, void* buffer, uint64_t count, const char* caller) {
+    if (auto limit = win16::kernel::injectedReadLimit()) count = std::min<uint64_t>(count, *limit);
+    return file.regular ? file.ahead.read(file.fd, buffer, count, caller) : readFully(file.fd, buffer, count, caller);
+}
+
+// Another handle's read-ahead of the file just written would hand out what the
+// file held before.
+void forgetReadAheadOf(const OpenedFile& written) {
+    for (OpenedFile& other : files().entries)
+        if (other.fd >= 0 && &other != &written && other.device == written.device && other.inode == written.inode)
+            other.ahead.settle(other.fd);
 }
 
 int64_t writeFully(int fd, const void* buffer, uint64_t count) {
@@ -203,7 +223,8 @@ extern "C" HFILE OpenFile(LPCSTR fileName, OFSTRUCT* info, UINT style) {
     if (win16::kernel::injectedFailure(win16::testing::FaultPoint::OpenFile))
         return failOpen(*info, kGeneralFailure, given + ": failure injected by a test");
     int error = 0;
-    int fd = openRegular(path.c_str(), flags, error);
+    struct stat opened;
+    int fd = openRegular(path.c_str(), flags, error, opened);
     if (fd < 0) return failOpen(*info, dosError(error, path), given + ": " + std::strerror(error));
     if (style & OF_EXIST) {
         close(fd);
@@ -211,7 +232,7 @@ extern "C" HFILE OpenFile(LPCSTR fileName, OFSTRUCT* info, UINT style) {
     }
 
     std::lock_guard guard(files().lock);
-    auto handle = files().add(fd);
+    auto handle = files().add(fd, opened);
     if (!handle) {
         close(fd);
         return failOpen(*info, kTooManyOpenFiles, given + ": all file handles are in use");
@@ -220,33 +241,43 @@ extern "C" HFILE OpenFile(LPCSTR fileName, OFSTRUCT* info, UINT style) {
 }
 
 extern "C" UINT _lread(HFILE file, void* buffer, UINT count) {
-    int fd = descriptorOf(file, "_lread");
-    if (fd < 0 || (!buffer && count > 0)) return UINT(HFILE_ERROR);
-    int64_t n = readFully(fd, buffer, count, "_lread");
+    std::lock_guard guard(files().lock);
+    OpenedFile* opened = openedFile(file, "_lread");
+    if (!opened || (!buffer && count > 0)) return UINT(HFILE_ERROR);
+    int64_t n = readFile(*opened, buffer, count, "_lread");
     return n < 0 ? UINT(HFILE_ERROR) : UINT(n);
 }
 
 extern "C" LONG _hread(HFILE file, void* buffer, LONG count) {
-    int fd = descriptorOf(file, "_hread");
-    if (fd < 0 || count < 0 || (!buffer && count > 0)) return HFILE_ERROR;
-    int64_t n = readFully(fd, buffer, uint64_t(count), "_hread");
+    std::lock_guard guard(files().lock);
+    OpenedFile* opened = openedFile(file, "_hread");
+    if (!opened || count < 0 || (!buffer && count > 0)) return HFILE_ERROR;
+    int64_t n = readFile(*opened, buffer, uint64_t(count), "_hread");
     return n < 0 ? HFILE_ERROR : LONG(n);
 }
 
 extern "C" UINT _lwrite(HFILE file, const void* buffer, UINT count) {
-    int fd = descriptorOf(file, "_lwrite");
-    if (fd < 0 || (!buffer && count > 0)) return UINT(HFILE_ERROR);
+    std::lock_guard guard(files().lock);
+    OpenedFile* opened = openedFile(file, "_lwrite");
+    if (!opened || (!buffer && count > 0)) return UINT(HFILE_ERROR);
     if (win16::kernel::injectedFailure(win16::testing::FaultPoint::FileWrite)) {
         win16::kernel::traceInjectedFailure("_lwrite");
         return UINT(HFILE_ERROR);
     }
-    int64_t n = writeFully(fd, buffer, count);
+    if (!opened->ahead.settle(opened->fd)) {
+        win16::trace(std::string("_lwrite: ") + std::strerror(errno));
+        return UINT(HFILE_ERROR);
+    }
+    opened->ahead.forget();
+    forgetReadAheadOf(*opened);
+    int64_t n = writeFully(opened->fd, buffer, count);
     return n < 0 ? UINT(HFILE_ERROR) : UINT(n);
 }
 
 extern "C" LONG _llseek(HFILE file, LONG offset, int origin) {
-    int fd = descriptorOf(file, "_llseek");
-    if (fd < 0) return HFILE_ERROR;
+    std::lock_guard guard(files().lock);
+    OpenedFile* opened = openedFile(file, "_llseek");
+    if (!opened) return HFILE_ERROR;
     if (win16::kernel::injectedFailure(win16::testing::FaultPoint::FileSeek)) {
         win16::kernel::traceInjectedFailure("_llseek");
         return HFILE_ERROR;
@@ -256,7 +287,15 @@ extern "C" LONG _llseek(HFILE file, LONG offset, int origin) {
         win16::trace("_llseek: origin " + std::to_string(origin) + " is not 0, 1 or 2");
         return HFILE_ERROR;
     }
-    off_t position = lseek(fd, offset, whence[origin]);
+    if (origin != 2)
+        if (auto within = opened->ahead.seekWithin(offset, origin == 1); within && *within <= INT32_MAX)
+            return LONG(*within);
+    if (!opened->ahead.settle(opened->fd)) {
+        win16::trace(std::string("_llseek: ") + std::strerror(errno));
+        return HFILE_ERROR;
+    }
+    opened->ahead.forget();
+    off_t position = lseek(opened->fd, offset, whence[origin]);
     if (position < 0 || position > INT32_MAX) {
         win16::trace(position < 0 ? std::string("_llseek: ") + std::strerror(errno)
                                   : std::string("_llseek: position beyond 2 GiB"));
@@ -269,13 +308,13 @@ extern "C" HFILE _lclose(HFILE file) {
     int fd;
     {
         std::lock_guard guard(files().lock);
-        int* slot = files().slot(file);
+        OpenedFile* slot = files().slot(file);
         if (!slot) {
             win16::trace("_lclose: " + std::to_string(file) + " is not an open file handle");
             return HFILE_ERROR;
         }
-        fd = *slot;
-        *slot = -1;
+        fd = slot->fd;
+        *slot = OpenedFile{};
     }
     // Linux releases the descriptor even when close reports an error, so a
     // retry could close someone else's.
@@ -291,7 +330,7 @@ namespace win16::testing {
 int openFiles() {
     std::lock_guard guard(files().lock);
     int n = 0;
-    for (int fd : files().descriptors) n += fd >= 0;
+    for (const OpenedFile& opened : files().entries) n += opened.fd >= 0;
     return n;
 }
 }  // namespace win16::testing

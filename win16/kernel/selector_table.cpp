@@ -14,6 +14,7 @@ std::optional<unsigned> SelectorTable::allocate(Segment segment) {
     if (free_.empty()) return std::nullopt;
     unsigned index = free_.front();
     free_.pop();
+    recentBlocks.forget();
     if (segment.bytes) byAddress_.emplace(segment.bytes.get(), index);
     segments_[index] = std::move(segment);
     return index;
@@ -21,6 +22,7 @@ std::optional<unsigned> SelectorTable::allocate(Segment segment) {
 
 void SelectorTable::release(unsigned index) {
     Segment& segment = segments_[index];
+    recentBlocks.forget();
     if (segment.bytes) byAddress_.erase(segment.bytes.get());
     segment = Segment{};
     segment.kind = SegmentKind::Freed;
@@ -46,11 +48,6 @@ std::optional<SelectorTable::Location> SelectorTable::locate(const void* native)
 int SelectorTable::count(SegmentKind kind) const {
     return int(std::count_if(segments_.get(), segments_.get() + kSegmentCount,
                              [kind](const Segment& s) { return s.kind == kind; }));
-}
-
-SelectorTable& selectorTable() {
-    static SelectorTable instance;
-    return instance;
 }
 
 }  // namespace win16::kernel

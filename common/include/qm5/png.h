@@ -1,15 +1,29 @@
-// PNG files in memory, through libpng's simplified interface.
+// PNG files, written in one pass through libpng.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
 
 namespace qm5::png {
 
-// `rgb` holds the rows from the top, R, G, B a pixel, unpadded. Empty, with the
-// reason in `why`, when libpng refuses.
-std::vector<uint8_t> encodeRgb(int width, int height, std::span<const uint8_t> rgb, std::string* why);
+// zlib's level 0 (stored) to 9 (smallest). Up to kLastFastLevel each row is
+// filtered by the row above it alone; from there on libpng tries every filter
+// on every row, which costs more than the deflating at these levels.
+inline constexpr int kDefaultLevel = 4;
+inline constexpr int kLastFastLevel = 4;
+
+// Where the encoded bytes go, a piece at a time; false stops the encoding.
+using Sink = std::function<bool(std::span<const uint8_t>)>;
+
+// `rgb` holds the rows from the top, R, G, B a pixel, unpadded. False when the
+// sink refused a piece, or, with the reason in `why`, when libpng refused.
+bool writeRgb(int width, int height, std::span<const uint8_t> rgb, int level, const Sink& sink, std::string* why);
+
+// The whole file in memory. Empty, with the reason in `why`, when libpng refuses.
+std::vector<uint8_t> encodeRgb(int width, int height, std::span<const uint8_t> rgb, std::string* why,
+                               int level = kDefaultLevel);
 
 }  // namespace qm5::png

@@ -16,6 +16,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using drivers::sources::Delivery;
 using drivers::sources::loadStillImage;
 using drivers::sources::rowStride;
 
@@ -117,7 +118,31 @@ TEST_F(StillImage, ReadsEachKindAtItsOwnSize) {
         std::vector<uint8_t> rows(source->frameBytes(), 0x55);
         source->render(12, rows);
         EXPECT_EQ(rows, expectedRows(c.grey));
+        // As the device delivers: into the same rows at every tick.
+        std::vector<uint8_t> shown(source->frameBytes(), 0x55);
+        for (uint32_t tick : {0u, 1u, 7u}) {
+            EXPECT_EQ(source->deliver(tick, shown), Delivery::Frame) << "tick " << tick;
+            EXPECT_EQ(shown, expectedRows(c.grey)) << "tick " << tick;
+        }
     }
+}
+
+// A still opened and closed unshown is kept for the next open: that open must
+// still show what the file holds then, the same bytes or others.
+TEST_F(StillImage, AnOpenAfterAnUnshownOneShowsTheFileAsItIsNow) {
+    auto shown = [](const std::string& path) {
+        std::string why;
+        auto source = loadStillImage(path, 25, &why);
+        EXPECT_NE(source, nullptr) << why;
+        std::vector<uint8_t> rows(source ? source->frameBytes() : 0, 0x55);
+        if (source) source->deliver(0, rows);
+        return rows;
+    };
+    std::string why;
+    loadStillImage(writePng("p.png", PNG_FORMAT_RGB), 25, &why).reset();
+    EXPECT_EQ(shown(writePng("p.png", PNG_FORMAT_GRAY)), expectedRows(true)) << "other bytes";
+    loadStillImage(writePng("p.png", PNG_FORMAT_RGB), 25, &why).reset();
+    EXPECT_EQ(shown(folder / "p.png"), expectedRows(false)) << "the same bytes";
 }
 
 TEST_F(StillImage, RefusesAnythingElseWithAReason) {

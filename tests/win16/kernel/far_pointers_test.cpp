@@ -80,6 +80,8 @@ TEST_F(FarPointersTest, InvalidPointersFaultWithTheirReason) {
         {proc.value, "far procedure segment"},
         {live.base.value() + 16, "overrun"},
     };
+    // Resolved once, so that the overrun is caught with its block fresh in mind.
+    EXPECT_NE(Win16ResolveFarPointer(live.base.value(), 0, 16), nullptr);
     for (const Case& c : cases) {
         std::string fault = faultOf([&] { Win16ResolveFarPointer(c.farPointer, 0, 1); });
         char name[32];

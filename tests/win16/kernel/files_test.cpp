@@ -245,6 +245,46 @@ TEST_F(FilesTest, InjectedFailuresAnswerAsTheCallFails) {
     EXPECT_TRUE(traced(std::to_string(f) + " is not an open file handle"));
 }
 
+// Reads are served from a read-ahead buffer: every way of moving the position
+// or changing the file must still read what the file holds there.
+TEST_F(FilesTest, ReadsAfterSeeksAndWritesSeeTheFileAsItIs) {
+    std::string data(300000, '\0');
+    for (size_t i = 0; i < data.size(); ++i) data[i] = char(i * 7 + i / 251);
+    const std::string name = write("ahead", data);
+    OFSTRUCT info;
+    HFILE file = OpenFile(name.c_str(), &info, OF_READWRITE);
+    HFILE other = OpenFile(name.c_str(), &info, OF_READ);
+    char buffer[16];
+    auto expectAt = [&](HFILE h, size_t at) {
+        ASSERT_EQ(_lread(h, buffer, 10), 10u);
+        EXPECT_EQ(std::string(buffer, 10), data.substr(at, 10)) << "at " << at;
+    };
+    expectAt(file, 0);
+    EXPECT_EQ(_llseek(file, 0, 1), 10);
+    EXPECT_EQ(_llseek(file, 5, 0), 5);
+    expectAt(file, 5);
+    EXPECT_EQ(_llseek(file, -12, 1), 3);
+    expectAt(file, 3);
+    EXPECT_EQ(_llseek(file, 250000, 0), 250000);
+    expectAt(file, 250000);
+    EXPECT_EQ(_llseek(file, -10, 2), LONG(data.size() - 10));
+    expectAt(file, data.size() - 10);
+    EXPECT_EQ(_llseek(file, -30, 1), LONG(data.size() - 30));
+    EXPECT_EQ(_llseek(file, -400000, 1), HFILE_ERROR);
+
+    expectAt(other, 0);
+    EXPECT_EQ(_llseek(file, 20, 0), 20);
+    EXPECT_EQ(_lwrite(file, "written", 7), 7u);
+    data.replace(20, 7, "written");
+    expectAt(file, 27);
+    expectAt(other, 10);
+    expectAt(other, 20);
+    EXPECT_EQ(_llseek(other, 0, 1), 30);
+    _lclose(other);
+    _lclose(file);
+    EXPECT_EQ(contents(name), data);
+}
+
 TEST_F(FilesTest, LargeHugeReadsReachPast64KiB) {
     std::string data(200000, 'q');
     data.back() = 'z';
