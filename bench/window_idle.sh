@@ -1,29 +1,26 @@
 #!/usr/bin/env bash
 # The CPU cost of an idle capture dialog with live video in a real window: runs
 # qm5host acquire --window on an Xvfb server of its own, lets the dialog idle
-# for a few seconds, reads the process's CPU time and then clicks OK.
-# Usage: bench/window_idle.sh [BIN_DIR] [SECONDS]
+# for a few seconds, reads the process's CPU time (all its threads) and then
+# clicks OK. Further arguments go to qm5host acquire (e.g. --source CLIP).
+# Usage: bench/window_idle.sh [BIN_DIR] [SECONDS] [ACQUIRE ARGUMENTS...]
 set -euo pipefail
 bin=${1:-build/default/bin}
 idle=${2:-3}
+shift $(( $# > 2 ? 2 : $# ))
 work=$(mktemp -d)
-xvfb_pid=
 host_pid=
+. "$(dirname "$0")/../tests/support/x_server.sh"
 cleanup() {
-  [ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  end_process "$host_pid"
+  end_process "$xvfb_pid"
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "no X server could be started" >&2; exit 1; }
-export DISPLAY=:$(head -1 "$work/display")
+start_x_server 1280 1024
 
 # The screen of earlier runs, so their numbers compare, and OK where the click goes.
-"$bin/qm5host" acquire --window --screen 1024x768 -o "$work/out.png" >/dev/null 2>&1 &
+"$bin/qm5host" acquire --window --screen 1024x768 -o "$work/out.png" "$@" >/dev/null 2>&1 &
 host_pid=$!
 for _ in $(seq 50); do
   xdotool search --name "QM5 Capture" >/dev/null 2>&1 && break

@@ -13,21 +13,8 @@ set -uo pipefail
 host=$1
 probe=$2
 work=$(mktemp -d)
-xvfb_pid=
 host_pid=
-# Asks a process this script started to end, kills it if it has not within
-# three seconds, and waits for it: a failing run leaves nothing behind.
-end_process() {
-  local pid=$1
-  [ -n "$pid" ] || return 0
-  kill "$pid" 2>/dev/null
-  for _ in $(seq 30); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -KILL "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
-}
+. "$(dirname "$0")/../support/x_server.sh"
 cleanup() {
   end_process "${sender_pid:-}"
   end_process "$host_pid"
@@ -35,25 +22,10 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-skip() { echo "SKIPPED: $*"; exit 77; }
-
-command -v Xvfb >/dev/null || skip "Xvfb is not installed (scripts/install-deps installs xvfb)"
-command -v xdotool >/dev/null || skip "xdotool is not installed (scripts/install-deps installs it)"
 
 desktop_w=1280
 desktop_h=1024
-# Xvfb picks a free display number itself and writes it to the descriptor.
-Xvfb -displayfd 5 -screen 0 ${desktop_w}x${desktop_h}x24 -nolisten tcp 5>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do
-  [ -s "$work/display" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || break
-  sleep 0.1
-done
-[ -s "$work/display" ] || skip "no X server could be started: $(tail -1 "$work/xvfb.log")"
-export DISPLAY=:$(head -1 "$work/display")
-unset WAYLAND_DISPLAY
+start_x_server "$desktop_w" "$desktop_h"
 # The module's temporary files go to the platform's folder in here, where the
 # test can see that none is left.
 export XDG_RUNTIME_DIR="$work/runtime"

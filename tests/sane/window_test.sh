@@ -8,42 +8,16 @@
 set -uo pipefail
 bin=$1
 work=$(mktemp -d)
-xvfb_pid=
 scan_pid=
-# Asks a process this script started to end, kills it if it has not within
-# three seconds, and waits for it.
-end_process() {
-  local pid=$1
-  [ -n "$pid" ] || return 0
-  kill "$pid" 2>/dev/null
-  for _ in $(seq 30); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -KILL "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
-}
+. "$(dirname "$0")/../support/x_server.sh"
 cleanup() {
   end_process "$scan_pid"
   end_process "$xvfb_pid"
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-skip() { echo "SKIPPED: $*"; exit 77; }
 
-command -v Xvfb >/dev/null || skip "Xvfb is not installed (scripts/install-deps installs xvfb)"
-command -v xdotool >/dev/null || skip "xdotool is not installed (scripts/install-deps installs it)"
-
-Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do
-  [ -s "$work/display" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || break
-  sleep 0.1
-done
-[ -s "$work/display" ] || skip "no X server could be started: $(tail -1 "$work/xvfb.log")"
-export DISPLAY=:$(head -1 "$work/display")
+start_x_server 1280 1024
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 
 mkdir -p "$work/config" "$work/tmp" "$work/out"
