@@ -153,16 +153,18 @@ ReplaceResult ReplacementFile::write(std::span<const uint8_t> bytes) {
     return {};
 }
 
-ReplaceResult ReplacementFile::commit() {
+ReplaceResult ReplacementFile::commit(Durability durability) {
+    const bool durable = durability == Durability::Durable;
     if (fd_ < 0) return failed(ReplaceResult::Step::Commit, EBADF);
+    // Injected unsynced too: a close can still report a write the disk refused.
     if (injected(testing::ReplaceStep::Sync)) return failed(ReplaceResult::Step::Commit, ENOSPC);
-    if (::fsync(fd_) != 0) return failed(ReplaceResult::Step::Commit, errno);
+    if (durable && ::fsync(fd_) != 0) return failed(ReplaceResult::Step::Commit, errno);
     int fd = std::exchange(fd_, -1);
     if (::close(fd) != 0) return failed(ReplaceResult::Step::Commit, errno);
     if (injected(testing::ReplaceStep::Rename)) return failed(ReplaceResult::Step::Commit, ENOSPC);
     if (::rename(temporary_.c_str(), target_.c_str()) != 0) return failed(ReplaceResult::Step::Commit, errno);
     temporary_.clear();
-    syncFolder(folderOf(target_));
+    if (durable) syncFolder(folderOf(target_));
     return {};
 }
 
