@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -140,29 +142,37 @@ ReplaceResult ReplacementFile::create(const fs::path& target) {
     return failed(ReplaceResult::Step::Create, EEXIST);
 }
 
-ReplaceResult ReplacementFile::write(std::span<const uint8_t> bytes) {
+ReplaceResult ReplacementFile::write(std::span<const uint8_t> bytes) { return write(bytes, {}); }
+
+ReplaceResult ReplacementFile::write(std::span<const uint8_t> first, std::span<const uint8_t> second) {
     if (fd_ < 0) return failed(ReplaceResult::Step::Write, EBADF);
     if (injected(testing::ReplaceStep::Write)) return failed(ReplaceResult::Step::Write, ENOSPC);
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    while (!first.empty() || !second.empty()) {
+        iovec pieces[2] = {{const_cast<uint8_t*>(first.data()), first.size()},
+                           {const_cast<uint8_t*>(second.data()), second.size()}};
+        ssize_t n = ::writev(fd_, pieces, 2);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return failed(ReplaceResult::Step::Write, errno);
         if (n == 0) return failed(ReplaceResult::Step::Write, ENOSPC);
-        bytes = bytes.subspan(size_t(n));
+        const size_t fromFirst = std::min(first.size(), size_t(n));
+        first = first.subspan(fromFirst);
+        second = second.subspan(size_t(n) - fromFirst);
     }
     return {};
 }
 
-ReplaceResult ReplacementFile::commit() {
+ReplaceResult ReplacementFile::commit(Durability durability) {
+    const bool durable = durability == Durability::Durable;
     if (fd_ < 0) return failed(ReplaceResult::Step::Commit, EBADF);
+    // Injected unsynced too: a close can still report a write the disk refused.
     if (injected(testing::ReplaceStep::Sync)) return failed(ReplaceResult::Step::Commit, ENOSPC);
-    if (::fsync(fd_) != 0) return failed(ReplaceResult::Step::Commit, errno);
+    if (durable && ::fsync(fd_) != 0) return failed(ReplaceResult::Step::Commit, errno);
     int fd = std::exchange(fd_, -1);
     if (::close(fd) != 0) return failed(ReplaceResult::Step::Commit, errno);
     if (injected(testing::ReplaceStep::Rename)) return failed(ReplaceResult::Step::Commit, ENOSPC);
     if (::rename(temporary_.c_str(), target_.c_str()) != 0) return failed(ReplaceResult::Step::Commit, errno);
     temporary_.clear();
-    syncFolder(folderOf(target_));
+    if (durable) syncFolder(folderOf(target_));
     return {};
 }
 

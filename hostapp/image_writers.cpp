@@ -16,6 +16,9 @@ namespace {
 
 // Pieces the encoders hand over, gathered into writes of this size at least.
 constexpr size_t kWriteChunk = size_t(4) << 20;
+// A piece this large goes out as it is, behind what was gathered before it, in
+// one write: copying it would cost more than the system call it saves.
+constexpr size_t kStraightThrough = size_t(64) << 10;
 
 bool streamBmp(const RgbImage& image, const qm5::png::Sink& sink) {
     const size_t stride = qm5::bmp::rowStride(image.width, 24);
@@ -41,28 +44,31 @@ bool streamPpm(const RgbImage& image, const qm5::png::Sink& sink) {
 }
 
 // The encoders' pieces on their way into the replacement file: small ones are
-// gathered, large ones go straight through.
+// gathered, large ones go straight through with whatever was gathered before.
 class GatheredWrites {
 public:
     explicit GatheredWrites(qm5::ReplacementFile& file) : file_(file) {}
 
     bool put(std::span<const uint8_t> bytes) {
-        if (pending_.size() + bytes.size() <= kWriteChunk) {
+        if (bytes.size() < kStraightThrough && pending_.size() + bytes.size() <= kWriteChunk) {
             pending_.insert(pending_.end(), bytes.begin(), bytes.end());
             return true;
         }
-        return flush() && (bytes.size() > kWriteChunk ? write(bytes) : put(bytes));
+        if (bytes.size() < kStraightThrough) return flush() && put(bytes);
+        const bool written = write(pending_, bytes);
+        pending_.clear();
+        return written;
     }
     bool flush() {
-        const bool written = pending_.empty() || write(pending_);
+        const bool written = pending_.empty() || write(pending_, {});
         pending_.clear();
         return written;
     }
     const qm5::ReplaceResult& result() const { return result_; }
 
 private:
-    bool write(std::span<const uint8_t> bytes) {
-        if (result_) result_ = file_.write(bytes);
+    bool write(std::span<const uint8_t> first, std::span<const uint8_t> second) {
+        if (result_) result_ = file_.write(first, second);
         return bool(result_);
     }
 

@@ -171,14 +171,18 @@ int convertTexts(CommandLine& line) {
 }
 
 // What the command line left open: the module to drive and the MCI devices.
-void fillDefaults(CommandLine& line) {
+// The module found is handed back loaded, for the command to find in memory;
+// none found, the default path stands in, so that the load names what is missing.
+std::unique_ptr<ModuleHandle> fillDefaults(CommandLine& line) {
     // Finding the module loads every candidate until one answers: once is enough.
-    std::optional<std::filesystem::path> found;
+    std::unique_ptr<ModuleHandle> found;
+    bool searched = false;
     for (std::filesystem::path* module : {&line.info.module, &line.call.module, &line.about.module,
                                           &line.acquire.module}) {
         if (!module->empty()) continue;
-        if (!found) found = findAcquisitionModule(line.plugins);
-        *module = *found;
+        if (!searched) found = loadAcquisitionModule(line.plugins);
+        searched = true;
+        *module = found ? found->path() : defaultModulePath();
     }
     line.list.plugins = line.plugins;
     if (line.devices.settings.empty()) {
@@ -189,6 +193,7 @@ void fillDefaults(CommandLine& line) {
     line.acquire.device = line.device == "overlay" ? DeviceChoice::OverlayOnly : DeviceChoice::Board;
     line.acquire.devices = line.devices;
     line.acquire.showProgress = standardErrorIsTerminal();
+    return found;
 }
 
 int runMciCommands(const CommandLine& line) {
@@ -222,7 +227,7 @@ int main(int argc, char** argv) {
 
     if (int status = refuseEmptyValues(line.app)) return status;
     if (int status = convertTexts(line)) return status;
-    fillDefaults(line);
+    const std::unique_ptr<ModuleHandle> found = fillDefaults(line);
     try {
         return runChosenCommand(line);
     } catch (const std::exception& error) {

@@ -27,18 +27,6 @@ std::vector<fs::path> defaultModuleFolders() {
     return folders;
 }
 
-fs::path findAcquisitionModule(const std::vector<fs::path>& extra) {
-    std::vector<fs::path> folders = extra;
-    for (auto& folder : defaultModuleFolders()) folders.push_back(folder);
-    for (const auto& folder : folders) {
-        for (const auto& file : moduleFilesIn(folder)) {
-            ModuleHandle module(file);
-            if (module.instance() && acquireMenuTitle(module.instance())) return file;
-        }
-    }
-    return defaultModulePath();
-}
-
 fs::path installedSettingsPath() {
     auto installed = installationOfProgramFolder(programFolder());
     if (!installed) return {};
@@ -59,6 +47,18 @@ ModuleHandle::ModuleHandle(const fs::path& path) : path_(path) {
 
 ModuleHandle::~ModuleHandle() {
     if (instance_) FreeLibrary(instance_);
+}
+
+std::unique_ptr<ModuleHandle> loadAcquisitionModule(const std::vector<fs::path>& extra) {
+    std::vector<fs::path> folders = extra;
+    for (auto& folder : defaultModuleFolders()) folders.push_back(folder);
+    for (const auto& folder : folders) {
+        for (const auto& file : moduleFilesIn(folder)) {
+            auto module = std::make_unique<ModuleHandle>(file);
+            if (module->instance() && acquireMenuTitle(module->instance())) return module;
+        }
+    }
+    return nullptr;
 }
 
 FARPROC entryPointOf(const ModuleHandle& module, std::ostream& err) {

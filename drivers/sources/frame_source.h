@@ -39,6 +39,10 @@ public:
         return Delivery::Frame;
     }
 
+    // Whether every frame is one picture (a still), so that whatever is made
+    // of one frame, such as a scaled preview, holds for all.
+    virtual bool still() const { return false; }
+
     size_t frameBytes() const { return rowStride(width()) * size_t(height()); }
 };
 

@@ -69,6 +69,7 @@ public:
     int width() const override { return width_; }
     int height() const override { return height_; }
     int framesPerSecond() const override { return fps_; }
+    bool still() const override { return true; }
     void render(uint32_t, std::span<uint8_t> rows) const override {
         std::memcpy(rows.data(), rows_.data(), std::min(rows.size(), rows_.size()));
     }

@@ -17,7 +17,9 @@ DWORD saveFrame(const std::string& path, int width, int height, std::span<const 
     qm5::ReplaceResult result = file.create(path);
     if (result) result = file.write(qm5::bmp::headers24(width, height));
     if (result) result = file.write(rows);
-    if (result) result = file.commit();
+    // Whoever saves a frame here reads it back at once and deletes it (the
+    // module's temporary bitmap), so waiting for the disk buys nothing.
+    if (result) result = file.commit(qm5::ReplacementFile::Durability::Unsynced);
     if (result) return 0;
     return result.error == ENOMEM ? kDibNoMemory : kDibCannotWrite;
 }

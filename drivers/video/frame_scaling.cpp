@@ -44,7 +44,8 @@ std::vector<uint8_t> scaleFrame(std::span<const uint8_t> rows, int width, int he
     return scaled;
 }
 
-void drawFrame(HDC dc, const RECT& area, std::span<const uint8_t> rows, const BITMAPINFOHEADER& header) {
+void drawFrame(HDC dc, const RECT& area, std::span<const uint8_t> rows, const BITMAPINFOHEADER& header,
+               ScaledFrame* kept) {
     int width = area.right - area.left, height = area.bottom - area.top;
     if (width <= 0 || height <= 0) return;
     if (width == header.biWidth && height == header.biHeight) {
@@ -52,13 +53,16 @@ void drawFrame(HDC dc, const RECT& area, std::span<const uint8_t> rows, const BI
                           rows.data(), reinterpret_cast<const BITMAPINFO*>(&header), DIB_RGB_COLORS);
         return;
     }
-    std::vector<uint8_t> scaled = scaleFrame(rows, int(header.biWidth), int(header.biHeight), width, height);
+    ScaledFrame made;
+    ScaledFrame& scaled = kept ? *kept : made;
+    if (scaled.rows.empty() || scaled.width != width || scaled.height != height)
+        scaled = ScaledFrame{scaleFrame(rows, int(header.biWidth), int(header.biHeight), width, height), width, height};
     BITMAPINFOHEADER scaledHeader = header;
     scaledHeader.biWidth = width;
     scaledHeader.biHeight = height;
     scaledHeader.biSizeImage = 0;
     SetDIBitsToDevice(dc, area.left, area.top, int16_t(width), int16_t(height), 0, 0, 0, UINT(height),
-                      scaled.data(), reinterpret_cast<const BITMAPINFO*>(&scaledHeader), DIB_RGB_COLORS);
+                      scaled.rows.data(), reinterpret_cast<const BITMAPINFO*>(&scaledHeader), DIB_RGB_COLORS);
 }
 
 }  // namespace drivers::video

@@ -17,8 +17,17 @@ namespace drivers::video {
 // a pixel repeats its source pixel.
 std::vector<uint8_t> scaleFrame(std::span<const uint8_t> rows, int width, int height, int toWidth, int toHeight);
 
+// A frame scaled for a window, kept for the next paint of the same picture.
+struct ScaledFrame {
+    std::vector<uint8_t> rows;
+    int width = 0, height = 0;
+};
+
 // Draws the frame whose header is `header` over `area`, as it is when the sizes
-// agree, else scaled to the area's size.
-void drawFrame(HDC dc, const RECT& area, std::span<const uint8_t> rows, const BITMAPINFOHEADER& header);
+// agree, else scaled to the area's size. `kept`, when given, is either empty,
+// or the scaling of these very rows from an earlier paint: used again at the
+// same size, made anew at another.
+void drawFrame(HDC dc, const RECT& area, std::span<const uint8_t> rows, const BITMAPINFOHEADER& header,
+               ScaledFrame* kept = nullptr);
 
 }  // namespace drivers::video

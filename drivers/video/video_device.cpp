@@ -162,6 +162,7 @@ private:
     void refresh() {
         if (fetchedTick_ == int64_t(tick_)) return;
         delivery_ = source_->deliver(tick_, rows_);
+        if (!source_->still()) preview_ = {};
         fetchedTick_ = tick_;
         if (delivery_ != sources::Delivery::NoFrameYet) hasFrame_ = true;
     }
@@ -183,7 +184,7 @@ private:
         // whole frame scaled; a save still writes the frame itself.
         RECT client;
         GetClientRect(window, &client);
-        drawFrame(dc, client, rows_, info_);
+        drawFrame(dc, client, rows_, info_, &preview_);
         if (delivery_ != sources::Delivery::Frame) markNoSignal(dc);
         if (window == current_) paintedTick_ = tick_;
         EndPaint(window, &ps);
@@ -208,6 +209,7 @@ private:
     std::unique_ptr<sources::FrameSource> source_;
     const Misbehaviour misbehaviour_;
     FrameBytes rows_;
+    ScaledFrame preview_;  // the rows scaled for a window of another size
     BITMAPINFOHEADER info_{};
     uint32_t tick_ = 0;
     int64_t fetchedTick_ = -1, paintedTick_ = -1;

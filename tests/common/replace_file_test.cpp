@@ -70,6 +70,27 @@ TEST_F(ReplaceFile, ReplacesAnOlderFileWhole) {
     EXPECT_EQ(read(folder / "f.bin"), "short");
 }
 
+TEST_F(ReplaceFile, AnUnsyncedCommitStillReplacesWholeAndLeavesNothingElse) {
+    std::ofstream(folder / "f.bin") << std::string(5000, 'x');
+    qm5::ReplacementFile file;
+    ASSERT_TRUE(file.create(folder / "f.bin"));
+    ASSERT_TRUE(file.write(bytesOf("hand-over")));
+    EXPECT_EQ(read(folder / "f.bin"), std::string(5000, 'x'));
+    ASSERT_TRUE(file.commit(qm5::ReplacementFile::Durability::Unsynced));
+    EXPECT_EQ(read(folder / "f.bin"), "hand-over");
+    EXPECT_EQ(names(), std::vector<std::string>{"f.bin"});
+}
+
+TEST_F(ReplaceFile, TwoPiecesInOneWriteFollowEachOther) {
+    const std::string body(3 << 20, 'b');
+    qm5::ReplacementFile file;
+    ASSERT_TRUE(file.create(folder / "f.bin"));
+    ASSERT_TRUE(file.write(bytesOf("head:"), bytesOf(body)));
+    ASSERT_TRUE(file.write({}, bytesOf(":tail")));
+    ASSERT_TRUE(file.commit());
+    EXPECT_EQ(read(folder / "f.bin"), "head:" + body + ":tail");
+}
+
 TEST_F(ReplaceFile, ReplacesASymbolicLinkInsteadOfWritingThroughIt) {
     std::ofstream(folder / "precious.txt") << "keep me";
     fs::create_symlink(folder / "precious.txt", folder / "out.bin");

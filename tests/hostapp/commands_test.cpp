@@ -8,6 +8,7 @@
 
 #include "commands.h"
 #include "png_reading.h"
+#include "qm5host/module_loader.h"
 #include "win16/mci_driver.h"
 #include "win16/testing.h"
 
@@ -82,6 +83,14 @@ TEST(ListCommand, ShowsTheMenuTitleOfEachModule) {
     Output missing;
     EXPECT_NE(runList({{"/nonexistent"}}, missing.out, missing.err), 0);
     EXPECT_NE(missing.err.str().find("/nonexistent"), std::string::npos);
+}
+
+TEST(LoadAcquisitionModule, HandsTheFoundModuleBackLoadedForTheCommandToShare) {
+    std::unique_ptr<ModuleHandle> found = loadAcquisitionModule({QM5_BIN_DIR});
+    ASSERT_TRUE(found && found->instance());
+    EXPECT_EQ(found->path().filename(), "QM5Capt.8ba");
+    ModuleHandle again(found->path());
+    EXPECT_EQ(again.instance(), found->instance()) << "loaded a second time";
 }
 
 class CallCommand : public ::testing::Test {

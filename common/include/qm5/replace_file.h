@@ -46,9 +46,16 @@ public:
 
     ReplaceResult create(const std::filesystem::path& target);
     ReplaceResult write(std::span<const uint8_t> bytes);
-    // The bytes reach the disk, then take the target's place, then the folder's
-    // entry is synced too, so a crash leaves the old file or the new one.
-    ReplaceResult commit();
+    // `first` and then `second` in one system call where the kernel takes
+    // them whole, so a header needs no copy in front of the bytes it heads.
+    ReplaceResult write(std::span<const uint8_t> first, std::span<const uint8_t> second);
+    // Durable: the bytes reach the disk, then take the target's place, then the
+    // folder's entry is synced too, so a crash leaves the old file or the new
+    // one. Unsynced: the same rename, so readers still never see a part, but
+    // nothing waits for the disk; for files deleted again before a crash could
+    // matter, such as a driver's bitmap that its caller reads once and removes.
+    enum class Durability { Durable, Unsynced };
+    ReplaceResult commit(Durability durability = Durability::Durable);
 
 private:
     void discard();

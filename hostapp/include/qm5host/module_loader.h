@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,9 +22,6 @@ std::filesystem::path defaultModulePath();
 // folder, then, installed, the installation's plug-ins folder.
 std::vector<std::filesystem::path> defaultModuleFolders();
 
-// The first acquisition module in `extra` and then in the default folders, or
-// defaultModulePath() when none is found (so that the load names what is missing).
-std::filesystem::path findAcquisitionModule(const std::vector<std::filesystem::path>& extra);
 
 // The driver settings file of the installation the program belongs to (see
 // Installation::settingsFile), or an empty path when there is none.
@@ -47,6 +45,11 @@ private:
     HINSTANCE instance_ = 0;
     std::string error_;
 };
+
+// The first acquisition module in `extra` and then in the default folders,
+// still loaded, so that a command loading it again finds it in memory rather
+// than opening and starting its file a second time; nothing when none is found.
+std::unique_ptr<ModuleHandle> loadAcquisitionModule(const std::vector<std::filesystem::path>& extra);
 
 // The module's ENTRYPOINT1, or a null value after saying on `err` why the
 // module cannot be driven (not loaded, or no such export).

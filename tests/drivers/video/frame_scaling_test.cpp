@@ -93,4 +93,39 @@ TEST(FrameScaling, DrawsTheWholeFrameOverTheArea) {
     DeleteObject(bitmap);
 }
 
+// A kept scaling is drawn again at its size, without looking at the rows, and
+// made anew from them at another size.
+TEST(FrameScaling, AKeptScalingIsUsedAtItsSizeAndRemadeAtAnother) {
+    std::vector<uint8_t> rows = dibOf({{10, 10}, {10, 10}});
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = 2;
+    header.biHeight = 2;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    header.biCompression = BI_RGB;
+    HDC dc = CreateCompatibleDC(0);
+    HBITMAP bitmap = CreateBitmap(2, 2, 1, 24, nullptr);
+    HGDIOBJ previous = SelectObject(dc, bitmap);
+
+    drivers::video::ScaledFrame kept;
+    RECT one{0, 0, 1, 1};
+    drawFrame(dc, one, rows, header, &kept);
+    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(10, 10, 10));
+    ASSERT_EQ(kept.width, 1);
+    ASSERT_EQ(kept.height, 1);
+    kept.rows[0] = kept.rows[1] = kept.rows[2] = 0x55;
+    drawFrame(dc, one, rows, header, &kept);
+    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0x55, 0x55, 0x55)) << "the kept scaling was made again";
+
+    RECT wide{0, 0, 2, 1};
+    drawFrame(dc, wide, rows, header, &kept);
+    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(10, 10, 10)) << "a kept scaling of another size was used";
+    EXPECT_EQ(kept.width, 2);
+
+    SelectObject(dc, previous);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+}
+
 }  // namespace
