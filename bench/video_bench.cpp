@@ -49,39 +49,69 @@ double frameMemcpyNs(size_t bytes) {
     return best;
 }
 
-void LiveFrame(benchmark::State& state) {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = MakeProcInstance(DefWindowProc, 0);
-    wc.lpszClassName = "VideoBenchHost";
-    RegisterClass(&wc);
-    HWND host = CreateWindow("VideoBenchHost", "host", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, 0, 0, 0, nullptr);
-    HWND video = CreateWindow("VideoBenchHost", "", WS_CHILD | WS_VISIBLE, 16, 12, 768, 576, host, 1, 0, nullptr);
+// A shown host window with a shown child where the video goes, as the capture
+// dialog has them; gone with the object.
+class VideoWindows {
+public:
+    VideoWindows(int16_t hostWidth, int16_t hostHeight, RECT child) {
+        wc_.lpfnWndProc = MakeProcInstance(DefWindowProc, 0);
+        wc_.lpszClassName = kClass;
+        RegisterClass(&wc_);
+        host_ = CreateWindow(kClass, "host", WS_POPUP | WS_VISIBLE, 0, 0, hostWidth, hostHeight, 0, 0, 0, nullptr);
+        video_ = CreateWindow(kClass, "", WS_CHILD | WS_VISIBLE, child.left, child.top, int16_t(child.right - child.left),
+                              int16_t(child.bottom - child.top), host_, 1, 0, nullptr);
+    }
+    ~VideoWindows() {
+        DestroyWindow(host_);
+        UnregisterClass(kClass, 0);
+        FreeProcInstance(wc_.lpfnWndProc);
+    }
+    VideoWindows(const VideoWindows&) = delete;
+    VideoWindows& operator=(const VideoWindows&) = delete;
 
-    auto pattern = drivers::sources::makeTestPattern(768, 576, 25);
-    std::vector<uint8_t> rows(pattern->frameBytes());
+    HWND video() const { return video_; }
+
+private:
+    static constexpr const char* kClass = "VideoBenchHost";
+    WNDCLASS wc_{};
+    HWND host_ = 0, video_ = 0;
+};
+
+// The header of a PAL frame's 24-bit bottom-up rows.
+BITMAPINFOHEADER palHeader() {
     BITMAPINFOHEADER info{};
     info.biSize = sizeof info;
     info.biWidth = 768;
     info.biHeight = 576;
     info.biPlanes = 1;
     info.biBitCount = 24;
+    return info;
+}
+
+// One PAL frame drawn into the whole of the video window, as the board paints it.
+void drawPalFrame(HWND video, const std::vector<uint8_t>& rows, const BITMAPINFOHEADER& info) {
+    HDC dc = GetDC(video);
+    int16_t drawn = SetDIBitsToDevice(dc, 0, 0, 768, 576, 0, 0, 0, 576, rows.data(),
+                                      reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS);
+    ReleaseDC(video, dc);
+    benchmark::DoNotOptimize(drawn);
+}
+
+void LiveFrame(benchmark::State& state) {
+    VideoWindows windows(800, 600, RECT{16, 12, 16 + 768, 12 + 576});
+    auto pattern = drivers::sources::makeTestPattern(768, 576, 25);
+    std::vector<uint8_t> rows(pattern->frameBytes());
+    const BITMAPINFOHEADER info = palHeader();
     double memcpyNs = frameMemcpyNs(rows.size());
     uint32_t frame = 0;
     auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         pattern->deliver(frame++, rows);
-        HDC dc = GetDC(video);
-        int16_t drawn = SetDIBitsToDevice(dc, 0, 0, 768, 576, 0, 0, 0, 576, rows.data(),
-                                          reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS);
-        ReleaseDC(video, dc);
-        benchmark::DoNotOptimize(drawn);
+        drawPalFrame(windows.video(), rows, info);
     }
     double frameNs = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
                      double(state.iterations());
     state.counters["memcpys"] = frameNs / memcpyNs;
-    DestroyWindow(host);
-    UnregisterClass("VideoBenchHost", 0);
-    FreeProcInstance(wc.lpfnWndProc);
 }
 BENCHMARK(LiveFrame)->Unit(benchmark::kMillisecond);
 
@@ -113,32 +143,15 @@ void LiveVideoFrame(benchmark::State& state) {
     if (!source) {
         state.SkipWithError(("the clip cannot be made or opened: " + why).c_str());
     } else {
-        WNDCLASS wc{};
-        wc.lpfnWndProc = MakeProcInstance(DefWindowProc, 0);
-        wc.lpszClassName = "VideoBenchClip";
-        RegisterClass(&wc);
-        HWND host = CreateWindow("VideoBenchClip", "host", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, 0, 0, 0, nullptr);
-        HWND video = CreateWindow("VideoBenchClip", "", WS_CHILD | WS_VISIBLE, 16, 12, 768, 576, host, 1, 0, nullptr);
+        VideoWindows windows(800, 600, RECT{16, 12, 16 + 768, 12 + 576});
         std::vector<uint8_t> rows(source->frameBytes());
-        BITMAPINFOHEADER info{};
-        info.biSize = sizeof info;
-        info.biWidth = 768;
-        info.biHeight = 576;
-        info.biPlanes = 1;
-        info.biBitCount = 24;
+        const BITMAPINFOHEADER info = palHeader();
         uint32_t tick = 0;
         for (auto _ : state) {
             source->deliver(tick++, rows);  // the clip plays round
-            HDC dc = GetDC(video);
-            int16_t drawn = SetDIBitsToDevice(dc, 0, 0, 768, 576, 0, 0, 0, 576, rows.data(),
-                                              reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS);
-            ReleaseDC(video, dc);
-            benchmark::DoNotOptimize(drawn);
+            drawPalFrame(windows.video(), rows, info);
         }
         source.reset();
-        DestroyWindow(host);
-        UnregisterClass("VideoBenchClip", 0);
-        FreeProcInstance(wc.lpfnWndProc);
     }
     unlink(clip.c_str());
     rmdir(folder);
@@ -147,32 +160,18 @@ void LiveVideoFrame(benchmark::State& state) {
 BENCHMARK(LiveVideoFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void HalfSizeFrame(benchmark::State& state) {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = MakeProcInstance(DefWindowProc, 0);
-    wc.lpszClassName = "VideoBenchHalfHost";
-    RegisterClass(&wc);
-    HWND host = CreateWindow("VideoBenchHalfHost", "host", WS_POPUP | WS_VISIBLE, 0, 0, 400, 412, 0, 0, 0, nullptr);
-    HWND video = CreateWindow("VideoBenchHalfHost", "", WS_CHILD | WS_VISIBLE, 4, 4, 384, 288, host, 1, 0, nullptr);
-
+    VideoWindows windows(400, 412, RECT{4, 4, 4 + 384, 4 + 288});
     auto pattern = drivers::sources::makeTestPattern(768, 576, 25);
     std::vector<uint8_t> rows(pattern->frameBytes());
-    BITMAPINFOHEADER info{};
-    info.biSize = sizeof info;
-    info.biWidth = 768;
-    info.biHeight = 576;
-    info.biPlanes = 1;
-    info.biBitCount = 24;
+    const BITMAPINFOHEADER info = palHeader();
     RECT area{0, 0, 384, 288};
     uint32_t frame = 0;
     for (auto _ : state) {
         pattern->render(frame++, rows);
-        HDC dc = GetDC(video);
+        HDC dc = GetDC(windows.video());
         drivers::video::drawFrame(dc, area, rows, info);
-        ReleaseDC(video, dc);
+        ReleaseDC(windows.video(), dc);
     }
-    DestroyWindow(host);
-    UnregisterClass("VideoBenchHalfHost", 0);
-    FreeProcInstance(wc.lpfnWndProc);
 }
 BENCHMARK(HalfSizeFrame)->Unit(benchmark::kMillisecond);
 
