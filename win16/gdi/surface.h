@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "gdi/zeroed_allocator.h"
 #include "win16/windows.h"
 
 namespace win16::gdi {
@@ -32,14 +33,14 @@ struct Surface {
     int16_t width = 0;
     int16_t height = 0;
     bool monochrome = false;
-    std::vector<uint8_t> bgr;  // width * height * 3
+    std::vector<uint8_t, ZeroedAllocator<uint8_t>> bgr;  // width * height * 3, black when made
     // What the writes below have touched since takeChanged(), so that a back
     // end shows only that; a new surface is changed all over.
     Box changed;
 
     Surface() = default;
     Surface(int16_t w, int16_t h, bool mono)
-        : width(w), height(h), monochrome(mono), bgr(size_t(w) * size_t(h) * 3, 0), changed{0, 0, w, h} {}
+        : width(w), height(h), monochrome(mono), bgr(size_t(w) * size_t(h) * 3), changed{0, 0, w, h} {}
 
     // Whoever writes bgr directly marks what it wrote.
     void markChanged(int x1, int y1, int x2, int y2) {
