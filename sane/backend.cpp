@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -269,7 +270,7 @@ SANE_Status runCapture(Handle& h) {
                      std::to_string(outcome.continueCalls) + " Continue calls");
         takeFrameSize(h, {image.width, image.height});
         h.delivered = nextParameters(h);
-        h.bytes = shapeFrame(image, h.area, h.mode);
+        h.bytes = shapeFrame(std::move(*outcome.image), h.area, h.mode);
         h.frameReady = true;
         return SANE_STATUS_GOOD;
     }

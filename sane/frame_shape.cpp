@@ -1,6 +1,7 @@
 #include "frame_shape.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace qm5sane {
 
@@ -30,9 +31,11 @@ SANE_Parameters parametersFor(const ScanArea& area, ColourMode mode) {
     return p;
 }
 
-std::vector<uint8_t> shapeFrame(const qm5host::RgbImage& frame, const ScanArea& area, ColourMode mode) {
+std::vector<uint8_t> shapeFrame(qm5host::RgbImage frame, const ScanArea& area, ColourMode mode) {
     const Span x = spanOf(area.tlX, area.brX);
     const Span y = spanOf(area.tlY, area.brY);
+    if (mode == ColourMode::Color && x.from == 0 && y.from == 0 && x.length == frame.width && y.length == frame.height)
+        return std::move(frame.pixels);
     const size_t samples = mode == ColourMode::Gray ? 1 : 3;
     std::vector<uint8_t> out;
     out.reserve(size_t(x.length) * size_t(y.length) * samples);
