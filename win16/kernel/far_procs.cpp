@@ -9,12 +9,12 @@
 #include <cxxabi.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <queue>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "kernel/hex_text.h"
@@ -27,7 +27,7 @@ using namespace win16::kernel;
 
 struct Thunk {
     Win16NativeProc proc = nullptr;  // null: free
-    std::optional<std::string> signature;  // none: untyped, callable as anything
+    DWORD signature = 0;  // interned (Win16SignatureOf); 0: untyped, callable as anything
     HINSTANCE instance = 0;
     void* context = nullptr;  // handed to `proc` before the caller's arguments, when set
 };
@@ -42,6 +42,26 @@ struct ThunkTable {
 ThunkTable& thunks() {
     static ThunkTable instance;
     return instance;
+}
+
+// Signatures by content, each under one number for the life of the process:
+// two numbers are equal exactly when their texts are, so a call compares two
+// integers where it compared two strings, and the check is the same check.
+struct SignatureNames {
+    std::mutex lock;
+    std::unordered_map<std::string, DWORD> numbers;
+    std::vector<std::string> texts = std::vector<std::string>(1);  // number 0 is "untyped"
+};
+
+SignatureNames& signatureNames() {
+    static SignatureNames instance;
+    return instance;
+}
+
+std::string textOf(DWORD number) {
+    SignatureNames& names = signatureNames();
+    std::lock_guard guard(names.lock);
+    return number < names.texts.size() ? names.texts[number] : std::string();
 }
 
 std::string readable(const char* signature) {
@@ -101,7 +121,7 @@ DWORD registerThunk(Win16NativeProc proc, void* context, const char* signature, 
     }
     Thunk& thunk = table.entries[*index];
     thunk.proc = proc;
-    thunk.signature = signature ? std::optional<std::string>(signature) : std::nullopt;
+    thunk.signature = signature ? Win16SignatureOf(signature) : 0;
     thunk.instance = instance;
     thunk.context = context;
     return MAKELONG(*index, table.selector);
@@ -139,7 +159,15 @@ extern "C" void Win16UnregisterFarProc(DWORD value) {
     table.released.push(LOWORD(value));
 }
 
-extern "C" Win16NativeProc Win16ResolveFarProc(DWORD value, const char* signature, void** context) {
+extern "C" DWORD Win16SignatureOf(const char* signature) {
+    SignatureNames& names = signatureNames();
+    std::lock_guard guard(names.lock);
+    auto [entry, added] = names.numbers.try_emplace(signature, DWORD(names.texts.size()));
+    if (added) names.texts.emplace_back(signature);
+    return entry->second;
+}
+
+extern "C" Win16NativeProc Win16ResolveTypedFarProc(DWORD value, DWORD signature, void** context) {
     ThunkTable& table = thunks();
     std::lock_guard guard(table.lock);
     Thunk* thunk = liveThunk(table, value);
@@ -150,13 +178,17 @@ extern "C" Win16NativeProc Win16ResolveFarProc(DWORD value, const char* signatur
                            : inSegment ? "freed or never made"
                                        : "not in the far procedure segment"));
     }
-    if (thunk->signature && signature && std::strcmp(thunk->signature->c_str(), signature) != 0) {
-        win16::raiseFault("far procedure " + win16::hexDword(value) + ": made for " + readable(thunk->signature->c_str()) +
-                          ", called as " + readable(signature) + " (instance " +
-                          std::to_string(thunk->instance) + ")");
+    if (thunk->signature && signature && thunk->signature != signature) {
+        win16::raiseFault("far procedure " + win16::hexDword(value) + ": made for " +
+                          readable(textOf(thunk->signature).c_str()) + ", called as " +
+                          readable(textOf(signature).c_str()) + " (instance " + std::to_string(thunk->instance) + ")");
     }
     if (context) *context = thunk->context;
     return thunk->proc;
+}
+
+extern "C" Win16NativeProc Win16ResolveFarProc(DWORD value, const char* signature, void** context) {
+    return Win16ResolveTypedFarProc(value, signature ? Win16SignatureOf(signature) : 0, context);
 }
 
 extern "C" void FreeProcInstance(FARPROC proc) { Win16UnregisterFarProc(proc.value); }

@@ -189,6 +189,12 @@ void Win16UnregisterFarProc(DWORD value);
 // bound to (null for none); a value that is not in the thunk table, or whose
 // signature differs, is a fault.
 Win16NativeProc Win16ResolveFarProc(DWORD value, const char* signature, void** context);
+// The number that stands for a signature's text for the life of the process:
+// equal numbers, equal texts. Never 0.
+DWORD Win16SignatureOf(const char* signature);
+// Win16ResolveFarProc with the signature as its number (0: any), so that a call
+// made many times compares two numbers instead of two texts.
+Win16NativeProc Win16ResolveTypedFarProc(DWORD value, DWORD signature, void** context);
 }
 
 // An untyped far procedure value, the platform's FARPROC.
@@ -215,7 +221,8 @@ struct FarProcOf<R(Args...)> {
 
     R operator()(Args... args) const {
         void* context = nullptr;
-        Win16NativeProc native = Win16ResolveFarProc(value, typeid(R(Args...)).name(), &context);
+        static const DWORD signature = Win16SignatureOf(typeid(R(Args...)).name());
+        Win16NativeProc native = Win16ResolveTypedFarProc(value, signature, &context);
         if (context) return reinterpret_cast<R (*)(void*, Args...)>(native)(context, args...);
         return reinterpret_cast<R (*)(Args...)>(native)(args...);
     }
