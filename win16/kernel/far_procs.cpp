@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "kernel/hex_text.h"
+#include "kernel/recent_thunks.h"
 #include "kernel/selector_table.h"
 #include "kernel/trace.h"
 
@@ -37,6 +38,7 @@ struct ThunkTable {
     WORD selector = 0;  // reserved on first registration
     std::vector<Thunk> entries = std::vector<Thunk>(1);  // entry 0 is never used
     std::queue<WORD> released;
+    RecentThunks recent;
 };
 
 ThunkTable& thunks() {
@@ -119,6 +121,7 @@ DWORD registerThunk(Win16NativeProc proc, void* context, const char* signature, 
         win16::trace("MakeProcInstance: all 65535 far procedures are in use");
         return 0;
     }
+    table.recent.forget();
     Thunk& thunk = table.entries[*index];
     thunk.proc = proc;
     thunk.signature = signature ? Win16SignatureOf(signature) : 0;
@@ -155,6 +158,7 @@ extern "C" void Win16UnregisterFarProc(DWORD value) {
         win16::trace("FreeProcInstance: " + win16::hexDword(value) + " is not a live far procedure");
         return;
     }
+    table.recent.forget();
     *thunk = Thunk{};
     table.released.push(LOWORD(value));
 }
@@ -169,6 +173,12 @@ extern "C" DWORD Win16SignatureOf(const char* signature) {
 
 extern "C" Win16NativeProc Win16ResolveTypedFarProc(DWORD value, DWORD signature, void** context) {
     ThunkTable& table = thunks();
+    if (auto recent = table.recent.find(value)) {
+        if (!recent->signature || !signature || recent->signature == signature) {
+            if (context) *context = recent->context;
+            return recent->proc;
+        }
+    }
     std::lock_guard guard(table.lock);
     Thunk* thunk = liveThunk(table, value);
     if (!thunk) {
@@ -183,6 +193,7 @@ extern "C" Win16NativeProc Win16ResolveTypedFarProc(DWORD value, DWORD signature
                           readable(textOf(thunk->signature).c_str()) + ", called as " +
                           readable(textOf(signature).c_str()) + " (instance " + std::to_string(thunk->instance) + ")");
     }
+    table.recent.remember(value, {thunk->proc, thunk->signature, thunk->context});
     if (context) *context = thunk->context;
     return thunk->proc;
 }

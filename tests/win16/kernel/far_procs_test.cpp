@@ -86,6 +86,16 @@ TEST_F(FarProcsTest, ASignatureNumberedOnceStillTellsLaterInstancesApart) {
     FreeProcInstance(neg);
 }
 
+// Procedures called lately are answered without the table's lock: one called
+// many times and then freed must fault on the very next call.
+TEST_F(FarProcsTest, AProcedureCalledLatelyFaultsOnceFreed) {
+    FARPROC sum = MakeProcInstance(add, 0);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(CallFarProc<int(int, int)>(sum, i, 1), i + 1);
+    FreeProcInstance(sum);
+    std::string fault = faultOf([&] { CallFarProc<int(int, int)>(sum, 1, 1); });
+    EXPECT_NE(fault.find("freed or never made"), std::string::npos) << fault;
+}
+
 struct Counter {
     int total = 0;
     int addTo(int amount) { return total += amount; }
