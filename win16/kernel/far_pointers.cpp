@@ -49,7 +49,7 @@ using win16::kernel::SegmentKind;
 
 extern "C" void* Win16ResolveFarPointer(DWORD farPointer, DWORD displacement, DWORD bytes) {
     const uint64_t start = uint64_t(LOWORD(farPointer)) + displacement;
-    if (std::byte* remembered = win16::kernel::selectorTable().recentBlocks.find(HIWORD(farPointer), start, bytes))
+    if (std::byte* remembered = win16::recentFarBlocks.find(HIWORD(farPointer), start, bytes))
         return remembered;
     return resolveThroughTable(farPointer, start, bytes);
 }

@@ -9,15 +9,16 @@
 #include <cxxabi.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <queue>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "kernel/hex_text.h"
+#include "kernel/recent_thunks.h"
 #include "kernel/selector_table.h"
 #include "kernel/trace.h"
 
@@ -27,7 +28,7 @@ using namespace win16::kernel;
 
 struct Thunk {
     Win16NativeProc proc = nullptr;  // null: free
-    std::optional<std::string> signature;  // none: untyped, callable as anything
+    DWORD signature = 0;  // interned (Win16SignatureOf); 0: untyped, callable as anything
     HINSTANCE instance = 0;
     void* context = nullptr;  // handed to `proc` before the caller's arguments, when set
 };
@@ -37,11 +38,32 @@ struct ThunkTable {
     WORD selector = 0;  // reserved on first registration
     std::vector<Thunk> entries = std::vector<Thunk>(1);  // entry 0 is never used
     std::queue<WORD> released;
+    RecentThunks recent;
 };
 
 ThunkTable& thunks() {
     static ThunkTable instance;
     return instance;
+}
+
+// Signatures by content, each under one number for the life of the process:
+// two numbers are equal exactly when their texts are, so a call compares two
+// integers where it compared two strings, and the check is the same check.
+struct SignatureNames {
+    std::mutex lock;
+    std::unordered_map<std::string, DWORD> numbers;
+    std::vector<std::string> texts = std::vector<std::string>(1);  // number 0 is "untyped"
+};
+
+SignatureNames& signatureNames() {
+    static SignatureNames instance;
+    return instance;
+}
+
+std::string textOf(DWORD number) {
+    SignatureNames& names = signatureNames();
+    std::lock_guard guard(names.lock);
+    return number < names.texts.size() ? names.texts[number] : std::string();
 }
 
 std::string readable(const char* signature) {
@@ -99,9 +121,10 @@ DWORD registerThunk(Win16NativeProc proc, void* context, const char* signature, 
         win16::trace("MakeProcInstance: all 65535 far procedures are in use");
         return 0;
     }
+    table.recent.forget();
     Thunk& thunk = table.entries[*index];
     thunk.proc = proc;
-    thunk.signature = signature ? std::optional<std::string>(signature) : std::nullopt;
+    thunk.signature = signature ? Win16SignatureOf(signature) : 0;
     thunk.instance = instance;
     thunk.context = context;
     return MAKELONG(*index, table.selector);
@@ -135,12 +158,27 @@ extern "C" void Win16UnregisterFarProc(DWORD value) {
         win16::trace("FreeProcInstance: " + win16::hexDword(value) + " is not a live far procedure");
         return;
     }
+    table.recent.forget();
     *thunk = Thunk{};
     table.released.push(LOWORD(value));
 }
 
-extern "C" Win16NativeProc Win16ResolveFarProc(DWORD value, const char* signature, void** context) {
+extern "C" DWORD Win16SignatureOf(const char* signature) {
+    SignatureNames& names = signatureNames();
+    std::lock_guard guard(names.lock);
+    auto [entry, added] = names.numbers.try_emplace(signature, DWORD(names.texts.size()));
+    if (added) names.texts.emplace_back(signature);
+    return entry->second;
+}
+
+extern "C" Win16NativeProc Win16ResolveTypedFarProc(DWORD value, DWORD signature, void** context) {
     ThunkTable& table = thunks();
+    if (auto recent = table.recent.find(value)) {
+        if (!recent->signature || !signature || recent->signature == signature) {
+            if (context) *context = recent->context;
+            return recent->proc;
+        }
+    }
     std::lock_guard guard(table.lock);
     Thunk* thunk = liveThunk(table, value);
     if (!thunk) {
@@ -150,13 +188,18 @@ extern "C" Win16NativeProc Win16ResolveFarProc(DWORD value, const char* signatur
                            : inSegment ? "freed or never made"
                                        : "not in the far procedure segment"));
     }
-    if (thunk->signature && signature && std::strcmp(thunk->signature->c_str(), signature) != 0) {
-        win16::raiseFault("far procedure " + win16::hexDword(value) + ": made for " + readable(thunk->signature->c_str()) +
-                          ", called as " + readable(signature) + " (instance " +
-                          std::to_string(thunk->instance) + ")");
+    if (thunk->signature && signature && thunk->signature != signature) {
+        win16::raiseFault("far procedure " + win16::hexDword(value) + ": made for " +
+                          readable(textOf(thunk->signature).c_str()) + ", called as " +
+                          readable(textOf(signature).c_str()) + " (instance " + std::to_string(thunk->instance) + ")");
     }
+    table.recent.remember(value, {thunk->proc, thunk->signature, thunk->context});
     if (context) *context = thunk->context;
     return thunk->proc;
+}
+
+extern "C" Win16NativeProc Win16ResolveFarProc(DWORD value, const char* signature, void** context) {
+    return Win16ResolveTypedFarProc(value, signature ? Win16SignatureOf(signature) : 0, context);
 }
 
 extern "C" void FreeProcInstance(FARPROC proc) { Win16UnregisterFarProc(proc.value); }

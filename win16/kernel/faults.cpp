@@ -5,6 +5,7 @@
 // trap depth is per thread, so a trap set by a test never turns a fault on some
 // other thread (a driver's) into an exception nobody is there to catch.
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -47,6 +48,9 @@ struct Injections {
     std::array<Injection, size_t(win16::testing::FaultPoint::Count)> points;
     int fileRead = 0;
     unsigned fileReadKeep = 0;
+    // Whether fileRead counts down: every read asks, almost never with a cut
+    // armed, and the answer then needs no lock. Written under the lock.
+    std::atomic<bool> fileReadArmed{false};
 };
 
 Injections& injections() {
@@ -94,8 +98,10 @@ bool injectedFailure(win16::testing::FaultPoint point) {
 void traceInjectedFailure(const char* caller) { trace(std::string(caller) + ": failure injected by a test"); }
 
 std::optional<unsigned> injectedReadLimit() {
+    if (!injections().fileReadArmed.load(std::memory_order_acquire)) return std::nullopt;
     std::lock_guard guard(injections().lock);
     if (!countDown(injections().fileRead)) return std::nullopt;
+    injections().fileReadArmed.store(injections().fileRead > 0, std::memory_order_release);
     return injections().fileReadKeep;
 }
 
@@ -120,6 +126,7 @@ void cutFileReadShort(int nth, unsigned keep) {
     std::lock_guard guard(injections().lock);
     injections().fileRead = nth;
     injections().fileReadKeep = keep;
+    injections().fileReadArmed.store(nth > 0, std::memory_order_release);
 }
 
 void resetFaults() {
@@ -128,6 +135,7 @@ void resetFaults() {
         injections().points.fill(Injection{});
         injections().fileRead = 0;
         injections().fileReadKeep = 0;
+        injections().fileReadArmed.store(false, std::memory_order_release);
     }
     kernel::restoreDefaultVersion();
 }

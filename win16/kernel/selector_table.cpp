@@ -4,6 +4,12 @@
 
 #include <algorithm>
 
+namespace win16 {
+
+constinit RecentBlocks recentFarBlocks;
+
+}  // namespace win16
+
 namespace win16::kernel {
 
 SelectorTable::SelectorTable() : segments_(std::make_unique<Segment[]>(kSegmentCount)) {

@@ -20,6 +20,7 @@
 #include <optional>
 #include <queue>
 
+#include "win16/recent_blocks.h"
 #include "win16/windows.h"
 
 namespace win16::kernel {
@@ -50,65 +51,12 @@ constexpr bool hasSelectorForm(WORD value) { return (value & 7) == 7; }
 constexpr bool hasMoveableHandleForm(WORD value) { return (value & 7) == 6; }
 constexpr unsigned indexOf(WORD value) { return value >> 3; }
 
-// The data blocks resolved lately, one slot per few selectors. A host or
-// module touches the same records and row buffer through far pointers many
-// times a call, and a look-up under the table's lock for each cost more than
-// the work itself. Written only under the table's lock, and wholly forgotten by
-// every allocate and release; read without it as a sequence lock: a reader
-// that sees the sequence odd, or changed, asks the table instead.
-class RecentBlocks {
-public:
-    // The native address of `bytes` bytes at `start` in the block of
-    // `selector`, when that block is remembered and holds them; else null.
-    std::byte* find(WORD selector, uint64_t start, DWORD bytes) const {
-        const Slot& slot = slots_[slotOf(selector)];
-        const unsigned before = sequence_.load(std::memory_order_acquire);
-        const WORD remembered = slot.selector.load(std::memory_order_relaxed);
-        std::byte* base = slot.base.load(std::memory_order_relaxed);
-        const DWORD size = slot.size.load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
-        if ((before & 1) || sequence_.load(std::memory_order_relaxed) != before) return nullptr;
-        if (remembered != selector || !base || start + bytes > size) return nullptr;
-        return base + start;
-    }
-    void remember(WORD selector, std::byte* base, DWORD size) {
-        Slot& slot = slots_[slotOf(selector)];
-        begin();
-        slot.selector.store(selector, std::memory_order_relaxed);
-        slot.base.store(base, std::memory_order_relaxed);
-        slot.size.store(size, std::memory_order_relaxed);
-        end();
-    }
-    void forget() {
-        begin();
-        for (Slot& slot : slots_) slot.base.store(nullptr, std::memory_order_relaxed);
-        end();
-    }
-
-private:
-    static constexpr unsigned kSlots = 16;
-    static unsigned slotOf(WORD selector) { return (selector >> 3) % kSlots; }
-    void begin() {
-        sequence_.fetch_add(1, std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_release);
-    }
-    void end() { sequence_.fetch_add(1, std::memory_order_release); }
-
-    struct Slot {
-        std::atomic<WORD> selector{0};
-        std::atomic<std::byte*> base{nullptr};
-        std::atomic<DWORD> size{0};
-    };
-    std::atomic<unsigned> sequence_{0};
-    Slot slots_[kSlots];
-};
-
 class SelectorTable {
 public:
     SelectorTable();
 
     std::mutex mutex;
-    RecentBlocks recentBlocks;
+    RecentBlocks& recentBlocks = recentFarBlocks;
 
     // The index that has waited longest, now describing `segment`; none when
     // every index is in use.

@@ -116,6 +116,21 @@ TEST_F(FarPointersTest, StalePointerKeepsFaultingWhileOtherBlocksComeAndGo) {
     for (HGLOBAL h : others) GlobalFree(h);
 }
 
+// Far pointers are answered inline from the blocks resolved lately: a block
+// followed many times and then freed must fault on the very next use, and the
+// remembered block must still refuse a range past its end.
+TEST_F(FarPointersTest, ARecentlyFollowedBlockFaultsOnceFreedAndRefusesOverruns) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 64);
+    FarPtr<int> p = far_cast<int>(GlobalLock(block));
+    for (int i = 0; i < 16; ++i) p[DWORD(i)] = i;
+    EXPECT_EQ(p[15], 15);
+    EXPECT_NE(faultOf([&] { (void)p[16]; }), "");
+    EXPECT_EQ(*p, 0);
+
+    GlobalFree(block);
+    EXPECT_NE(faultOf([&] { (void)*p; }).find("selector of a freed block"), std::string::npos);
+}
+
 TEST_F(FarPointersTest, NativeAddressesMapBackToTheirFarPointer) {
     Block small(100);
     Block large(0x20000);

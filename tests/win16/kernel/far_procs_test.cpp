@@ -64,6 +64,38 @@ TEST_F(FarProcsTest, ASignatureMismatchFaultsButAnUntypedEntryTakesAnyCall) {
     FreeProcInstance(untyped);
 }
 
+// A caller's signature is looked up once and then compared as a number: the
+// same call must still be refused by an instance made later for another
+// signature, and accepted by one made from another copy of the same text.
+TEST_F(FarProcsTest, ASignatureNumberedOnceStillTellsLaterInstancesApart) {
+    auto callAsNegate = [](FARPROC proc) { return CallFarProc<int16_t(int16_t)>(proc, int16_t(3)); };
+    FARPROC neg = MakeProcInstance(negate, 0);
+    EXPECT_EQ(callAsNegate(neg), -3);
+
+    FARPROC sum = MakeProcInstance(add, 0);
+    std::string fault = faultOf([&] { callAsNegate(sum); });
+    EXPECT_NE(fault.find("made for int (int, int), called as short (short)"), std::string::npos) << fault;
+
+    const std::string copy = typeid(int16_t(int16_t)).name();
+    FARPROC again{Win16RegisterFarProc(reinterpret_cast<Win16NativeProc>(negate), copy.c_str(), 0)};
+    EXPECT_EQ(callAsNegate(again), -3);
+    EXPECT_EQ(Win16SignatureOf(copy.c_str()), Win16SignatureOf(typeid(int16_t(int16_t)).name()));
+    EXPECT_NE(Win16SignatureOf(copy.c_str()), Win16SignatureOf(typeid(int(int, int)).name()));
+    FreeProcInstance(again);
+    FreeProcInstance(sum);
+    FreeProcInstance(neg);
+}
+
+// Procedures called lately are answered without the table's lock: one called
+// many times and then freed must fault on the very next call.
+TEST_F(FarProcsTest, AProcedureCalledLatelyFaultsOnceFreed) {
+    FARPROC sum = MakeProcInstance(add, 0);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(CallFarProc<int(int, int)>(sum, i, 1), i + 1);
+    FreeProcInstance(sum);
+    std::string fault = faultOf([&] { CallFarProc<int(int, int)>(sum, 1, 1); });
+    EXPECT_NE(fault.find("freed or never made"), std::string::npos) << fault;
+}
+
 struct Counter {
     int total = 0;
     int addTo(int amount) { return total += amount; }

@@ -194,6 +194,25 @@ TEST_F(FilesTest, InjectedShortReadCutsOneReadAndLosesNothing) {
     _lclose(file);
 }
 
+// Reads skip the injection table's lock while no cut is armed: a cut armed
+// between reads, or again after one fired, must still land, and a reset one never.
+TEST_F(FilesTest, AShortReadArmedBetweenReadsOrAgainStillCutsAndAResetOneNever) {
+    const std::string name = write("again", std::string(100, 'x'));
+    OFSTRUCT info;
+    HFILE file = OpenFile(name.c_str(), &info, OF_READ);
+    char buffer[10];
+    EXPECT_EQ(_hread(file, buffer, 10), 10);
+    wt::cutFileReadShort(1, 4);
+    EXPECT_EQ(_hread(file, buffer, 10), 4);
+    EXPECT_EQ(_hread(file, buffer, 10), 10);
+    wt::cutFileReadShort(1, 2);
+    EXPECT_EQ(_hread(file, buffer, 10), 2);
+    wt::cutFileReadShort(1, 5);
+    wt::resetFaults();
+    EXPECT_EQ(_hread(file, buffer, 10), 10);
+    _lclose(file);
+}
+
 // Each file call a test can fail answers as it fails for real, with a trace
 // line; once the nth call, or the nth and every one after it.
 TEST_F(FilesTest, InjectedFailuresAnswerAsTheCallFails) {

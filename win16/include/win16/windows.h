@@ -11,6 +11,8 @@
 #include <type_traits>
 #include <typeinfo>
 
+#include "win16/recent_blocks.h"
+
 // ---------------------------------------------------------------- basic types
 
 typedef uint8_t BYTE;
@@ -69,6 +71,16 @@ void* Win16ResolveFarPointer(DWORD farPointer, DWORD displacement, DWORD bytes);
 DWORD Win16FarPointerOf(const void* native);
 }
 
+// Win16ResolveFarPointer, answered inline when the block was resolved lately:
+// records and row buffers are followed many times a call, and the call into
+// the library cost more than the look-up. Anything the cache does not hold,
+// freed and unknown selectors among it, goes to the library and its checks.
+inline void* Win16ResolveFarPointerInline(DWORD farPointer, DWORD displacement, DWORD bytes) {
+    const uint64_t start = uint64_t(LOWORD(farPointer)) + displacement;
+    if (std::byte* remembered = win16::recentFarBlocks.find(HIWORD(farPointer), start, bytes)) return remembered;
+    return Win16ResolveFarPointer(farPointer, displacement, bytes);
+}
+
 // A 32-bit far pointer: selector in the high word, offset in the low word. It is
 // trivially copyable and 4 bytes, so records shared with 16-bit code can hold it.
 // It keeps its value as little-endian bytes: such records put far pointers at odd
@@ -108,7 +120,7 @@ public:
     // call as "no buffer"; anything else must be a valid address.
     T* get() const {
         if (isNull()) return nullptr;
-        return static_cast<T*>(Win16ResolveFarPointer(value(), 0, accessSize()));
+        return static_cast<T*>(Win16ResolveFarPointerInline(value(), 0, accessSize()));
     }
     operator T*() const { return get(); }
 
@@ -116,12 +128,12 @@ public:
     std::add_lvalue_reference_t<T> operator*() const
         requires(!std::is_void_v<T>)
     {
-        return *static_cast<T*>(Win16ResolveFarPointer(value(), 0, sizeof(T)));
+        return *static_cast<T*>(Win16ResolveFarPointerInline(value(), 0, sizeof(T)));
     }
     T* operator->() const
         requires(!std::is_void_v<T>)
     {
-        return static_cast<T*>(Win16ResolveFarPointer(value(), 0, sizeof(T)));
+        return static_cast<T*>(Win16ResolveFarPointerInline(value(), 0, sizeof(T)));
     }
     // Indexing checks the element against the block, however far it lies; a
     // displacement past 4 GiB is clamped so that it faults instead of wrapping.
@@ -130,7 +142,7 @@ public:
     {
         uint64_t displacement = uint64_t(index) * sizeof(T);
         DWORD clamped = displacement > 0xFFFFFFFFu ? 0xFFFFFFFFu : DWORD(displacement);
-        return *static_cast<T*>(Win16ResolveFarPointer(value(), clamped, sizeof(T)));
+        return *static_cast<T*>(Win16ResolveFarPointerInline(value(), clamped, sizeof(T)));
     }
     // Offsets wrap at 64 KiB, as far pointer arithmetic did.
     FarPtr operator+(long n) const
@@ -177,6 +189,12 @@ void Win16UnregisterFarProc(DWORD value);
 // bound to (null for none); a value that is not in the thunk table, or whose
 // signature differs, is a fault.
 Win16NativeProc Win16ResolveFarProc(DWORD value, const char* signature, void** context);
+// The number that stands for a signature's text for the life of the process:
+// equal numbers, equal texts. Never 0.
+DWORD Win16SignatureOf(const char* signature);
+// Win16ResolveFarProc with the signature as its number (0: any), so that a call
+// made many times compares two numbers instead of two texts.
+Win16NativeProc Win16ResolveTypedFarProc(DWORD value, DWORD signature, void** context);
 }
 
 // An untyped far procedure value, the platform's FARPROC.
@@ -203,7 +221,8 @@ struct FarProcOf<R(Args...)> {
 
     R operator()(Args... args) const {
         void* context = nullptr;
-        Win16NativeProc native = Win16ResolveFarProc(value, typeid(R(Args...)).name(), &context);
+        static const DWORD signature = Win16SignatureOf(typeid(R(Args...)).name());
+        Win16NativeProc native = Win16ResolveTypedFarProc(value, signature, &context);
         if (context) return reinterpret_cast<R (*)(void*, Args...)>(native)(context, args...);
         return reinterpret_cast<R (*)(Args...)>(native)(args...);
     }

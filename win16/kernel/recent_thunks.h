@@ -1,0 +1,71 @@
+// The far procedures called lately, answered without the thunk table's lock:
+// the host's abort and progress procedures are called once a row, and the lock
+// cost more than the look-up.
+//
+// Written only under the thunk table's lock; every registration and release
+// forgets all slots, so a freed value always misses here and faults in the
+// table. Readers use the sequence counter as a sequence lock: one that sees it
+// odd, or changed, asks the table instead.
+#pragma once
+
+#include <atomic>
+#include <optional>
+
+#include "win16/windows.h"
+
+namespace win16::kernel {
+
+class RecentThunks {
+public:
+    struct Entry {
+        Win16NativeProc proc;
+        DWORD signature;  // 0: untyped
+        void* context;
+    };
+
+    // The entry of `value` when it is remembered.
+    std::optional<Entry> find(DWORD value) const {
+        const Slot& slot = slots_[value % kSlots];
+        const unsigned before = sequence_.load(std::memory_order_acquire);
+        const DWORD remembered = slot.value.load(std::memory_order_relaxed);
+        const Entry entry{slot.proc.load(std::memory_order_relaxed), slot.signature.load(std::memory_order_relaxed),
+                          slot.context.load(std::memory_order_relaxed)};
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if ((before & 1) || sequence_.load(std::memory_order_relaxed) != before) return std::nullopt;
+        if (remembered != value || !entry.proc) return std::nullopt;
+        return entry;
+    }
+    void remember(DWORD value, const Entry& entry) {
+        Slot& slot = slots_[value % kSlots];
+        begin();
+        slot.value.store(value, std::memory_order_relaxed);
+        slot.proc.store(entry.proc, std::memory_order_relaxed);
+        slot.signature.store(entry.signature, std::memory_order_relaxed);
+        slot.context.store(entry.context, std::memory_order_relaxed);
+        end();
+    }
+    void forget() {
+        begin();
+        for (Slot& slot : slots_) slot.proc.store(nullptr, std::memory_order_relaxed);
+        end();
+    }
+
+private:
+    static constexpr unsigned kSlots = 8;
+    void begin() {
+        sequence_.fetch_add(1, std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_release);
+    }
+    void end() { sequence_.fetch_add(1, std::memory_order_release); }
+
+    struct Slot {
+        std::atomic<DWORD> value{0};
+        std::atomic<Win16NativeProc> proc{nullptr};
+        std::atomic<DWORD> signature{0};
+        std::atomic<void*> context{nullptr};
+    };
+    std::atomic<unsigned> sequence_{0};
+    Slot slots_[kSlots];
+};
+
+}  // namespace win16::kernel
