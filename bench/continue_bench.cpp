@@ -29,7 +29,9 @@ WORD neverAbort() { return 0; }
 void ignoreProgress(LONG, LONG) {}
 
 std::string writeBitmap(int width, int height) {
-    std::string path = "/tmp/qm5-continue-bench-" + std::to_string(width) + "x" + std::to_string(height) + ".BMP";
+    // One name per process, so that benches run side by side never share a file.
+    std::string path = "/tmp/qm5-continue-bench-" + std::to_string(getpid()) + "-" + std::to_string(width) + "x" +
+                       std::to_string(height) + ".BMP";
     const uint32_t stride = (uint32_t(width) * 3 + 3) & ~3u;
     const uint32_t imageBytes = stride * uint32_t(height);
     std::vector<uint8_t> file(54 + imageBytes);
