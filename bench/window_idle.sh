@@ -22,10 +22,7 @@ start_x_server 1280 1024
 # The screen of earlier runs, so their numbers compare, and OK where the click goes.
 "$bin/qm5host" acquire --window --screen 1024x768 -o "$work/out.png" "$@" >/dev/null 2>&1 &
 host_pid=$!
-for _ in $(seq 50); do
-  xdotool search --name "QM5 Capture" >/dev/null 2>&1 && break
-  sleep 0.1
-done
+await_window "$host_pid"
 sleep 1  # the dialog is up and the video runs
 
 ticks=$(getconf CLK_TCK)

@@ -59,3 +59,15 @@ function(qm5_install_config file folder)
     include(\"${PROJECT_SOURCE_DIR}/cmake/install_config_file.cmake\")"
     COMPONENT qm5capture)
 endfunction()
+
+# qm5_gzip(<target> <file>): <file>.gz made at every build, without a time stamp
+# (gzip -n), so that the same sources give the same package; Debian wants manual
+# pages and changelogs compressed.
+function(qm5_gzip target file)
+  add_custom_command(
+    OUTPUT ${file}.gz
+    COMMAND gzip -9nkf ${file}
+    DEPENDS ${file}
+    COMMENT "Compressing ${file}")
+  add_custom_target(${target} ALL DEPENDS ${file}.gz)
+endfunction()

@@ -60,14 +60,7 @@ settings=()
 start_host() {
   "$host" "${settings[@]}" "${args[@]}" >"$work/out" 2>"$work/err" &
   host_pid=$!
-  window=
-  for _ in $(seq 50); do
-    window=$(xdotool search --name "QM5 Capture" 2>/dev/null | head -1)
-    [ -n "$window" ] && break
-    kill -0 "$host_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  [ -n "$window" ] || fail "no window appeared: $(cat "$work/err")"
+  await_window "$host_pid"
   sleep 1
 }
 # Waits up to $1 tenths of a second for qm5host to end; sets status.

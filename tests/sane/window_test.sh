@@ -27,14 +27,7 @@ SANE_CONFIG_DIR="$work/config" LD_LIBRARY_PATH="$bin" TMP="$work/tmp" \
   scanimage -d qm5 --dialog window --format=png -o "$work/out/frame.png" 2>"$work/err" &
 scan_pid=$!
 
-window=
-for _ in $(seq 100); do
-  window=$(xdotool search --name "QM5 Capture" 2>/dev/null | head -1)
-  [ -n "$window" ] && break
-  kill -0 "$scan_pid" 2>/dev/null || break
-  sleep 0.1
-done
-[ -n "$window" ] || fail "no window appeared: $(cat "$work/err")"
+await_window "$scan_pid"
 # The dialog waits for a person: it is still there a moment later.
 sleep 1
 kill -0 "$scan_pid" 2>/dev/null || fail "scanimage ended without being asked: $(cat "$work/err")"

@@ -37,3 +37,16 @@ start_x_server() {
   export DISPLAY=:$(head -1 "$work/display")
   unset WAYLAND_DISPLAY
 }
+
+# await_window PID: waits, while PID lives, for the win16 screen's desktop window
+# (up to ten seconds) and sets window to its X id; fails the test without one.
+await_window() {
+  window=
+  for _ in $(seq 100); do
+    window=$(xdotool search --name "QM5 Capture" 2>/dev/null | head -1) || true
+    [ -n "$window" ] && return 0
+    kill -0 "$1" 2>/dev/null || break
+    sleep 0.1
+  done
+  fail "no window appeared: $(cat "$work/err" 2>/dev/null)"
+}
