@@ -22,8 +22,8 @@ convert=/usr/bin/convert
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 printf 'qm5\ntest\n' > "$work/dll.conf"
-mkdir "$work/tmp"
-export SANE_CONFIG_DIR="$work" LD_LIBRARY_PATH="$bin" TMP="$work/tmp"
+# The temporary folder stays what the user has: the platform picks one of theirs.
+export SANE_CONFIG_DIR="$work" LD_LIBRARY_PATH="$bin"
 
 host="$bin/qm5host acquire"
 # 160 mm x 120 mm at 122 dpi is 768 x 576 pixels in the test backend.

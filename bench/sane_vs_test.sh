@@ -13,8 +13,8 @@ runs=${2:-5}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 printf 'qm5\ntest\n' > "$work/dll.conf"
-mkdir "$work/tmp"
-export SANE_CONFIG_DIR="$work" LD_LIBRARY_PATH="$bin" TMP="$work/tmp"
+# The temporary folder stays what the user has: the platform picks one of theirs.
+export SANE_CONFIG_DIR="$work" LD_LIBRARY_PATH="$bin"
 
 # 160 mm x 120 mm at 122 dpi is 768 x 576 pixels in the test backend.
 qm5_args=(-d qm5 --format=pnm)

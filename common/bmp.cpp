@@ -113,7 +113,7 @@ std::optional<Image24> decode24(std::span<const uint8_t> file, int largestSide, 
         (file.size() - headers->bitsAt) / stride < size_t(rows))
         return refuse<Image24>(why, "pixel rows cut short or misplaced");
 
-    Image24 image{h.width, int(rows), std::vector<uint8_t>(stride * size_t(rows))};
+    Image24 image{h.width, int(rows), Bytes(stride * size_t(rows))};
     for (size_t k = 0; k < size_t(rows); ++k) {
         size_t fileRow = h.topDown() ? size_t(rows) - 1 - k : k;
         std::memcpy(&image.rows[k * stride], &file[headers->bitsAt + fileRow * stride], stride);

@@ -74,7 +74,7 @@ struct Handle {
     bool capturing = false;  // inside sane_start
     bool frameReady = false;
     SANE_Parameters delivered{};
-    std::vector<uint8_t> bytes;
+    qm5::Bytes bytes;
     size_t readOffset = 0;
     std::atomic<bool> cancelled{false};
 };

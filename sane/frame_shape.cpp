@@ -31,13 +31,13 @@ SANE_Parameters parametersFor(const ScanArea& area, ColourMode mode) {
     return p;
 }
 
-std::vector<uint8_t> shapeFrame(qm5host::RgbImage frame, const ScanArea& area, ColourMode mode) {
+qm5::Bytes shapeFrame(qm5host::RgbImage frame, const ScanArea& area, ColourMode mode) {
     const Span x = spanOf(area.tlX, area.brX);
     const Span y = spanOf(area.tlY, area.brY);
     if (mode == ColourMode::Color && x.from == 0 && y.from == 0 && x.length == frame.width && y.length == frame.height)
         return std::move(frame.pixels);
     const size_t samples = mode == ColourMode::Gray ? 1 : 3;
-    std::vector<uint8_t> out;
+    qm5::Bytes out;
     out.reserve(size_t(x.length) * size_t(y.length) * samples);
     for (SANE_Int row = y.from; row < y.from + y.length; ++row) {
         const uint8_t* pixel = frame.pixels.data() + (size_t(row) * size_t(frame.width) + size_t(x.from)) * 3;

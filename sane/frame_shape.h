@@ -32,7 +32,7 @@ SANE_Parameters parametersFor(const ScanArea& area, ColourMode mode);
 // The frame cut to the area, which lies within it, and in grey one sample a
 // pixel, Y = 0.299 R + 0.587 G + 0.114 B rounded (ITU-R BT.601). A whole
 // frame in colour is already that, and its own pixels are handed on uncopied.
-std::vector<uint8_t> shapeFrame(qm5host::RgbImage frame, const ScanArea& area, ColourMode mode);
+qm5::Bytes shapeFrame(qm5host::RgbImage frame, const ScanArea& area, ColourMode mode);
 
 // The area on a frame of another size: each corner clamped to it, and a corner
 // on the old frame's right or bottom edge moved to the new one's, so that a

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "qm5/bmp.h"
+#include "qm5/zeroed_bytes.h"
 #include "sources/frame_limits.h"
 #include "sources/regular_file.h"
 
@@ -20,7 +21,7 @@ namespace {
 struct DecodedStill {
     int width = 0;
     int height = 0;
-    std::vector<uint8_t> rows;
+    qm5::Bytes rows;
 };
 
 // The picture of a PNG still that a device opened and closed without showing
@@ -84,7 +85,7 @@ public:
 
 private:
     int width_, height_, fps_;
-    std::vector<uint8_t> rows_;
+    qm5::Bytes rows_;
     std::vector<uint8_t> png_;
     const uint8_t* deliveredTo_ = nullptr;
 };
@@ -127,7 +128,7 @@ std::optional<DecodedStill> fromPng(const std::vector<uint8_t>& file, std::strin
     image.format = PNG_FORMAT_BGR;
     int width = int(image.width), height = int(image.height);
     size_t stride = rowStride(width);
-    std::vector<uint8_t> rows(stride * size_t(height));
+    qm5::Bytes rows(stride * size_t(height));
     // A negative stride has libpng write the top row last: bottom-up, as a DIB.
     if (!png_image_finish_read(&image, nullptr, rows.data(), -png_int_32(stride), nullptr)) {
         *why = std::string("PNG: ") + image.message;

@@ -1,31 +1,30 @@
-// A device's frame: rows of zero bytes until a source writes them. They come
-// from calloc, which leaves the pages of a large block unmapped until first
-// touched, so a device opened only to be asked its size costs no frame.
+// A device's frame: rows of zero bytes until a source writes them. A large
+// block's pages stay unmapped until first touched, so a device opened only to
+// be asked its size costs no frame.
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
-#include <new>
 #include <span>
+#include <utility>
+
+#include "qm5/zeroed_bytes.h"
 
 namespace drivers::video {
 
 class FrameBytes {
 public:
     // Throws std::bad_alloc when the block cannot be had.
-    explicit FrameBytes(size_t size) : bytes_(static_cast<uint8_t*>(std::calloc(size ? size : 1, 1))), size_(size) {
-        if (!bytes_) throw std::bad_alloc();
-    }
-    uint8_t* data() const { return bytes_.get(); }
-    operator std::span<uint8_t>() const { return {bytes_.get(), size_}; }
-    operator std::span<const uint8_t>() const { return {bytes_.get(), size_}; }
+    explicit FrameBytes(size_t size) : bytes_(static_cast<uint8_t*>(qm5::allocateZeroed(size))), size_(size) {}
+    ~FrameBytes() { qm5::freeZeroed(bytes_, size_); }
+    FrameBytes(const FrameBytes&) = delete;
+    FrameBytes& operator=(const FrameBytes&) = delete;
+
+    uint8_t* data() const { return bytes_; }
+    operator std::span<uint8_t>() const { return {bytes_, size_}; }
+    operator std::span<const uint8_t>() const { return {bytes_, size_}; }
 
 private:
-    struct Free {
-        void operator()(uint8_t* bytes) const { std::free(bytes); }
-    };
-    std::unique_ptr<uint8_t, Free> bytes_;
+    uint8_t* bytes_;
     size_t size_;
 };
 

@@ -65,7 +65,7 @@ TEST(Bmp, Decode24ReadsEitherFormInEitherOrder) {
         ASSERT_TRUE(image) << why;
         EXPECT_EQ(image->width, 2);
         EXPECT_EQ(image->height, 2);
-        EXPECT_EQ(image->rows, c.rows);
+        EXPECT_EQ(std::vector<uint8_t>(image->rows.begin(), image->rows.end()), c.rows);
     }
 }
 

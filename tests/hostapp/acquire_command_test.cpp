@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/stat.h>
@@ -273,7 +274,7 @@ TEST_F(AcquireCommand, TheModuleDeliversExactlyTheBoardsPatternFrame) {
                 const uint8_t* bgr = &rows[size_t(y) * stride + size_t(x) * 3];
                 rgb.insert(rgb.end(), {bgr[2], bgr[1], bgr[0]});
             }
-        found = rgb == got.pixels;
+        found = std::ranges::equal(rgb, got.pixels);
     }
     EXPECT_TRUE(found) << "the delivered image is none of the pattern's first 250 frames";
     EXPECT_TRUE(namesIn(root / "tmp").empty());

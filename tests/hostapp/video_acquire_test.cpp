@@ -1,5 +1,6 @@
 // qm5host acquire from a video, as a user runs it: the program itself, a clip
 // the test makes, the image it writes.
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -49,7 +50,7 @@ protected:
     }
     bool aFrameOfTheClip(const qm5host::RgbImage& image) {
         for (int n = 0; n < 10; ++n)
-            if (image.pixels == rgbOf(clips::numberedFrame(640, 480, n), 640, 480)) return true;
+            if (std::ranges::equal(image.pixels, rgbOf(clips::numberedFrame(640, 480, n), 640, 480))) return true;
         return false;
     }
 

@@ -1,5 +1,6 @@
 // The backend as SANE front ends see it: the stock scanimage, loading it through
 // libsane's dll backend from a private configuration folder.
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/wait.h>
@@ -52,7 +53,7 @@ std::optional<Pnm> readPnm(const std::vector<uint8_t>& bytes) {
 std::optional<RgbImage> decodePnm(const std::vector<uint8_t>& bytes) {
     auto pnm = readPnm(bytes);
     if (!pnm || pnm->magic != "P6" || pnm->samples.size() != size_t(pnm->width) * size_t(pnm->height) * 3) return {};
-    return RgbImage{pnm->width, pnm->height, std::move(pnm->samples)};
+    return RgbImage{pnm->width, pnm->height, qm5::Bytes(pnm->samples.begin(), pnm->samples.end())};
 }
 
 std::optional<RgbImage> decodePng(const std::vector<uint8_t>& bytes) {
@@ -60,7 +61,7 @@ std::optional<RgbImage> decodePng(const std::vector<uint8_t>& bytes) {
     png.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) return {};
     png.format = PNG_FORMAT_RGB;
-    RgbImage image{int(png.width), int(png.height), std::vector<uint8_t>(PNG_IMAGE_SIZE(png))};
+    RgbImage image{int(png.width), int(png.height), qm5::Bytes(PNG_IMAGE_SIZE(png))};
     if (!png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr)) return {};
     return image;
 }
@@ -241,7 +242,7 @@ TEST_F(ScanimageTest, AVideoClipGivesOneOfItsFramesExactly) {
                 const uint8_t* p = &rows[size_t(y) * stride + size_t(x) * 3];
                 rgb.insert(rgb.end(), {p[2], p[1], p[0]});
             }
-        aFrameOfTheClip = rgb == got->pixels;
+        aFrameOfTheClip = std::ranges::equal(rgb, got->pixels);
     }
     EXPECT_TRUE(aFrameOfTheClip) << "the scan is none of the clip's frames";
     EXPECT_TRUE(tmpIsEmpty());
@@ -374,7 +375,7 @@ TEST_F(ScanimageTest, TheResolutionIsWrittenIntoTheImage) {
 // fails the scan with the module's box in the debug output.
 TEST_F(ScanimageTest, TakesTheSettingsFileFromTheEnvironment) {
     std::string why;
-    ASSERT_TRUE(qm5host::writeImage({4, 2, std::vector<uint8_t>(4 * 2 * 3, 0x80)}, root_ / "grey.png", &why)) << why;
+    ASSERT_TRUE(qm5host::writeImage({4, 2, qm5::Bytes(4 * 2 * 3, 0x80)}, root_ / "grey.png", &why)) << why;
     const fs::path settings = root_ / "qm5.ini";
     std::ofstream(settings) << "[mci]\nvorqm5=qm5\n[qm5]\nsource=" << (root_ / "grey.png").string() << "\n";
     ::setenv("QM5_SETTINGS", settings.c_str(), 1);
@@ -383,7 +384,7 @@ TEST_F(ScanimageTest, TakesTheSettingsFileFromTheEnvironment) {
     ASSERT_TRUE(got);
     EXPECT_EQ(got->width, 4);
     EXPECT_EQ(got->height, 2);
-    EXPECT_EQ(got->pixels, std::vector<uint8_t>(4 * 2 * 3, 0x80));
+    EXPECT_EQ(got->pixels, qm5::Bytes(4 * 2 * 3, 0x80));
 
     std::ofstream(settings) << "[mci]\nvorqm5=qm5\n[qm5]\nfail=save:-31020\n";
     ::setenv("SANE_DEBUG_QM5", "1", 1);

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "gdi/zeroed_allocator.h"
+#include "qm5/zeroed_bytes.h"
 #include "win16/windows.h"
 
 namespace win16::gdi {
@@ -33,7 +33,7 @@ struct Surface {
     int16_t width = 0;
     int16_t height = 0;
     bool monochrome = false;
-    std::vector<uint8_t, ZeroedAllocator<uint8_t>> bgr;  // width * height * 3, black when made
+    qm5::Bytes bgr;  // width * height * 3, black when made
     // What the writes below have touched since takeChanged(), so that a back
     // end shows only that; a new surface is changed all over.
     Box changed;

@@ -1,12 +1,14 @@
 // GetTempFileName: unique names in the temporary folder.
 //
 // The folder is $TMP, else $TEMP, as DOS programs found it; without either, a
-// folder of the user's own, since a shared folder such as /tmp would let another
-// user plant a file or link under a predictable name. With unique number 0 the
+// folder of the user's own (privateFolder), since a shared folder such as /tmp
+// would let another user plant a file or link under a predictable name. With unique number 0 the
 // file is created exclusively, so a name that someone else holds is skipped, and
 // claimed for as long as the process lives (temp_claims.h), so that what a
 // killed run leaves behind is removed by the next one, and nothing else is.
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -35,12 +37,9 @@ std::optional<std::string> environment(const char* name) {
     return std::string(value);
 }
 
-// The user's private folder, made if missing; refused unless it is a real
-// directory of the user's that nobody else may enter.
-std::optional<std::string> privateFolder() {
-    std::optional<std::string> runtime = environment("XDG_RUNTIME_DIR");
-    std::string folder = runtime ? *runtime + "/" + kPrivateFolder
-                                 : "/tmp/" + std::string(kPrivateFolder) + "-" + std::to_string(geteuid());
+// `folder`, made if missing; refused unless it is a real directory of the
+// user's that nobody else may enter.
+std::optional<std::string> checkedFolder(const std::string& folder) {
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
         win16::trace("GetTempFileName: cannot make " + folder + ": " + std::strerror(errno));
         return std::nullopt;
@@ -59,6 +58,25 @@ std::optional<std::string> privateFolder() {
         return std::nullopt;
     }
     return folder;
+}
+
+bool inMemory(const char* folder) {
+    struct statfs info;
+    return statfs(folder, &info) == 0 && info.f_type == TMPFS_MAGIC;
+}
+
+// The user's private folder: the session's runtime folder; without a session
+// (a daemon, a login by su), one of the user's own in memory, since a capture's
+// hand-over file lives only from the save to the end of the acquisition and
+// writing it to a disk costs more than the rest of a small capture; without
+// that, one in /tmp.
+std::optional<std::string> privateFolder() {
+    if (std::optional<std::string> runtime = environment("XDG_RUNTIME_DIR"))
+        return checkedFolder(*runtime + "/" + kPrivateFolder);
+    const std::string own = "/" + std::string(kPrivateFolder) + "-" + std::to_string(geteuid());
+    if (inMemory("/dev/shm"))
+        if (std::optional<std::string> folder = checkedFolder("/dev/shm" + own)) return folder;
+    return checkedFolder("/tmp" + own);
 }
 
 // The folder, and whether it is the private one: only there is every file the

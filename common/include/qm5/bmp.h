@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "qm5/zeroed_bytes.h"
+
 namespace qm5::bmp {
 
 inline constexpr size_t kFileHeaderSize = 14;
@@ -74,7 +76,7 @@ std::vector<uint8_t> encode24(int width, int height, std::span<const uint8_t> ro
 struct Image24 {
     int width = 0;
     int height = 0;
-    std::vector<uint8_t> rows;
+    Bytes rows;
 };
 
 // A 24-bit file with a core or a 40-byte info header, bottom-up or top-down,

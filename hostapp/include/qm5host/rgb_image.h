@@ -2,7 +2,8 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+
+#include "qm5/zeroed_bytes.h"
 
 namespace qm5host {
 
@@ -10,7 +11,7 @@ namespace qm5host {
 struct RgbImage {
     int width = 0;
     int height = 0;
-    std::vector<uint8_t> pixels;
+    qm5::Bytes pixels;
 };
 
 }  // namespace qm5host

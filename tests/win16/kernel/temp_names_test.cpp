@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,6 +60,12 @@ std::string hex4(unsigned n) {
 }
 
 TEST_F(TempNamesTest, FolderComesFromTmpThenTempThenAPrivateOne) {
+    // Without a session's runtime folder the private one is in memory where the system has it.
+    struct statfs shm;
+    const std::string withoutSession = std::string(statfs("/dev/shm", &shm) == 0 && shm.f_type == TMPFS_MAGIC
+                                                       ? "/dev/shm"
+                                                       : "/tmp") +
+                                       "/win16-" + std::to_string(geteuid());
     const std::string tmp = (dir_ / "tmp").string(), temp = (dir_ / "temp").string();
     const std::string tmpWithSlashes = tmp + "//";
     fs::create_directory(tmp);
@@ -73,7 +81,7 @@ TEST_F(TempNamesTest, FolderComesFromTmpThenTempThenAPrivateOne) {
         {nullptr, temp.c_str(), nullptr, temp},
         {tmpWithSlashes.c_str(), nullptr, nullptr, tmp},
         {nullptr, nullptr, dir_.c_str(), (dir_ / "win16").string()},
-        {nullptr, nullptr, nullptr, "/tmp/win16-" + std::to_string(geteuid())},
+        {nullptr, nullptr, nullptr, withoutSession},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);

@@ -11,4 +11,4 @@ qm5_add_test(win16_window_tests
 )
 target_include_directories(win16_window_tests PRIVATE ${CMAKE_SOURCE_DIR}/win16)
 # The look tests count GDI objects through the GDI's own table, which sits on pixman.
-target_link_libraries(win16_window_tests PRIVATE win16 PkgConfig::PIXMAN)
+target_link_libraries(win16_window_tests PRIVATE win16 qm5common PkgConfig::PIXMAN)

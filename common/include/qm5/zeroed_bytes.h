@@ -1,0 +1,51 @@
+// Byte blocks that start as zero without anybody writing the zeros.
+//
+// A block comes as pages fresh from the system (calloc for small ones), which
+// are zero and cost nothing until first touched, and value-initialising an
+// element writes nothing, since it is zero already. A screen, a frame or an
+// image written all over right after it is made is then touched once, by its
+// writer, and a frame never written costs no memory at all. Hence also the
+// one thing not to do with them: shrink a vector and grow it again, which
+// leaves the old bytes in the regrown part instead of zeros.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace qm5 {
+
+// Throws std::bad_alloc when the block cannot be had.
+void* allocateZeroed(size_t bytes);
+void freeZeroed(void* block, size_t bytes) noexcept;
+
+template <class T>
+struct ZeroedAllocator {
+    static_assert(std::is_trivial_v<T>, "only trivial elements are zero when their bytes are");
+    using value_type = T;
+
+    ZeroedAllocator() = default;
+    template <class U>
+    ZeroedAllocator(const ZeroedAllocator<U>&) {}
+
+    T* allocate(size_t n) { return static_cast<T*>(allocateZeroed(n * sizeof(T))); }
+    void deallocate(T* block, size_t n) noexcept { freeZeroed(block, n * sizeof(T)); }
+
+    // Every element lies in a zeroed block, so a value-initialised one is already in place.
+    template <class U>
+    void construct(U*) {}
+    template <class U, class... Args>
+    void construct(U* at, Args&&... args) {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+
+    template <class U>
+    bool operator==(const ZeroedAllocator<U>&) const { return true; }
+};
+
+// Pixels, frames and files in memory.
+using Bytes = std::vector<uint8_t, ZeroedAllocator<uint8_t>>;
+
+}  // namespace qm5
