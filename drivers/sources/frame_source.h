@@ -39,9 +39,12 @@ public:
         return Delivery::Frame;
     }
 
-    // Whether every frame is one picture (a still), so that whatever is made
-    // of one frame, such as a scaled preview, holds for all.
-    virtual bool still() const { return false; }
+    // A still's one picture, laid out as `rows` above: the device draws and
+    // saves it as it is, where copying a large still into rows of the device's
+    // own cost as much as the rest of a capture, and whatever is made of it,
+    // such as a scaled preview, holds for every frame. Empty for a source whose
+    // frames change. Asking for it counts as showing it.
+    virtual std::span<const uint8_t> picture() { return {}; }
 
     size_t frameBytes() const { return rowStride(width()) * size_t(height()); }
 };

@@ -65,29 +65,24 @@ public:
     StillImage(DecodedStill still, int fps, std::vector<uint8_t> png)
         : width_(still.width), height_(still.height), fps_(fps), rows_(std::move(still.rows)), png_(std::move(png)) {}
     ~StillImage() override {
-        if (!deliveredTo_ && !png_.empty()) shelf().put(std::move(png_), DecodedStill{width_, height_, std::move(rows_)});
+        if (!shown_ && !png_.empty()) shelf().put(std::move(png_), DecodedStill{width_, height_, std::move(rows_)});
     }
     int width() const override { return width_; }
     int height() const override { return height_; }
     int framesPerSecond() const override { return fps_; }
-    bool still() const override { return true; }
     void render(uint32_t, std::span<uint8_t> rows) const override {
         std::memcpy(rows.data(), rows_.data(), std::min(rows.size(), rows_.size()));
     }
-    // The device hands over the same rows at every tick, and the picture never
-    // changes: one copy is enough, where a copy a tick of a large still cost
-    // more than the rest of an acquisition.
-    Delivery deliver(uint32_t tick, std::span<uint8_t> rows) override {
-        if (deliveredTo_ != rows.data()) render(tick, rows);
-        deliveredTo_ = rows.data();
-        return Delivery::Frame;
+    std::span<const uint8_t> picture() override {
+        shown_ = true;
+        return rows_;
     }
 
 private:
     int width_, height_, fps_;
     qm5::Bytes rows_;
     std::vector<uint8_t> png_;
-    const uint8_t* deliveredTo_ = nullptr;
+    bool shown_ = false;
 };
 
 bool isBmp(std::span<const uint8_t> head) { return head.size() >= 2 && head[0] == 'B' && head[1] == 'M'; }

@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "qm5/zeroed_bytes.h"
 #include "win16/windows.h"
 
 namespace drivers::video {
@@ -17,16 +18,19 @@ namespace drivers::video {
 // a pixel repeats its source pixel.
 std::vector<uint8_t> scaleFrame(std::span<const uint8_t> rows, int width, int height, int toWidth, int toHeight);
 
-// A frame scaled for a window, kept for the next paint of the same picture.
+// A frame scaled for a window, kept for the next paint of the same picture;
+// only the part seen so far is made.
 struct ScaledFrame {
-    std::vector<uint8_t> rows;
+    qm5::Bytes rows;  // width x height in a DIB's layout
     int width = 0, height = 0;
+    RECT made{0, 0, 0, 0};  // the part of `rows` made, rows from the top
 };
 
 // Draws the frame whose header is `header` over `area`, as it is when the sizes
-// agree, else scaled to the area's size. `kept`, when given, is either empty,
-// or the scaling of these very rows from an earlier paint: used again at the
-// same size, made anew at another.
+// agree, else scaled to the area's size, as far as the DC's clip box lets it
+// be seen. `kept`, when given, is either empty, or the scaling of these very
+// rows from an earlier paint: used again at the same size as far as it was
+// made, made anew at another.
 void drawFrame(HDC dc, const RECT& area, std::span<const uint8_t> rows, const BITMAPINFOHEADER& header,
                ScaledFrame* kept = nullptr);
 

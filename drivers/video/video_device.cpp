@@ -114,7 +114,7 @@ private:
             // when none is on the screen.
             if (!drawn()) refresh();
             if (!hasFrame_) return kDibCannotWrite;
-            return saveFrame(w[0], width(), height(), rows_);
+            return saveFrame(w[0], width(), height(), frame());
         }
         if (command.verb == "close") {
             // The windows and the timer go with the device, which MMSYSTEM destroys now.
@@ -158,11 +158,19 @@ private:
     // The rows are the shown window's last painted frame, and stay so until it paints again.
     bool drawn() const { return paintedTick_ >= 0 && current_ && IsWindowVisible(current_); }
 
+    // What is drawn and saved: a still's own picture, else the rows the source writes.
+    std::span<const uint8_t> frame() const { return picture_.empty() ? std::span<const uint8_t>(rows_) : picture_; }
+
     // The source's frame for the current tick into the rows, once a tick.
     void refresh() {
         if (fetchedTick_ == int64_t(tick_)) return;
-        delivery_ = source_->deliver(tick_, rows_);
-        if (!source_->still()) preview_ = {};
+        picture_ = source_->picture();
+        if (picture_.empty()) {
+            delivery_ = source_->deliver(tick_, rows_);
+            preview_ = {};
+        } else {
+            delivery_ = sources::Delivery::Frame;
+        }
         fetchedTick_ = tick_;
         if (delivery_ != sources::Delivery::NoFrameYet) hasFrame_ = true;
     }
@@ -184,7 +192,7 @@ private:
         // whole frame scaled; a save still writes the frame itself.
         RECT client;
         GetClientRect(window, &client);
-        drawFrame(dc, client, rows_, info_, &preview_);
+        drawFrame(dc, client, frame(), info_, &preview_);
         if (delivery_ != sources::Delivery::Frame) markNoSignal(dc);
         if (window == current_) paintedTick_ = tick_;
         EndPaint(window, &ps);
@@ -208,7 +216,8 @@ private:
     const VideoProfile& profile_;
     std::unique_ptr<sources::FrameSource> source_;
     const Misbehaviour misbehaviour_;
-    FrameBytes rows_;
+    FrameBytes rows_;                    // untouched while the source is a still
+    std::span<const uint8_t> picture_;  // the still's own, or empty
     ScaledFrame preview_;  // the rows scaled for a window of another size
     BITMAPINFOHEADER info_{};
     uint32_t tick_ = 0;

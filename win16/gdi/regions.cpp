@@ -3,6 +3,7 @@
 #include <string>
 
 #include "gdi/objects.h"
+#include "gdi/painter.h"
 #include "kernel/trace.h"
 
 using namespace win16::gdi;
@@ -114,4 +115,21 @@ extern "C" int16_t SelectClipRgn(HDC dc, HRGN region) {
     if (!r) return ERROR;
     d->clip = r->region;
     return d->clip->kind();
+}
+
+// What drawing through the DC can reach, in its own coordinates: its clip
+// region within what of its window is on the screen (or within its bitmap).
+extern "C" int16_t GetClipBox(HDC dc, RECT* box) {
+    auto* d = find<DCObject>(dc, "GetClipBox");
+    if (!d || !box) return ERROR;
+    PixelRegion area = paintableArea(*d);
+    if (area.broken()) return ERROR;
+    if (area.empty()) {
+        *box = RECT{0, 0, 0, 0};
+        return NULLREGION;
+    }
+    const pixman_box32_t* e = pixman_region32_extents(area.read());
+    *box = RECT{clamp16(e->x1 - d->origin.x), clamp16(e->y1 - d->origin.y), clamp16(e->x2 - d->origin.x),
+                clamp16(e->y2 - d->origin.y)};
+    return area.kind();
 }

@@ -16,7 +16,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using drivers::sources::Delivery;
 using drivers::sources::loadStillImage;
 using drivers::sources::rowStride;
 
@@ -118,12 +117,8 @@ TEST_F(StillImage, ReadsEachKindAtItsOwnSize) {
         std::vector<uint8_t> rows(source->frameBytes(), 0x55);
         source->render(12, rows);
         EXPECT_EQ(rows, expectedRows(c.grey));
-        // As the device delivers: into the same rows at every tick.
-        std::vector<uint8_t> shown(source->frameBytes(), 0x55);
-        for (uint32_t tick : {0u, 1u, 7u}) {
-            EXPECT_EQ(source->deliver(tick, shown), Delivery::Frame) << "tick " << tick;
-            EXPECT_EQ(shown, expectedRows(c.grey)) << "tick " << tick;
-        }
+        // As the device shows it: the picture itself, the same at every tick.
+        EXPECT_TRUE(std::ranges::equal(source->picture(), expectedRows(c.grey)));
     }
 }
 
@@ -134,9 +129,9 @@ TEST_F(StillImage, AnOpenAfterAnUnshownOneShowsTheFileAsItIsNow) {
         std::string why;
         auto source = loadStillImage(path, 25, &why);
         EXPECT_NE(source, nullptr) << why;
-        std::vector<uint8_t> rows(source ? source->frameBytes() : 0, 0x55);
-        if (source) source->deliver(0, rows);
-        return rows;
+        if (!source) return std::vector<uint8_t>{};
+        std::span<const uint8_t> picture = source->picture();
+        return std::vector<uint8_t>(picture.begin(), picture.end());
     };
     std::string why;
     loadStillImage(writePng("p.png", PNG_FORMAT_RGB), 25, &why).reset();

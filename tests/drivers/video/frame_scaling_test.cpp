@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 #include "sources/frame_source.h"
@@ -122,6 +123,43 @@ TEST(FrameScaling, AKeptScalingIsUsedAtItsSizeAndRemadeAtAnother) {
     drawFrame(dc, wide, rows, header, &kept);
     EXPECT_EQ(GetPixel(dc, 0, 0), RGB(10, 10, 10)) << "a kept scaling of another size was used";
     EXPECT_EQ(kept.width, 2);
+
+    SelectObject(dc, previous);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+}
+
+// Only what the DC lets be seen is scaled, and a later paint that sees more
+// makes the rest: a large still's window reaches far past the screen.
+TEST(FrameScaling, OnlyTheSeenPartIsScaledUntilMoreIsSeen) {
+    std::vector<uint8_t> rows = dibOf({{0, 0, 100, 100}, {0, 0, 100, 100}, {40, 40, 240, 240}, {40, 40, 240, 240}});
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = 4;
+    header.biHeight = 4;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    header.biCompression = BI_RGB;
+    HDC dc = CreateCompatibleDC(0);
+    HBITMAP bitmap = CreateBitmap(2, 2, 1, 24, nullptr);
+    HGDIOBJ previous = SelectObject(dc, bitmap);
+    HRGN left = CreateRectRgn(0, 0, 1, 2);
+    SelectClipRgn(dc, left);
+    DeleteObject(left);
+
+    drivers::video::ScaledFrame kept;
+    RECT half{0, 0, 2, 2};
+    drawFrame(dc, half, rows, header, &kept);
+    EXPECT_EQ((std::array{kept.made.left, kept.made.top, kept.made.right, kept.made.bottom}),
+              (std::array<int16_t, 4>{0, 0, 1, 2}));
+    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(40, 40, 40));
+    EXPECT_EQ(GetPixel(dc, 0, 1), RGB(0, 0, 0));
+
+    SelectClipRgn(dc, 0);
+    drawFrame(dc, half, rows, header, &kept);
+    EXPECT_EQ(kept.made.right, 2);
+    EXPECT_EQ(GetPixel(dc, 1, 0), RGB(240, 240, 240));
+    EXPECT_EQ(GetPixel(dc, 1, 1), RGB(100, 100, 100));
 
     SelectObject(dc, previous);
     DeleteDC(dc);

@@ -1,3 +1,4 @@
+#include <array>
 #include <cstdlib>
 
 #include "gdi_test.h"
@@ -114,6 +115,9 @@ TEST_F(DrawingTest, AClipRegionLimitsEveryDrawingCall) {
     EXPECT_EQ(SelectClipRgn(canvas.dc, clip), COMPLEXREGION);
     DeleteObject(clip);
     DeleteObject(second);
+    RECT box;
+    EXPECT_EQ(GetClipBox(canvas.dc, &box), COMPLEXREGION);
+    EXPECT_EQ((std::array{box.left, box.top, box.right, box.bottom}), (std::array<int16_t, 4>{0, 0, 6, 3}));
 
     RECT all{0, 0, 6, 4};
     FillRect(canvas.dc, &all, (HBRUSH)GetStockObject(GRAY_BRUSH));
@@ -126,6 +130,8 @@ TEST_F(DrawingTest, AClipRegionLimitsEveryDrawingCall) {
 
     SelectClipRgn(canvas.dc, 0);
     EXPECT_EQ(GetPixel(canvas.dc, 5, 3), RGB(255, 255, 255)) << "the clip stayed after removing it";
+    EXPECT_EQ(GetClipBox(canvas.dc, &box), SIMPLEREGION) << "the whole bitmap";
+    EXPECT_EQ((std::array{box.left, box.top, box.right, box.bottom}), (std::array<int16_t, 4>{0, 0, 6, 4}));
 }
 
 TEST_F(DrawingTest, AnEmptyClipRegionPaintsNothing) {
@@ -133,6 +139,9 @@ TEST_F(DrawingTest, AnEmptyClipRegionPaintsNothing) {
     HRGN empty = CreateRectRgn(0, 0, 0, 0);
     EXPECT_EQ(SelectClipRgn(canvas.dc, empty), NULLREGION);
     DeleteObject(empty);
+    RECT box{1, 1, 1, 1};
+    EXPECT_EQ(GetClipBox(canvas.dc, &box), NULLREGION);
+    EXPECT_EQ(box.right, 0);
     RECT all{0, 0, 3, 1};
     FillRect(canvas.dc, &all, (HBRUSH)GetStockObject(BLACK_BRUSH));
     SelectClipRgn(canvas.dc, 0);

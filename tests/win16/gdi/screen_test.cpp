@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <array>
 #include <filesystem>
 #include <unistd.h>
 #include <vector>
@@ -54,6 +55,9 @@ TEST_F(ScreenTest, AScreenDcDrawsAtItsOriginInsideItsVisibleRegion) {
         }
     EXPECT_EQ(GetPixel(dc, 2, 1), RGB(255, 255, 255));  // screen 12, 2
     EXPECT_EQ(GetPixel(dc, 1, 1), 0xFFFFFFFFu) << "outside the visible region";
+    RECT box;
+    EXPECT_EQ(GetClipBox(dc, &box), SIMPLEREGION);
+    EXPECT_EQ((std::array{box.left, box.top, box.right, box.bottom}), (std::array<int16_t, 4>{2, 1, 6, 4}));
 
     // A clip region is in DC coordinates and narrows the visible region further.
     HRGN clip = CreateRectRgn(0, 0, 3, 10);
@@ -62,6 +66,8 @@ TEST_F(ScreenTest, AScreenDcDrawsAtItsOriginInsideItsVisibleRegion) {
     FillRect(dc, &all, (HBRUSH)GetStockObject(BLACK_BRUSH));
     EXPECT_EQ(screenAt(12, 2), 0u);
     EXPECT_EQ(screenAt(13, 4), RGB(255, 255, 255));
+    EXPECT_EQ(GetClipBox(dc, &box), SIMPLEREGION);
+    EXPECT_EQ((std::array{box.left, box.top, box.right, box.bottom}), (std::array<int16_t, 4>{2, 1, 3, 4}));
     DeleteDC(dc);
 
     HDC hidden = createScreenDC(POINT{0, 0}, 0);

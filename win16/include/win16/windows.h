@@ -691,6 +691,7 @@ BOOL PtInRegion(HRGN region, int16_t x, int16_t y);
 BOOL EqualRgn(HRGN a, HRGN b);
 // The DC keeps its own copy of the region; 0 (no region) removes the clipping.
 int16_t SelectClipRgn(HDC dc, HRGN region);
+int16_t GetClipBox(HDC dc, RECT* box);
 
 HFONT CreateFont(int16_t height, int16_t width, int16_t escapement, int16_t orientation, int16_t weight,
                  BYTE italic, BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision,
