@@ -1,12 +1,12 @@
 // Byte blocks that start as zero without anybody writing the zeros.
 //
-// A block comes as pages fresh from the system (calloc for small ones), which
-// are zero and cost nothing until first touched, and value-initialising an
-// element writes nothing, since it is zero already. A screen, a frame or an
-// image written all over right after it is made is then touched once, by its
-// writer, and a frame never written costs no memory at all. Hence also the
-// one thing not to do with them: shrink a vector and grow it again, which
-// leaves the old bytes in the regrown part instead of zeros.
+// A large block comes as pages fresh from the system, which are zero and cost
+// nothing until first touched, and value-initialising an element writes
+// nothing, since it is zero already. A screen, a frame or an image written all
+// over right after it is made is then touched once, by its writer, and a frame
+// never written costs no memory at all. Hence also the one thing not to do
+// with them: shrink a vector and grow it again, which leaves the old bytes in
+// the regrown part instead of zeros.
 #pragma once
 
 #include <cstddef>
