@@ -117,7 +117,7 @@ int runAcquire(const AcquireOptions& options, std::ostream& out, std::ostream& e
         return 1;
     }
     std::string why;
-    if (!writeImage(*outcome.image, options.output, &why, ImageWriteOptions{options.pngLevel}, interruptRequested)) {
+    if (!writeImage(*outcome.image, options.output, &why, ImageWriteOptions{options.pngLevel, options.sync}, interruptRequested)) {
         if (int signal = interruptSignal()) {
             err << "qm5host: SIG" << sigabbrev_np(signal) << " ended the run; no image written\n";
             return 128 + signal;

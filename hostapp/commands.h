@@ -87,6 +87,7 @@ struct AcquireOptions {
     bool showProgress = false;  // a bar on `err`, for a terminal
     bool window = false;        // the dialog in a desktop window, pressed by the user
     int pngLevel = qm5::png::kDefaultLevel;
+    bool sync = false;
 };
 int runAcquire(const AcquireOptions& options, std::ostream& out, std::ostream& err);
 

@@ -143,7 +143,8 @@ bool writeImage(const RgbImage& image, const fs::path& path, std::string* why, c
             *why = path.string() + ": abandoned before it was put in place";
             return false;
         } else {
-            result = file.commit();
+            result = file.commit(options.sync ? qm5::ReplacementFile::Durability::Durable
+                                              : qm5::ReplacementFile::Durability::Unsynced);
         }
     }
     if (!result) *why = result.reason(path);

@@ -25,6 +25,10 @@ std::optional<ImageFormat> imageFormatFor(const std::filesystem::path& path);
 
 struct ImageWriteOptions {
     int pngLevel = qm5::png::kDefaultLevel;  // zlib's 0 to 9
+    // Wait until the file is on the disk before it counts as written. Without
+    // it the file still replaces the old one whole or not at all, and the
+    // filesystem writes it out in its own time, as for any other image tool.
+    bool sync = false;
 };
 
 // The file's bytes handed to `sink` in order. False when the sink refused a

@@ -112,6 +112,7 @@ void addAcquireCommand(CommandLine& line) {
                      "PNG compression, 0 (none) to 9 (smallest, slowest); default " +
                          std::to_string(qm5::png::kDefaultLevel) + ", fast")
         ->check(CLI::Range(0, 9));
+    command->add_flag("--sync", acquire.sync, "Wait until the image is on the disk before reporting it written");
     // In any case; the transform leaves the word as the list spells it.
     command->add_option("--press", line.press, "The button pressed in the capture dialog: ok (default) or cancel")
         ->transform(CLI::IsMember({"ok", "cancel"}, CLI::ignore_case));

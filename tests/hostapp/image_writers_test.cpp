@@ -95,11 +95,14 @@ TEST_F(ImageFolder, EachFormatReadsBackAsTheSamePixels) {
 }
 
 TEST_F(ImageFolder, ReplacesAnOldFileAndLeavesNoTemporaryFile) {
-    std::ofstream(folder / "out.ppm") << "old";
-    std::string why;
-    ASSERT_TRUE(writeImage(twoByTwo(), folder / "out.ppm", &why)) << why;
-    EXPECT_EQ(fileBytes(folder / "out.ppm"), encodeImage(twoByTwo(), ImageFormat::Ppm));
-    EXPECT_EQ(names(), std::vector<std::string>{"out.ppm"});
+    for (bool sync : {false, true}) {
+        SCOPED_TRACE(sync ? "synced" : "left to the filesystem");
+        std::ofstream(folder / "out.ppm") << "old";
+        std::string why;
+        ASSERT_TRUE(writeImage(twoByTwo(), folder / "out.ppm", &why, ImageWriteOptions{.sync = sync})) << why;
+        EXPECT_EQ(fileBytes(folder / "out.ppm"), encodeImage(twoByTwo(), ImageFormat::Ppm));
+        EXPECT_EQ(names(), std::vector<std::string>{"out.ppm"});
+    }
 }
 
 TEST_F(ImageFolder, FailuresSayWhyAndLeaveTheFolderAsItWas) {
