@@ -1,7 +1,12 @@
 #include "qm5/zeroed_bytes.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <new>
+#include <system_error>
+#include <thread>
 
 namespace qm5 {
 
@@ -14,5 +19,35 @@ void* allocateZeroed(size_t bytes) {
 }
 
 void freeZeroed(void* block, size_t) noexcept { std::free(block); }
+
+Prefault::Prefault(std::span<uint8_t> block) {
+#ifdef MADV_POPULATE_WRITE
+    // Smaller blocks fault in sooner than a thread starts.
+    constexpr size_t kWorthAThread = size_t(512) << 10;
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    auto first = (reinterpret_cast<uintptr_t>(block.data()) + page - 1) & ~(page - 1);
+    auto end = (reinterpret_cast<uintptr_t>(block.data()) + block.size()) & ~(page - 1);
+    if (end <= first || end - first < kWorthAThread) return;
+    try {
+        // A write fault on a page already there changes nothing, so the
+        // writer may start at once.
+        worker_ = std::thread([first, end] { madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE); });
+    } catch (const std::system_error&) {
+        // No thread to spare: the writer faults the pages in itself.
+    }
+#else
+    (void)block;
+#endif
+}
+
+Prefault& Prefault::operator=(Prefault&& other) noexcept {
+    if (worker_.joinable()) worker_.join();
+    worker_ = std::move(other.worker_);
+    return *this;
+}
+
+Prefault::~Prefault() {
+    if (worker_.joinable()) worker_.join();
+}
 
 }  // namespace qm5

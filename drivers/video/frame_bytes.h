@@ -19,6 +19,9 @@ public:
     FrameBytes(const FrameBytes&) = delete;
     FrameBytes& operator=(const FrameBytes&) = delete;
 
+    // The pages made ready on another core for a writer that comes soon.
+    void prefault() { ready_ = qm5::Prefault({bytes_, size_}); }
+
     uint8_t* data() const { return bytes_; }
     operator std::span<uint8_t>() const { return {bytes_, size_}; }
     operator std::span<const uint8_t>() const { return {bytes_, size_}; }
@@ -26,6 +29,7 @@ public:
 private:
     uint8_t* bytes_;
     size_t size_;
+    qm5::Prefault ready_;  // declared last, so that it is done before the block goes
 };
 
 }  // namespace drivers::video

@@ -48,6 +48,9 @@ public:
 
     // False when the window cannot be made.
     bool showIn(HWND parent) {
+        // The first paint fills the frame: its pages are made ready meanwhile.
+        // A still's frame is its own picture, and the device's rows stay unused.
+        if (source_->picture().empty()) rows_.prefault();
         if (parent) {
             child_ = createVideoWindow(*this, "", WS_CHILD | WS_CLIPSIBLINGS, 0, 0, int16_t(width()),
                                        int16_t(height()), parent);

@@ -7,12 +7,26 @@
 #include "kernel/trace.h"
 #include "qm5/png.h"
 #include "qm5/replace_file.h"
+#include "qm5/zeroed_bytes.h"
 #include "win16/automation.h"
 
 namespace win16::gdi {
 
+namespace {
+
+// The desktop paints all of a new screen at once: its pages are faulted in on
+// another core from the moment it is made.
+Surface newScreen(int16_t width, int16_t height) {
+    static qm5::Prefault ready;
+    Surface screen(width, height, false);
+    ready = qm5::Prefault(screen.bgr);
+    return screen;
+}
+
+}  // namespace
+
 Surface& screenSurface() {
-    static Surface screen(1024, 768, false);
+    static Surface screen = newScreen(1024, 768);
     return screen;
 }
 
@@ -22,7 +36,7 @@ void setScreenSize(int16_t width, int16_t height) {
         return;
     }
     // The surface object stays the same, so display DCs keep drawing on it.
-    screenSurface() = Surface(width, height, false);
+    screenSurface() = newScreen(width, height);
 }
 
 int16_t screenWidth() { return screenSurface().width; }
@@ -70,6 +84,7 @@ bool saveScreenPng(const std::string& path, std::string* error) {
 namespace win16::automation {
 
 void setScreenSize(int16_t width, int16_t height) { gdi::setScreenSize(width, height); }
+void prepareScreen() { gdi::screenSurface(); }
 
 bool saveScreenshot(const std::string& path) {
     std::string error;

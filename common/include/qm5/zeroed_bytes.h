@@ -11,6 +11,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -20,6 +22,22 @@ namespace qm5 {
 // Throws std::bad_alloc when the block cannot be had.
 void* allocateZeroed(size_t bytes);
 void freeZeroed(void* block, size_t bytes) noexcept;
+
+// The pages of a block about to be written all over, made present by another
+// core meanwhile so that its writer finds them there. Only a hint: the block's
+// bytes stay as they are. The block must outlive the object, which waits for
+// the other core to be done when it goes (or is given another block).
+class Prefault {
+public:
+    Prefault() = default;
+    explicit Prefault(std::span<uint8_t> block);
+    Prefault(Prefault&& other) noexcept = default;
+    Prefault& operator=(Prefault&& other) noexcept;
+    ~Prefault();
+
+private:
+    std::thread worker_;
+};
 
 template <class T>
 struct ZeroedAllocator {

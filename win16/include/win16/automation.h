@@ -17,6 +17,9 @@ namespace win16::automation {
 
 void setScreenSize(int16_t width, int16_t height);  // 1024 x 768 by default
 bool saveScreenshot(const std::string& path);        // the screen as a PNG file
+// Makes the screen now rather than for the first window, so that its memory is
+// made ready while the host loads its module and fonts.
+void prepareScreen();
 
 // ---- the modal loops
 
