@@ -8,7 +8,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
+
+#include "win16/windows.h"
 
 namespace drivers::sources {
 
@@ -45,6 +48,14 @@ public:
     // such as a scaled preview, holds for every frame. Empty for a source whose
     // frames change. Asking for it counts as showing it.
     virtual std::span<const uint8_t> picture() { return {}; }
+
+    // Where frame `next` can differ from frame `shown`, in the frame's pixels
+    // with rows counted from the top (empty where nothing changes), so that a
+    // device repaints that much at a tick; nothing when any of it may differ.
+    virtual std::optional<RECT> changeBetween(uint32_t shown, uint32_t next) const {
+        (void)shown, (void)next;
+        return std::nullopt;
+    }
 
     size_t frameBytes() const { return rowStride(width()) * size_t(height()); }
 };

@@ -73,6 +73,7 @@ public:
     void render(uint32_t, std::span<uint8_t> rows) const override {
         std::memcpy(rows.data(), rows_.data(), std::min(rows.size(), rows_.size()));
     }
+    std::optional<RECT> changeBetween(uint32_t, uint32_t) const override { return RECT{0, 0, 0, 0}; }
     std::span<const uint8_t> picture() override {
         shown_ = true;
         return rows_;

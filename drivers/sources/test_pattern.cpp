@@ -35,6 +35,7 @@ public:
     int framesPerSecond() const override { return fps_; }
     void render(uint32_t frame, std::span<uint8_t> rows) const override;
     Delivery deliver(uint32_t tick, std::span<uint8_t> rows) override;
+    std::optional<RECT> changeBetween(uint32_t shown, uint32_t next) const override;
 
 private:
     Area squareOf(uint32_t frame) const {
@@ -134,6 +135,17 @@ Delivery TestPattern::deliver(uint32_t tick, std::span<uint8_t> rows) {
     lastRows_ = rows.data();
     lastFrame_ = tick;
     return Delivery::Frame;
+}
+
+std::optional<RECT> TestPattern::changeBetween(uint32_t shown, uint32_t next) const {
+    if (shown == next) return RECT{0, 0, 0, 0};
+    RECT change{0, 0, 0, 0};
+    for (Area a : {squareOf(shown), squareOf(next), counter()}) {
+        a = clipped(a);
+        RECT part{int16_t(a.left), int16_t(a.top), int16_t(a.right), int16_t(a.bottom)};
+        UnionRect(&change, &change, &part);
+    }
+    return change;
 }
 
 }  // namespace

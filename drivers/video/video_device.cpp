@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "sources/source_kind.h"
@@ -184,7 +185,21 @@ private:
     void timerFired(HWND window) override {
         if (window != current_) return;
         ++tick_;
-        if (IsWindowVisible(window)) InvalidateRect(window, nullptr, FALSE);
+        if (!IsWindowVisible(window)) return;
+        std::optional<RECT> change = changeOnScreen(window);
+        if (!change || !IsRectEmpty(&*change)) InvalidateRect(window, change ? &*change : nullptr, FALSE);
+    }
+
+    // What of the window the frame of this tick changes, when the source can
+    // tell and the window shows the frame at its own size; nothing for all of it.
+    std::optional<RECT> changeOnScreen(HWND window) const {
+        if (paintedTick_ < 0 || window != current_) return std::nullopt;
+        std::optional<RECT> change = source_->changeBetween(uint32_t(paintedTick_), tick_);
+        if (!change || IsRectEmpty(&*change)) return change;
+        RECT client;
+        GetClientRect(window, &client);
+        if (client.right != width() || client.bottom != height()) return std::nullopt;
+        return change;
     }
 
     void paint(HWND window) override {

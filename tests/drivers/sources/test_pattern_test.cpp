@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -55,6 +58,40 @@ TEST(TestPattern, DeliveringIntoTheSameRowsGivesTheRenderedFrame) {
         pattern->deliver(5, other);
         EXPECT_EQ(other, frame(*pattern, 5)) << "new rows are rendered whole";
     }
+}
+
+// A device repaints at a tick only where the pattern says the frames differ:
+// every pixel that differs must lie inside it.
+TEST(TestPattern, FramesDifferOnlyWhereItSays) {
+    struct Case {
+        int width, height;
+        uint32_t shown, next;
+    } cases[] = {
+        {768, 576, 0, 1}, {768, 576, 3, 100}, {768, 576, 186, 187}, {642, 480, 999999, 1000000}, {16, 96, 2, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + ", " + std::to_string(c.shown) +
+                     " to " + std::to_string(c.next));
+        auto pattern = makeTestPattern(c.width, c.height, 25);
+        std::optional<RECT> change = pattern->changeBetween(c.shown, c.next);
+        ASSERT_TRUE(change);
+        std::vector<uint8_t> a = frame(*pattern, c.shown), b = frame(*pattern, c.next);
+        const size_t stride = drivers::sources::rowStride(c.width);
+        int outside = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const size_t at = size_t(c.height - 1 - y) * stride + size_t(x) * 3;  // rows from the bottom
+                const bool differs = std::memcmp(&a[at], &b[at], 3) != 0;
+                const bool inside = x >= change->left && x < change->right && y >= change->top && y < change->bottom;
+                outside += differs && !inside;
+            }
+        EXPECT_EQ(outside, 0);
+        EXPECT_FALSE(IsRectEmpty(&*change));
+    }
+    auto pal = makeTestPattern(768, 576, 25);
+    std::optional<RECT> same = pal->changeBetween(7, 7);
+    ASSERT_TRUE(same);
+    EXPECT_TRUE(IsRectEmpty(&*same)) << "a frame shown again changes nothing";
 }
 
 TEST(TestPattern, DrawsTheBarsAcrossTheTopRowAndPadsRows) {
