@@ -28,6 +28,11 @@ Prefault::Prefault(std::span<uint8_t> block) {
     auto first = (reinterpret_cast<uintptr_t>(block.data()) + page - 1) & ~(page - 1);
     auto end = (reinterpret_cast<uintptr_t>(block.data()) + block.size()) & ~(page - 1);
     if (end <= first || end - first < kWorthAThread) return;
+    // A block the heap handed out again is there already, at both ends at least.
+    unsigned char firstIn = 0, lastIn = 0;
+    if (mincore(reinterpret_cast<void*>(first), page, &firstIn) == 0 &&
+        mincore(reinterpret_cast<void*>(end - page), page, &lastIn) == 0 && (firstIn & lastIn & 1))
+        return;
     try {
         // A write fault on a page already there changes nothing, so the
         // writer may start at once.

@@ -352,6 +352,8 @@ QM5_EXPORT SANE_Status sane_qm5_open(SANE_String_Const name, SANE_Handle* handle
                                 : std::find_if(modules.begin(), modules.end(),
                                                [&](const ModuleEntry& m) { return m.name == name; });
     if (it == modules.end()) return refuse(SANE_STATUS_INVAL, std::string("sane_open: no device is named ") + name);
+    // Its memory is made ready on another core while the front end sets its options.
+    win16::automation::prepareScreen();
     try {
         auto h = std::make_unique<Handle>();
         h->module = *it;
