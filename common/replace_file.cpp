@@ -147,16 +147,21 @@ ReplaceResult ReplacementFile::write(std::span<const uint8_t> bytes) { return wr
 ReplaceResult ReplacementFile::write(std::span<const uint8_t> first, std::span<const uint8_t> second) {
     if (fd_ < 0) return failed(ReplaceResult::Step::Write, EBADF);
     if (injected(testing::ReplaceStep::Write)) return failed(ReplaceResult::Step::Write, ENOSPC);
+    // A write of hundreds of megabytes at once took the kernel two to four
+    // times as long as the same bytes a megabyte at a time.
+    constexpr size_t kLargestWrite = size_t(1) << 20;
     while (!first.empty() || !second.empty()) {
-        iovec pieces[2] = {{const_cast<uint8_t*>(first.data()), first.size()},
-                           {const_cast<uint8_t*>(second.data()), second.size()}};
+        const size_t fromFirst = std::min(first.size(), kLargestWrite);
+        const size_t fromSecond = std::min(second.size(), kLargestWrite - fromFirst);
+        iovec pieces[2] = {{const_cast<uint8_t*>(first.data()), fromFirst},
+                           {const_cast<uint8_t*>(second.data()), fromSecond}};
         ssize_t n = ::writev(fd_, pieces, 2);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return failed(ReplaceResult::Step::Write, errno);
         if (n == 0) return failed(ReplaceResult::Step::Write, ENOSPC);
-        const size_t fromFirst = std::min(first.size(), size_t(n));
-        first = first.subspan(fromFirst);
-        second = second.subspan(size_t(n) - fromFirst);
+        const size_t written = size_t(n), ofFirst = std::min(fromFirst, written);
+        first = first.subspan(ofFirst);
+        second = second.subspan(written - ofFirst);
     }
     return {};
 }
