@@ -45,9 +45,9 @@ public:
     // A still's one picture, laid out as `rows` above: the device draws and
     // saves it as it is, where copying a large still into rows of the device's
     // own cost as much as the rest of a capture, and whatever is made of it,
-    // such as a scaled preview, holds for every frame. Empty for a source whose
-    // frames change. Asking for it counts as showing it.
-    virtual std::span<const uint8_t> picture() { return {}; }
+    // such as a scaled preview, holds for every frame; its deliver leaves the
+    // rows alone. Empty for a source whose frames change.
+    virtual std::span<const uint8_t> picture() const { return {}; }
 
     // Where frame `next` can differ from frame `shown`, in the frame's pixels
     // with rows counted from the top (empty where nothing changes), so that a

@@ -74,9 +74,11 @@ public:
         std::memcpy(rows.data(), rows_.data(), std::min(rows.size(), rows_.size()));
     }
     std::optional<RECT> changeBetween(uint32_t, uint32_t) const override { return RECT{0, 0, 0, 0}; }
-    std::span<const uint8_t> picture() override {
+    std::span<const uint8_t> picture() const override { return rows_; }
+    // The device draws and saves the picture itself; being asked for a frame is being shown.
+    Delivery deliver(uint32_t, std::span<uint8_t>) override {
         shown_ = true;
-        return rows_;
+        return Delivery::Frame;
     }
 
 private:
@@ -125,6 +127,8 @@ std::optional<DecodedStill> fromPng(const std::vector<uint8_t>& file, std::strin
     int width = int(image.width), height = int(image.height);
     size_t stride = rowStride(width);
     qm5::Bytes rows(stride * size_t(height));
+    // Made ready from the front while libpng writes from the back.
+    qm5::Prefault ready(rows);
     // A negative stride has libpng write the top row last: bottom-up, as a DIB.
     if (!png_image_finish_read(&image, nullptr, rows.data(), -png_int_32(stride), nullptr)) {
         *why = std::string("PNG: ") + image.message;

@@ -49,9 +49,10 @@ public:
 
     // False when the window cannot be made.
     bool showIn(HWND parent) {
-        // The first paint fills the frame: its pages are made ready meanwhile.
-        // A still's frame is its own picture, and the device's rows stay unused.
-        if (source_->picture().empty()) rows_.prefault();
+        // Shown in a window it is given, the device paints soon, and the first
+        // paint fills the frame: its pages are made ready meanwhile. A still's
+        // frame is its own picture, and the device's rows stay unused.
+        if (parent && source_->picture().empty()) rows_.prefault();
         if (parent) {
             child_ = createVideoWindow(*this, "", WS_CHILD | WS_CLIPSIBLINGS, 0, 0, int16_t(width()),
                                        int16_t(height()), parent);
@@ -169,12 +170,8 @@ private:
     void refresh() {
         if (fetchedTick_ == int64_t(tick_)) return;
         picture_ = source_->picture();
-        if (picture_.empty()) {
-            delivery_ = source_->deliver(tick_, rows_);
-            preview_ = {};
-        } else {
-            delivery_ = sources::Delivery::Frame;
-        }
+        delivery_ = source_->deliver(tick_, rows_);
+        if (picture_.empty()) preview_ = {};
         fetchedTick_ = tick_;
         if (delivery_ != sources::Delivery::NoFrameYet) hasFrame_ = true;
     }

@@ -117,8 +117,12 @@ TEST_F(StillImage, ReadsEachKindAtItsOwnSize) {
         std::vector<uint8_t> rows(source->frameBytes(), 0x55);
         source->render(12, rows);
         EXPECT_EQ(rows, expectedRows(c.grey));
-        // As the device shows it: the picture itself, the same at every tick.
+        // As the device shows it: the picture itself, the same at every tick,
+        // and the device's rows left alone.
         EXPECT_TRUE(std::ranges::equal(source->picture(), expectedRows(c.grey)));
+        std::vector<uint8_t> untouched(source->frameBytes(), 0x55);
+        EXPECT_EQ(source->deliver(3, untouched), drivers::sources::Delivery::Frame);
+        EXPECT_EQ(untouched, std::vector<uint8_t>(source->frameBytes(), 0x55));
     }
 }
 
@@ -130,6 +134,8 @@ TEST_F(StillImage, AnOpenAfterAnUnshownOneShowsTheFileAsItIsNow) {
         auto source = loadStillImage(path, 25, &why);
         EXPECT_NE(source, nullptr) << why;
         if (!source) return std::vector<uint8_t>{};
+        std::vector<uint8_t> rows(source->frameBytes());
+        source->deliver(0, rows);  // shown, so not kept for the next open
         std::span<const uint8_t> picture = source->picture();
         return std::vector<uint8_t>(picture.begin(), picture.end());
     };
