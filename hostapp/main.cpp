@@ -8,6 +8,7 @@
 #include "commands.h"
 #include "progress.h"
 #include "qm5host/module_loader.h"
+#include "win16/automation.h"
 #include "win16/mci_driver.h"
 
 namespace {
@@ -225,6 +226,8 @@ int main(int argc, char** argv) {
     addMciCommand(line);
     addAcquireCommand(line);
     CLI11_PARSE(line.app, argc, argv);
+    // Its memory is made ready on another core while the rest is set up.
+    if (line.app.got_subcommand("acquire") || line.app.got_subcommand("about")) win16::automation::prepareScreen();
 
     if (int status = refuseEmptyValues(line.app)) return status;
     if (int status = convertTexts(line)) return status;

@@ -31,7 +31,6 @@ std::optional<ScreenSize> parseScreenSize(const std::string& text) {
 int setUpScreen(const std::optional<ScreenSize>& screen, bool window, const std::filesystem::path& screenshot,
                 std::ostream& err) {
     if (screen) win16::automation::setScreenSize(screen->width, screen->height);
-    else win16::automation::prepareScreen();
     if (window && !screenshot.empty()) {
         err << "qm5host: --screenshot is for the headless screen; it cannot be used with --window\n";
         return 2;
