@@ -226,8 +226,10 @@ int main(int argc, char** argv) {
     addMciCommand(line);
     addAcquireCommand(line);
     CLI11_PARSE(line.app, argc, argv);
-    // Its memory is made ready on another core while the rest is set up.
-    if (line.app.got_subcommand("acquire") || line.app.got_subcommand("about")) win16::automation::prepareScreen();
+    // The screen of the default size, its memory made ready on another core while the rest is set up.
+    if ((line.app.got_subcommand("acquire") && line.acquireScreen.empty()) ||
+        (line.app.got_subcommand("about") && line.aboutScreen.empty()))
+        win16::automation::prepareScreen();
 
     if (int status = refuseEmptyValues(line.app)) return status;
     if (int status = convertTexts(line)) return status;
