@@ -226,9 +226,10 @@ int main(int argc, char** argv) {
     addMciCommand(line);
     addAcquireCommand(line);
     CLI11_PARSE(line.app, argc, argv);
-    // The screen of the default size, its memory made ready on another core while the rest is set up.
-    if ((line.app.got_subcommand("acquire") && line.acquireScreen.empty()) ||
-        (line.app.got_subcommand("about") && line.aboutScreen.empty()))
+    // The headless screen of the default size, its memory made ready on
+    // another core while the rest is set up.
+    if ((line.app.got_subcommand("acquire") && line.acquireScreen.empty() && !line.acquire.window) ||
+        (line.app.got_subcommand("about") && line.aboutScreen.empty() && !line.about.window))
         win16::automation::prepareScreen();
 
     if (int status = refuseEmptyValues(line.app)) return status;
