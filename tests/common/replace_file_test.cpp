@@ -81,14 +81,28 @@ TEST_F(ReplaceFile, AnUnsyncedCommitStillReplacesWholeAndLeavesNothingElse) {
     EXPECT_EQ(names(), std::vector<std::string>{"f.bin"});
 }
 
+// Large pieces go out in several system calls: the bytes must still follow
+// each other, whichever piece is the large one and wherever a call ends.
 TEST_F(ReplaceFile, TwoPiecesInOneWriteFollowEachOther) {
-    const std::string body(3 << 20, 'b');
-    qm5::ReplacementFile file;
-    ASSERT_TRUE(file.create(folder / "f.bin"));
-    ASSERT_TRUE(file.write(bytesOf("head:"), bytesOf(body)));
-    ASSERT_TRUE(file.write({}, bytesOf(":tail")));
-    ASSERT_TRUE(file.commit());
-    EXPECT_EQ(read(folder / "f.bin"), "head:" + body + ":tail");
+    auto counting = [](size_t size, int from) {
+        std::string s(size, '\0');
+        for (size_t i = 0; i < size; ++i) s[i] = char((i * 7 + size_t(from)) % 251);
+        return s;
+    };
+    const std::pair<std::string, std::string> cases[] = {
+        {"head:", counting(3 << 20, 1)},
+        {counting((1 << 20) + 3, 2), counting((5 << 19) + 1, 3)},
+        {counting(1 << 20, 4), ""},
+    };
+    for (const auto& [first, second] : cases) {
+        SCOPED_TRACE(std::to_string(first.size()) + " + " + std::to_string(second.size()));
+        qm5::ReplacementFile file;
+        ASSERT_TRUE(file.create(folder / "f.bin"));
+        ASSERT_TRUE(file.write(bytesOf(first), bytesOf(second)));
+        ASSERT_TRUE(file.write({}, bytesOf(":tail")));
+        ASSERT_TRUE(file.commit());
+        EXPECT_TRUE(read(folder / "f.bin") == first + second + ":tail");
+    }
 }
 
 TEST_F(ReplaceFile, ReplacesASymbolicLinkInsteadOfWritingThroughIt) {

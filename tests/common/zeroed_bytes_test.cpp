@@ -1,0 +1,41 @@
+#include "qm5/zeroed_bytes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Making pages ready changes no byte: not those of a fresh block, which stay
+// zero, nor those a writer put there first, whoever of the two comes first.
+TEST(ZeroedBytes, MakingPagesReadyChangesNoByte) {
+    for (size_t size : {size_t(4096), size_t(3) << 20, (size_t(5) << 20) + 17}) {
+        SCOPED_TRACE(size);
+        qm5::Bytes fresh(size);
+        {
+            qm5::Prefault ready(fresh);
+        }
+        EXPECT_TRUE(std::all_of(fresh.begin(), fresh.end(), [](uint8_t b) { return b == 0; }));
+
+        qm5::Bytes written(size);
+        {
+            qm5::Prefault ready(written);
+            for (size_t i = written.size(); i-- > 0;) written[i] = uint8_t(i * 13);
+        }
+        bool same = true;
+        for (size_t i = 0; i < written.size(); ++i) same = same && written[i] == uint8_t(i * 13);
+        EXPECT_TRUE(same);
+    }
+}
+
+TEST(ZeroedBytes, AGivenValueIsWrittenAndAGrownVectorIsZeroPastItsEnd) {
+    qm5::Bytes filled(3 << 20, 0x80);
+    EXPECT_TRUE(std::all_of(filled.begin(), filled.end(), [](uint8_t b) { return b == 0x80; }));
+    qm5::Bytes grown(10, 7);
+    grown.resize(size_t(2) << 20);
+    EXPECT_EQ(grown[9], 7);
+    EXPECT_TRUE(std::all_of(grown.begin() + 10, grown.end(), [](uint8_t b) { return b == 0; }));
+}
+
+}  // namespace
