@@ -4,21 +4,78 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace qm5 {
+
+namespace {
+
+constexpr size_t kRecycledFrom = size_t(1) << 20;
+
+// Whether the pages at both ends of a block are there: a block written all
+// over is, a frame never drawn into is not.
+bool resident(const void* block, size_t bytes) {
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    auto first = (reinterpret_cast<uintptr_t>(block) + page - 1) & ~(page - 1);
+    auto last = ((reinterpret_cast<uintptr_t>(block) + bytes) & ~(page - 1)) - page;
+    if (last < first) return false;
+    unsigned char firstIn = 0, lastIn = 0;
+    return mincore(reinterpret_cast<void*>(first), page, &firstIn) == 0 &&
+           mincore(reinterpret_cast<void*>(last), page, &lastIn) == 0 && (firstIn & lastIn & 1);
+}
+
+// The large block freed last, while recycling is on: a capture frees its
+// frame (or its still) and then makes the host's image of the same size.
+struct FreedBlock {
+    std::mutex lock;
+    bool recycling = false;
+    void* block = nullptr;
+    size_t bytes = 0;
+};
+constinit FreedBlock freed;
+
+}  // namespace
+
+void recycleFreedBlocks() {
+    std::lock_guard guard(freed.lock);
+    freed.recycling = true;
+}
 
 // calloc hands out a large block as fresh pages, which need no zeroing, and a
 // recycled one zeroed: whoever reads a block before writing it reads zeros.
 void* allocateZeroed(size_t bytes) {
+    if (bytes >= kRecycledFrom) {
+        std::unique_lock guard(freed.lock);
+        if (freed.block && freed.bytes == bytes) {
+            void* block = std::exchange(freed.block, nullptr);
+            guard.unlock();
+            // Zeroing pages that are there costs a fraction of faulting in new ones.
+            std::memset(block, 0, bytes);
+            return block;
+        }
+    }
     void* block = std::calloc(bytes ? bytes : 1, 1);
     if (!block) throw std::bad_alloc();
     return block;
 }
 
-void freeZeroed(void* block, size_t) noexcept { std::free(block); }
+void freeZeroed(void* block, size_t bytes) noexcept {
+    if (block && bytes >= kRecycledFrom) {
+        std::lock_guard guard(freed.lock);
+        // Zeroing a block that was never written would fault in all its pages.
+        if (freed.recycling && resident(block, bytes)) {
+            std::free(std::exchange(freed.block, block));
+            freed.bytes = bytes;
+            return;
+        }
+    }
+    std::free(block);
+}
 
 Prefault::Prefault(std::span<uint8_t> block) {
 #ifdef MADV_POPULATE_WRITE
@@ -27,12 +84,8 @@ Prefault::Prefault(std::span<uint8_t> block) {
     const size_t page = size_t(sysconf(_SC_PAGESIZE));
     auto first = (reinterpret_cast<uintptr_t>(block.data()) + page - 1) & ~(page - 1);
     auto end = (reinterpret_cast<uintptr_t>(block.data()) + block.size()) & ~(page - 1);
-    if (end <= first || end - first < kWorthAThread) return;
-    // A block the heap handed out again is there already, at both ends at least.
-    unsigned char firstIn = 0, lastIn = 0;
-    if (mincore(reinterpret_cast<void*>(first), page, &firstIn) == 0 &&
-        mincore(reinterpret_cast<void*>(end - page), page, &lastIn) == 0 && (firstIn & lastIn & 1))
-        return;
+    // A block handed out again is there already.
+    if (end <= first || end - first < kWorthAThread || resident(block.data(), block.size())) return;
     try {
         // A write fault on a page already there changes nothing, so the
         // writer may start at once.

@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "progress.h"
+#include "qm5/zeroed_bytes.h"
 #include "qm5host/module_loader.h"
 #include "win16/automation.h"
 #include "win16/mci_driver.h"
@@ -226,6 +227,7 @@ int main(int argc, char** argv) {
     addMciCommand(line);
     addAcquireCommand(line);
     CLI11_PARSE(line.app, argc, argv);
+    qm5::recycleFreedBlocks();
     // The headless screen of the default size, its memory made ready on
     // another core while the rest is set up.
     if ((line.app.got_subcommand("acquire") && line.acquireScreen.empty() && !line.acquire.window) ||

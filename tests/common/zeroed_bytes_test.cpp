@@ -39,3 +39,29 @@ TEST(ZeroedBytes, AGivenValueIsWrittenAndAGrownVectorIsZeroPastItsEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// Recycled, a block written all over comes back as zeros; one never written
+// is not kept, since zeroing it would fault in every page.
+TEST(ZeroedBytes, ARecycledBlockComesBackZeroed) {
+    qm5::recycleFreedBlocks();
+    const size_t size = size_t(3) << 20;
+    void* first = qm5::allocateZeroed(size);
+    std::memset(first, 0xA5, size);
+    qm5::freeZeroed(first, size);
+    auto* again = static_cast<uint8_t*>(qm5::allocateZeroed(size));
+    EXPECT_EQ(static_cast<void*>(again), first) << "the freed block was not handed out again";
+    EXPECT_TRUE(std::all_of(again, again + size, [](uint8_t b) { return b == 0; }));
+    qm5::freeZeroed(again, size);
+    qm5::freeZeroed(qm5::allocateZeroed(size), size);  // takes the kept block; frees it again
+
+    void* unwritten = qm5::allocateZeroed(size + 4096);
+    qm5::freeZeroed(unwritten, size + 4096);
+    void* next = qm5::allocateZeroed(size + 4096);
+    auto* bytes = static_cast<uint8_t*>(next);
+    EXPECT_TRUE(std::all_of(bytes, bytes + size + 4096, [](uint8_t b) { return b == 0; }));
+    qm5::freeZeroed(next, size + 4096);
+}
+
+}  // namespace

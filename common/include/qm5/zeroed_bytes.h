@@ -23,6 +23,12 @@ namespace qm5 {
 void* allocateZeroed(size_t bytes);
 void freeZeroed(void* block, size_t bytes) noexcept;
 
+// For a program that lives for one capture: from now on the large block freed
+// last is kept, and handed out again, zeroed, for a block of the same size,
+// whose pages are then there already. A process that lives on (a SANE front
+// end) leaves it off and keeps no memory it does not use.
+void recycleFreedBlocks();
+
 // The pages of a block about to be written all over, made present by another
 // core meanwhile so that its writer finds them there. Only a hint: the block's
 // bytes stay as they are. The block must outlive the object, which waits for
