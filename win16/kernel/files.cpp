@@ -9,13 +9,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <array>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <vector>
+#include <thread>
 
 #include "kernel/injected_faults.h"
 #include "kernel/temp_claims.h"
@@ -44,13 +46,33 @@ struct OpenedFile {
     win16::kernel::ReadAhead ahead;
 };
 
+// Held around every use of one entry. A read that the read-ahead answers whole
+// takes this alone and nothing after it; every other service takes it under
+// the table's lock, so one waiting for it waits for one such copy at most.
+class EntryLock {
+public:
+    bool tryLock() { return !held_.test_and_set(std::memory_order_acquire); }
+    void lock() {
+        while (!tryLock())
+            while (held_.test(std::memory_order_relaxed)) std::this_thread::yield();
+    }
+    void unlock() { held_.clear(std::memory_order_release); }
+
+private:
+    std::atomic_flag held_;
+};
+
+// An entry changes only under the table's lock and its own, so either one is
+// enough to read it.
 struct FileTable {
     std::mutex lock;
-    std::vector<OpenedFile> entries = std::vector<OpenedFile>(kHandleCount);  // handle - 5
+    std::array<OpenedFile, kHandleCount> entries;  // handle - 5
+    std::array<EntryLock, kHandleCount> entryLocks;
 
     std::optional<HFILE> add(int fd, const struct stat& info) {
         for (int i = 0; i < kHandleCount; ++i) {
             if (entries[i].fd < 0) {
+                std::lock_guard entryGuard(entryLocks[i]);
                 entries[i] = OpenedFile{fd, info.st_dev, info.st_ino, S_ISREG(info.st_mode), {}};
                 return HFILE(kFirstHandle + i);
             }
@@ -62,19 +84,35 @@ struct FileTable {
         if (i < 0 || i >= kHandleCount || entries[i].fd < 0) return nullptr;
         return &entries[i];
     }
+    EntryLock& lockOf(const OpenedFile& entry) { return entryLocks[size_t(&entry - entries.data())]; }
 };
 
-FileTable& files() {
-    static FileTable instance;
-    return instance;
-}
+// Constant-initialised: every read asks for it, and a guard on each would cost.
+constinit FileTable fileTable;
+
+FileTable& files() { return fileTable; }
 
 // The open file behind a handle, or null with a trace line. The caller holds
-// the table's lock while it uses the entry.
+// the table's lock, and the entry's own while it uses the entry.
 OpenedFile* openedFile(HFILE file, const char* caller) {
     if (OpenedFile* opened = files().slot(file)) return opened;
     win16::trace(std::string(caller) + ": " + std::to_string(file) + " is not an open file handle");
     return nullptr;
+}
+
+// A read of `count` bytes (at least one) that the handle's read-ahead holds
+// whole, done under the entry's lock alone; false when it takes the full path,
+// a read cut short by a test among them.
+bool readBuffered(HFILE file, void* buffer, uint64_t count) {
+    const int i = file - kFirstHandle;
+    if (i < 0 || i >= kHandleCount || !buffer || win16::kernel::fileReadCutArmed.load(std::memory_order_acquire))
+        return false;
+    EntryLock& entryLock = files().entryLocks[i];
+    if (!entryLock.tryLock()) return false;
+    OpenedFile& opened = files().entries[i];
+    const bool done = opened.fd >= 0 && opened.regular && opened.ahead.takeBuffered(buffer, count);
+    entryLock.unlock();
+    return done;
 }
 
 bool directoryExists(const std::filesystem::path& path) {
@@ -164,9 +202,12 @@ int64_t readFile(OpenedFile& file, void* buffer, uint64_t count, const char* cal
 // Another handle's read-ahead of the file just written would hand out what the
 // file held before.
 void forgetReadAheadOf(const OpenedFile& written) {
-    for (OpenedFile& other : files().entries)
-        if (other.fd >= 0 && &other != &written && other.device == written.device && other.inode == written.inode)
+    for (OpenedFile& other : files().entries) {
+        if (other.fd >= 0 && &other != &written && other.device == written.device && other.inode == written.inode) {
+            std::lock_guard entryGuard(files().lockOf(other));
             other.ahead.settle(other.fd);
+        }
+    }
 }
 
 int64_t writeFully(int fd, const void* buffer, uint64_t count) {
@@ -241,17 +282,21 @@ extern "C" HFILE OpenFile(LPCSTR fileName, OFSTRUCT* info, UINT style) {
 }
 
 extern "C" UINT _lread(HFILE file, void* buffer, UINT count) {
+    if (count > 0 && readBuffered(file, buffer, count)) return count;
     std::lock_guard guard(files().lock);
     OpenedFile* opened = openedFile(file, "_lread");
     if (!opened || (!buffer && count > 0)) return UINT(HFILE_ERROR);
+    std::lock_guard entryGuard(files().lockOf(*opened));
     int64_t n = readFile(*opened, buffer, count, "_lread");
     return n < 0 ? UINT(HFILE_ERROR) : UINT(n);
 }
 
 extern "C" LONG _hread(HFILE file, void* buffer, LONG count) {
+    if (count > 0 && readBuffered(file, buffer, uint64_t(count))) return count;
     std::lock_guard guard(files().lock);
     OpenedFile* opened = openedFile(file, "_hread");
     if (!opened || count < 0 || (!buffer && count > 0)) return HFILE_ERROR;
+    std::lock_guard entryGuard(files().lockOf(*opened));
     int64_t n = readFile(*opened, buffer, uint64_t(count), "_hread");
     return n < 0 ? HFILE_ERROR : LONG(n);
 }
@@ -260,6 +305,7 @@ extern "C" UINT _lwrite(HFILE file, const void* buffer, UINT count) {
     std::lock_guard guard(files().lock);
     OpenedFile* opened = openedFile(file, "_lwrite");
     if (!opened || (!buffer && count > 0)) return UINT(HFILE_ERROR);
+    std::lock_guard entryGuard(files().lockOf(*opened));
     if (win16::kernel::injectedFailure(win16::testing::FaultPoint::FileWrite)) {
         win16::kernel::traceInjectedFailure("_lwrite");
         return UINT(HFILE_ERROR);
@@ -278,6 +324,7 @@ extern "C" LONG _llseek(HFILE file, LONG offset, int origin) {
     std::lock_guard guard(files().lock);
     OpenedFile* opened = openedFile(file, "_llseek");
     if (!opened) return HFILE_ERROR;
+    std::lock_guard entryGuard(files().lockOf(*opened));
     if (win16::kernel::injectedFailure(win16::testing::FaultPoint::FileSeek)) {
         win16::kernel::traceInjectedFailure("_llseek");
         return HFILE_ERROR;
@@ -313,6 +360,7 @@ extern "C" HFILE _lclose(HFILE file) {
             win16::trace("_lclose: " + std::to_string(file) + " is not an open file handle");
             return HFILE_ERROR;
         }
+        std::lock_guard entryGuard(files().lockOf(*slot));
         fd = slot->fd;
         *slot = OpenedFile{};
     }
