@@ -103,7 +103,7 @@ OpenedFile* openedFile(HFILE file, const char* caller) {
 // A read of `count` bytes (at least one) that the handle's read-ahead holds
 // whole, done under the entry's lock alone; false when it takes the full path,
 // a read cut short by a test among them.
-bool readBuffered(HFILE file, void* buffer, uint64_t count) {
+inline bool readBuffered(HFILE file, void* buffer, uint64_t count) {
     const int i = file - kFirstHandle;
     if (i < 0 || i >= kHandleCount || !buffer || win16::kernel::fileReadCutArmed.load(std::memory_order_acquire))
         return false;
@@ -199,6 +199,16 @@ int64_t readFile(OpenedFile& file, void* buffer, uint64_t count, const char* cal
     return file.regular ? file.ahead.read(file.fd, buffer, count, caller) : readFully(file.fd, buffer, count, caller);
 }
 
+// Every read that readBuffered does not answer, the refused among them; kept
+// out of line so that the reads it does answer pay nothing for this one.
+[[gnu::noinline]] int64_t readUnderTableLock(HFILE file, void* buffer, int64_t count, const char* caller) {
+    std::lock_guard guard(files().lock);
+    OpenedFile* opened = openedFile(file, caller);
+    if (!opened || count < 0 || (!buffer && count > 0)) return -1;
+    std::lock_guard entryGuard(files().lockOf(*opened));
+    return readFile(*opened, buffer, uint64_t(count), caller);
+}
+
 // Another handle's read-ahead of the file just written would hand out what the
 // file held before.
 void forgetReadAheadOf(const OpenedFile& written) {
@@ -283,21 +293,13 @@ extern "C" HFILE OpenFile(LPCSTR fileName, OFSTRUCT* info, UINT style) {
 
 extern "C" UINT _lread(HFILE file, void* buffer, UINT count) {
     if (count > 0 && readBuffered(file, buffer, count)) return count;
-    std::lock_guard guard(files().lock);
-    OpenedFile* opened = openedFile(file, "_lread");
-    if (!opened || (!buffer && count > 0)) return UINT(HFILE_ERROR);
-    std::lock_guard entryGuard(files().lockOf(*opened));
-    int64_t n = readFile(*opened, buffer, count, "_lread");
+    int64_t n = readUnderTableLock(file, buffer, count, "_lread");
     return n < 0 ? UINT(HFILE_ERROR) : UINT(n);
 }
 
 extern "C" LONG _hread(HFILE file, void* buffer, LONG count) {
     if (count > 0 && readBuffered(file, buffer, uint64_t(count))) return count;
-    std::lock_guard guard(files().lock);
-    OpenedFile* opened = openedFile(file, "_hread");
-    if (!opened || count < 0 || (!buffer && count > 0)) return HFILE_ERROR;
-    std::lock_guard entryGuard(files().lockOf(*opened));
-    int64_t n = readFile(*opened, buffer, uint64_t(count), "_hread");
+    int64_t n = readUnderTableLock(file, buffer, count, "_hread");
     return n < 0 ? HFILE_ERROR : LONG(n);
 }
 
