@@ -5,7 +5,9 @@
 // until the count or the end of the file, so a short count always means the end
 // of the file (or an injected short read), never an interrupted system call.
 #include <fcntl.h>
+#include <linux/membarrier.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -46,20 +48,66 @@ struct OpenedFile {
     win16::kernel::ReadAhead ahead;
 };
 
-// Held around every use of one entry. A read that the read-ahead answers whole
-// takes this alone and nothing after it; every other service takes it under
-// the table's lock, so one waiting for it waits for one such copy at most.
+// This thread, as a number no other living thread has.
+uintptr_t thisThread() { return reinterpret_cast<uintptr_t>(__builtin_thread_pointer()); }
+
+// Whether the kernel can make every thread of the process pass a full fence at
+// once, which lets an entry's owner use it without one.
+bool asymmetricFences() {
+    static const bool registered = syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+    return registered;
+}
+
+// Held around every use of one entry. The thread that held it last owns the
+// entry and may use it again without an atomic read-modify-write, which cost
+// more than a row's copy: it announces itself in `active_`, then backs off if
+// it sees the lock held or its ownership gone. A thread that takes the lock
+// from an owner makes every thread of the process pass a full fence before it
+// reads that announcement, so one of the two always sees the other. Where the
+// kernel has no such fence, nobody owns an entry and every use locks.
+// A thread waiting for the lock waits for one owner's copy at most: every
+// other holder takes the lock under the table's.
 class EntryLock {
 public:
-    bool tryLock() { return !held_.test_and_set(std::memory_order_acquire); }
+    bool enterAsOwner(uintptr_t me) {
+        if (owner_.load(std::memory_order_relaxed) != me) return false;
+        active_.store(true, std::memory_order_relaxed);
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        if (held_.test(std::memory_order_acquire) || owner_.load(std::memory_order_acquire) != me) {
+            active_.store(false, std::memory_order_release);
+            return false;
+        }
+        return true;
+    }
+    void leaveAsOwner() { active_.store(false, std::memory_order_release); }
+
+    bool tryLock() {
+        if (held_.test_and_set(std::memory_order_acquire)) return false;
+        claim();
+        return true;
+    }
     void lock() {
-        while (!tryLock())
+        while (held_.test_and_set(std::memory_order_acquire))
             while (held_.test(std::memory_order_relaxed)) std::this_thread::yield();
+        claim();
     }
     void unlock() { held_.clear(std::memory_order_release); }
 
 private:
+    void claim() {
+        const uintptr_t me = thisThread();
+        const uintptr_t owner = owner_.load(std::memory_order_relaxed);
+        if (owner == me) return;
+        if (owner != 0) {
+            syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0);
+            while (active_.load(std::memory_order_acquire)) std::this_thread::yield();
+        }
+        owner_.store(asymmetricFences() ? me : 0, std::memory_order_relaxed);
+    }
+
     std::atomic_flag held_;
+    std::atomic<uintptr_t> owner_{0};  // 0: nobody
+    std::atomic<bool> active_{false};  // the owner is using the entry unlocked
 };
 
 // An entry changes only under the table's lock and its own, so either one is
@@ -108,8 +156,13 @@ inline bool readBuffered(HFILE file, void* buffer, uint64_t count) {
     if (i < 0 || i >= kHandleCount || !buffer || win16::kernel::fileReadCutArmed.load(std::memory_order_acquire))
         return false;
     EntryLock& entryLock = files().entryLocks[i];
-    if (!entryLock.tryLock()) return false;
     OpenedFile& opened = files().entries[i];
+    if (entryLock.enterAsOwner(thisThread())) {
+        const bool done = opened.fd >= 0 && opened.regular && opened.ahead.takeBuffered(buffer, count);
+        entryLock.leaveAsOwner();
+        return done;
+    }
+    if (!entryLock.tryLock()) return false;
     const bool done = opened.fd >= 0 && opened.regular && opened.ahead.takeBuffered(buffer, count);
     entryLock.unlock();
     return done;
