@@ -99,7 +99,11 @@ private:
         const uintptr_t owner = owner_.load(std::memory_order_relaxed);
         if (owner == me) return;
         if (owner != 0) {
-            syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0);
+            // A forked child may have to register again before the fence works.
+            if (syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) != 0) {
+                syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0);
+                syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0);
+            }
             while (active_.load(std::memory_order_acquire)) std::this_thread::yield();
         }
         owner_.store(asymmetricFences() ? me : 0, std::memory_order_relaxed);
