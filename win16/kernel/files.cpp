@@ -10,9 +10,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <filesystem>
@@ -59,14 +59,14 @@ bool asymmetricFences() {
 }
 
 // Held around every use of one entry. The thread that held it last owns the
-// entry and may use it again without an atomic read-modify-write, which cost
-// more than a row's copy: it announces itself in `active_`, then backs off if
-// it sees the lock held or its ownership gone. A thread that takes the lock
-// from an owner makes every thread of the process pass a full fence before it
-// reads that announcement, so one of the two always sees the other. Where the
-// kernel has no such fence, nobody owns an entry and every use locks.
-// A thread waiting for the lock waits for one owner's copy at most: every
-// other holder takes the lock under the table's.
+// entry and may use it again without an atomic read-modify-write, a full fence
+// that every row of a frame paid: it announces itself in `active_`, then backs
+// off if it sees the lock held or its ownership gone. A thread that takes the
+// lock from an owner makes every thread of the process pass a full fence
+// before it reads that announcement, so one of the two always sees the other.
+// Where the kernel has no such fence, nobody owns an entry and every use locks.
+// Waiting for the lock is waiting for one copy at most: every holder but a
+// buffered read takes it under the table's lock.
 class EntryLock {
 public:
     bool enterAsOwner(uintptr_t me) {
