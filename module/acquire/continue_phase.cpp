@@ -19,7 +19,8 @@ static void FailRow(void)
 void Continue(void)
 {
     PersistentBlock* state = &moduleData.persistent;
-    FarPtr<AcquireRecord> record = far_cast<AcquireRecord>(moduleData.hostBlock);
+    FarPtr<AcquireRecord> recordPointer = far_cast<AcquireRecord>(moduleData.hostBlock);
+    AcquireRecord* record;
     LONG height;
     LONG start;
     LONG count;
@@ -29,6 +30,10 @@ void Continue(void)
 
     moduleData.pendingResult = resultSuccess;
 
+    // The record is resolved once between the host's procedures, as a 16-bit
+    // compiler loaded its segment once; each procedure may have freed it, so it
+    // is resolved again after each and faults if it is gone.
+    record = &*recordPointer;
     height = record->imageSize.v;
     start = state->rowsDelivered;
     if (start > height)
@@ -49,15 +54,17 @@ void Continue(void)
     }
 
     record->progressProc(start, height);
+    record = &*recordPointer;
     if (LOBYTE(record->abortProc()) != 0) {
         moduleData.pendingResult = resultCancelled;
         return;
     }
     state->rowsDelivered = (LONG)((DWORD)state->rowsDelivered + 1);
+    record = &*recordPointer;
 
     if (count == 0) {
         record->data = nullptr;
-        DescribeImage(record);
+        DescribeImage(recordPointer);
         return;
     }
 
@@ -79,5 +86,5 @@ void Continue(void)
         return;
     }
 
-    DescribeImage(record);
+    DescribeImage(recordPointer);
 }

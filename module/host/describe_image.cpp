@@ -3,8 +3,11 @@
 // planeMap lists the planes backwards.
 #include "host/describe_image.h"
 
-void DescribeImage(FarPtr<AcquireRecord> record)
+void DescribeImage(FarPtr<AcquireRecord> recordPointer)
 {
+    // The record is resolved once for all its fields, as a 16-bit compiler
+    // loaded its segment once; a record that does not fit its block faults here.
+    AcquireRecord* record = &*recordPointer;
     LONG width;
 
     record->depth = 8;

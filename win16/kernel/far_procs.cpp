@@ -18,9 +18,14 @@
 #include <vector>
 
 #include "kernel/hex_text.h"
-#include "kernel/recent_thunks.h"
 #include "kernel/selector_table.h"
 #include "kernel/trace.h"
+
+namespace win16 {
+
+constinit RecentThunks recentFarProcs;
+
+}  // namespace win16
 
 namespace {
 
@@ -38,7 +43,7 @@ struct ThunkTable {
     WORD selector = 0;  // reserved on first registration
     std::vector<Thunk> entries = std::vector<Thunk>(1);  // entry 0 is never used
     std::queue<WORD> released;
-    RecentThunks recent;
+    win16::RecentThunks& recent = win16::recentFarProcs;
 };
 
 ThunkTable& thunks() {

@@ -48,9 +48,6 @@ struct Injections {
     std::array<Injection, size_t(win16::testing::FaultPoint::Count)> points;
     int fileRead = 0;
     unsigned fileReadKeep = 0;
-    // Whether fileRead counts down: every read asks, almost never with a cut
-    // armed, and the answer then needs no lock. Written under the lock.
-    std::atomic<bool> fileReadArmed{false};
 };
 
 Injections& injections() {
@@ -97,11 +94,13 @@ bool injectedFailure(win16::testing::FaultPoint point) {
 
 void traceInjectedFailure(const char* caller) { trace(std::string(caller) + ": failure injected by a test"); }
 
-std::optional<unsigned> injectedReadLimit() {
-    if (!injections().fileReadArmed.load(std::memory_order_acquire)) return std::nullopt;
+// Whether fileRead counts down; written under the injections' lock.
+constinit std::atomic<bool> fileReadCutArmed{false};
+
+std::optional<unsigned> armedReadLimit() {
     std::lock_guard guard(injections().lock);
     if (!countDown(injections().fileRead)) return std::nullopt;
-    injections().fileReadArmed.store(injections().fileRead > 0, std::memory_order_release);
+    fileReadCutArmed.store(injections().fileRead > 0, std::memory_order_release);
     return injections().fileReadKeep;
 }
 
@@ -126,7 +125,7 @@ void cutFileReadShort(int nth, unsigned keep) {
     std::lock_guard guard(injections().lock);
     injections().fileRead = nth;
     injections().fileReadKeep = keep;
-    injections().fileReadArmed.store(nth > 0, std::memory_order_release);
+    kernel::fileReadCutArmed.store(nth > 0, std::memory_order_release);
 }
 
 void resetFaults() {
@@ -135,7 +134,7 @@ void resetFaults() {
         injections().points.fill(Injection{});
         injections().fileRead = 0;
         injections().fileReadKeep = 0;
-        injections().fileReadArmed.store(false, std::memory_order_release);
+        kernel::fileReadCutArmed.store(false, std::memory_order_release);
     }
     kernel::restoreDefaultVersion();
 }

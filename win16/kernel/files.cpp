@@ -5,9 +5,13 @@
 // until the count or the end of the file, so a short count always means the end
 // of the file (or an injected short read), never an interrupted system call.
 #include <fcntl.h>
+#include <linux/membarrier.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -15,7 +19,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <vector>
+#include <thread>
 
 #include "kernel/injected_faults.h"
 #include "kernel/temp_claims.h"
@@ -44,13 +48,83 @@ struct OpenedFile {
     win16::kernel::ReadAhead ahead;
 };
 
+// This thread, as a number no other living thread has.
+uintptr_t thisThread() { return reinterpret_cast<uintptr_t>(__builtin_thread_pointer()); }
+
+// Whether the kernel can make every thread of the process pass a full fence at
+// once, which lets an entry's owner use it without one.
+bool asymmetricFences() {
+    static const bool registered = syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+    return registered;
+}
+
+// Held around every use of one entry. The thread that held it last owns the
+// entry and may use it again without an atomic read-modify-write, a full fence
+// that every row of a frame paid: it announces itself in `active_`, then backs
+// off if it sees the lock held or its ownership gone. A thread that takes the
+// lock from an owner makes every thread of the process pass a full fence
+// before it reads that announcement, so one of the two always sees the other.
+// Where the kernel has no such fence, nobody owns an entry and every use locks.
+// Waiting for the lock is waiting for one copy at most: every holder but a
+// buffered read takes it under the table's lock.
+class EntryLock {
+public:
+    bool enterAsOwner(uintptr_t me) {
+        if (owner_.load(std::memory_order_relaxed) != me) return false;
+        active_.store(true, std::memory_order_relaxed);
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        if (held_.test(std::memory_order_acquire) || owner_.load(std::memory_order_acquire) != me) {
+            active_.store(false, std::memory_order_release);
+            return false;
+        }
+        return true;
+    }
+    void leaveAsOwner() { active_.store(false, std::memory_order_release); }
+
+    bool tryLock() {
+        if (held_.test_and_set(std::memory_order_acquire)) return false;
+        claim();
+        return true;
+    }
+    void lock() {
+        while (held_.test_and_set(std::memory_order_acquire))
+            while (held_.test(std::memory_order_relaxed)) std::this_thread::yield();
+        claim();
+    }
+    void unlock() { held_.clear(std::memory_order_release); }
+
+private:
+    void claim() {
+        const uintptr_t me = thisThread();
+        const uintptr_t owner = owner_.load(std::memory_order_relaxed);
+        if (owner == me) return;
+        if (owner != 0) {
+            // A forked child may have to register again before the fence works.
+            if (syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) != 0) {
+                syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0);
+                syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0);
+            }
+            while (active_.load(std::memory_order_acquire)) std::this_thread::yield();
+        }
+        owner_.store(asymmetricFences() ? me : 0, std::memory_order_relaxed);
+    }
+
+    std::atomic_flag held_;
+    std::atomic<uintptr_t> owner_{0};  // 0: nobody
+    std::atomic<bool> active_{false};  // the owner is using the entry unlocked
+};
+
+// An entry changes only under the table's lock and its own, so either one is
+// enough to read it.
 struct FileTable {
     std::mutex lock;
-    std::vector<OpenedFile> entries = std::vector<OpenedFile>(kHandleCount);  // handle - 5
+    std::array<OpenedFile, kHandleCount> entries;  // handle - 5
+    std::array<EntryLock, kHandleCount> entryLocks;
 
     std::optional<HFILE> add(int fd, const struct stat& info) {
         for (int i = 0; i < kHandleCount; ++i) {
             if (entries[i].fd < 0) {
+                std::lock_guard entryGuard(entryLocks[i]);
                 entries[i] = OpenedFile{fd, info.st_dev, info.st_ino, S_ISREG(info.st_mode), {}};
                 return HFILE(kFirstHandle + i);
             }
@@ -62,19 +136,40 @@ struct FileTable {
         if (i < 0 || i >= kHandleCount || entries[i].fd < 0) return nullptr;
         return &entries[i];
     }
+    EntryLock& lockOf(const OpenedFile& entry) { return entryLocks[size_t(&entry - entries.data())]; }
 };
 
-FileTable& files() {
-    static FileTable instance;
-    return instance;
-}
+// Constant-initialised: every read asks for it, and a guard on each would cost.
+constinit FileTable fileTable;
+
+FileTable& files() { return fileTable; }
 
 // The open file behind a handle, or null with a trace line. The caller holds
-// the table's lock while it uses the entry.
+// the table's lock, and the entry's own while it uses the entry.
 OpenedFile* openedFile(HFILE file, const char* caller) {
     if (OpenedFile* opened = files().slot(file)) return opened;
     win16::trace(std::string(caller) + ": " + std::to_string(file) + " is not an open file handle");
     return nullptr;
+}
+
+// A read of `count` bytes (at least one) that the handle's read-ahead holds
+// whole, done under the entry's lock alone; false when it takes the full path,
+// a read cut short by a test among them.
+inline bool readBuffered(HFILE file, void* buffer, uint64_t count) {
+    const int i = file - kFirstHandle;
+    if (i < 0 || i >= kHandleCount || !buffer || win16::kernel::fileReadCutArmed.load(std::memory_order_acquire))
+        return false;
+    EntryLock& entryLock = files().entryLocks[i];
+    OpenedFile& opened = files().entries[i];
+    if (entryLock.enterAsOwner(thisThread())) {
+        const bool done = opened.fd >= 0 && opened.regular && opened.ahead.takeBuffered(buffer, count);
+        entryLock.leaveAsOwner();
+        return done;
+    }
+    if (!entryLock.tryLock()) return false;
+    const bool done = opened.fd >= 0 && opened.regular && opened.ahead.takeBuffered(buffer, count);
+    entryLock.unlock();
+    return done;
 }
 
 bool directoryExists(const std::filesystem::path& path) {
@@ -161,12 +256,25 @@ int64_t readFile(OpenedFile& file, void* buffer, uint64_t count, const char* cal
     return file.regular ? file.ahead.read(file.fd, buffer, count, caller) : readFully(file.fd, buffer, count, caller);
 }
 
+// Every read that readBuffered does not answer, the refused among them; kept
+// out of line so that the reads it does answer pay nothing for this one.
+[[gnu::noinline]] int64_t readUnderTableLock(HFILE file, void* buffer, int64_t count, const char* caller) {
+    std::lock_guard guard(files().lock);
+    OpenedFile* opened = openedFile(file, caller);
+    if (!opened || count < 0 || (!buffer && count > 0)) return -1;
+    std::lock_guard entryGuard(files().lockOf(*opened));
+    return readFile(*opened, buffer, uint64_t(count), caller);
+}
+
 // Another handle's read-ahead of the file just written would hand out what the
 // file held before.
 void forgetReadAheadOf(const OpenedFile& written) {
-    for (OpenedFile& other : files().entries)
-        if (other.fd >= 0 && &other != &written && other.device == written.device && other.inode == written.inode)
+    for (OpenedFile& other : files().entries) {
+        if (other.fd >= 0 && &other != &written && other.device == written.device && other.inode == written.inode) {
+            std::lock_guard entryGuard(files().lockOf(other));
             other.ahead.settle(other.fd);
+        }
+    }
 }
 
 int64_t writeFully(int fd, const void* buffer, uint64_t count) {
@@ -241,18 +349,14 @@ extern "C" HFILE OpenFile(LPCSTR fileName, OFSTRUCT* info, UINT style) {
 }
 
 extern "C" UINT _lread(HFILE file, void* buffer, UINT count) {
-    std::lock_guard guard(files().lock);
-    OpenedFile* opened = openedFile(file, "_lread");
-    if (!opened || (!buffer && count > 0)) return UINT(HFILE_ERROR);
-    int64_t n = readFile(*opened, buffer, count, "_lread");
+    if (count > 0 && readBuffered(file, buffer, count)) return count;
+    int64_t n = readUnderTableLock(file, buffer, count, "_lread");
     return n < 0 ? UINT(HFILE_ERROR) : UINT(n);
 }
 
 extern "C" LONG _hread(HFILE file, void* buffer, LONG count) {
-    std::lock_guard guard(files().lock);
-    OpenedFile* opened = openedFile(file, "_hread");
-    if (!opened || count < 0 || (!buffer && count > 0)) return HFILE_ERROR;
-    int64_t n = readFile(*opened, buffer, uint64_t(count), "_hread");
+    if (count > 0 && readBuffered(file, buffer, uint64_t(count))) return count;
+    int64_t n = readUnderTableLock(file, buffer, count, "_hread");
     return n < 0 ? HFILE_ERROR : LONG(n);
 }
 
@@ -260,6 +364,7 @@ extern "C" UINT _lwrite(HFILE file, const void* buffer, UINT count) {
     std::lock_guard guard(files().lock);
     OpenedFile* opened = openedFile(file, "_lwrite");
     if (!opened || (!buffer && count > 0)) return UINT(HFILE_ERROR);
+    std::lock_guard entryGuard(files().lockOf(*opened));
     if (win16::kernel::injectedFailure(win16::testing::FaultPoint::FileWrite)) {
         win16::kernel::traceInjectedFailure("_lwrite");
         return UINT(HFILE_ERROR);
@@ -278,6 +383,7 @@ extern "C" LONG _llseek(HFILE file, LONG offset, int origin) {
     std::lock_guard guard(files().lock);
     OpenedFile* opened = openedFile(file, "_llseek");
     if (!opened) return HFILE_ERROR;
+    std::lock_guard entryGuard(files().lockOf(*opened));
     if (win16::kernel::injectedFailure(win16::testing::FaultPoint::FileSeek)) {
         win16::kernel::traceInjectedFailure("_llseek");
         return HFILE_ERROR;
@@ -313,6 +419,7 @@ extern "C" HFILE _lclose(HFILE file) {
             win16::trace("_lclose: " + std::to_string(file) + " is not an open file handle");
             return HFILE_ERROR;
         }
+        std::lock_guard entryGuard(files().lockOf(*slot));
         fd = slot->fd;
         *slot = OpenedFile{};
     }

@@ -4,6 +4,7 @@
 // call the test named and disarms itself there.
 #pragma once
 
+#include <atomic>
 #include <optional>
 
 #include "win16/testing.h"
@@ -14,8 +15,15 @@ namespace win16::kernel {
 // answers as the call fails and writes the trace line through traceInjectedFailure.
 bool injectedFailure(win16::testing::FaultPoint point);
 void traceInjectedFailure(const char* caller);
+// Whether a short read is armed: every read asks, almost never with one armed,
+// and the answer then needs neither a call nor a lock.
+extern std::atomic<bool> fileReadCutArmed;
+std::optional<unsigned> armedReadLimit();
 // The most bytes this _lread or _hread may return, when a short read is due.
-std::optional<unsigned> injectedReadLimit();
+inline std::optional<unsigned> injectedReadLimit() {
+    if (!fileReadCutArmed.load(std::memory_order_acquire)) return std::nullopt;
+    return armedReadLimit();
+}
 
 // GetVersion's default answer again (testing::resetFaults).
 void restoreDefaultVersion();

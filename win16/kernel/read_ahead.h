@@ -12,6 +12,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -27,6 +28,15 @@ public:
     // Until `count` bytes or the end of the file; -1 only when nothing could be
     // read at all. `caller` names the service in a trace line.
     int64_t read(int fd, void* buffer, uint64_t count, const char* caller);
+    // All `count` bytes (at least one) from what was read ahead, when it holds
+    // them: a row-sized read most often is answered so, without a system call.
+    // False, with nothing taken, otherwise.
+    bool takeBuffered(void* buffer, uint64_t count) {
+        if (count == 0 || count > buffered()) return false;
+        std::memcpy(buffer, bytes_.get() + next_, size_t(count));
+        next_ += size_t(count);
+        return true;
+    }
     // The position `offset` from the start of the file or from the handle's
     // position, when it lies within what was last read ahead; else nothing, and the
     // caller settles and seeks.

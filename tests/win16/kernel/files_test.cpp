@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -302,6 +303,65 @@ TEST_F(FilesTest, ReadsAfterSeeksAndWritesSeeTheFileAsItIs) {
     _lclose(other);
     _lclose(file);
     EXPECT_EQ(contents(name), data);
+}
+
+// Reads of one size to the end, as rows are read: whether a read lies in the
+// read-ahead, straddles its end or is larger than it, the bytes come whole and
+// in order, and the last read is short only by what the file lacks.
+TEST_F(FilesTest, ReadsOfEverySizeFromStartToEndGiveTheFileInOrder) {
+    std::string data(2 * 128 * 1024 + 777, '\0');
+    for (size_t i = 0; i < data.size(); ++i) data[i] = char(i * 13 + i / 509);
+    const std::string name = write("rows", data);
+    const size_t sizes[] = {1, 54, 2304, 4095, 128 * 1024 - 1, 128 * 1024, 128 * 1024 + 1, 300000};
+    for (size_t size : sizes) {
+        SCOPED_TRACE(size);
+        OFSTRUCT info;
+        HFILE file = OpenFile(name.c_str(), &info, OF_READ);
+        std::vector<char> row(size);
+        std::string got;
+        LONG n;
+        while ((n = _hread(file, row.data(), LONG(size))) > 0) {
+            got.append(row.data(), size_t(n));
+            if (size_t(n) < size) break;
+        }
+        EXPECT_EQ(n, LONG(data.size() % size)) << "the last read ends at the end of the file";
+        EXPECT_EQ(_hread(file, row.data(), LONG(size)), 0);
+        EXPECT_TRUE(got == data);
+        _lclose(file);
+    }
+}
+
+// Reads that the read-ahead answers take no table lock; threads reading one
+// handle still each get whole rows, and together every row exactly once.
+TEST_F(FilesTest, ThreadsReadingOneHandleShareItsRowsWithoutLosingOrRepeatingOne) {
+    constexpr size_t kRow = 1000;
+    constexpr size_t kRows = 600;
+    std::string data(kRow * kRows, '\0');
+    for (size_t r = 0; r < kRows; ++r) std::memcpy(&data[r * kRow], std::to_string(r).c_str(), 4);
+    const std::string name = write("shared", data);
+    OFSTRUCT info;
+    HFILE file = OpenFile(name.c_str(), &info, OF_READ);
+    std::vector<std::vector<char>> seen(4);
+    std::vector<std::thread> readers;
+    for (auto& rows : seen) {
+        readers.emplace_back([&file, &rows] {
+            std::vector<char> row(kRow);
+            while (_lread(file, row.data(), kRow) == kRow) rows.insert(rows.end(), row.begin(), row.end());
+        });
+    }
+    for (std::thread& reader : readers) reader.join();
+    std::vector<int> times(kRows);
+    for (const auto& rows : seen) {
+        for (size_t at = 0; at < rows.size(); at += kRow) {
+            const std::string row(rows.data() + at, kRow);
+            const int number = std::atoi(row.c_str());
+            ASSERT_TRUE(number >= 0 && size_t(number) < kRows);
+            EXPECT_TRUE(row == data.substr(size_t(number) * kRow, kRow)) << "row " << number << " is whole";
+            ++times[size_t(number)];
+        }
+    }
+    for (size_t r = 0; r < kRows; ++r) EXPECT_EQ(times[r], 1) << "row " << r;
+    _lclose(file);
 }
 
 TEST_F(FilesTest, LargeHugeReadsReachPast64KiB) {

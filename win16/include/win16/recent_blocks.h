@@ -22,46 +22,62 @@ public:
     // The native address of `bytes` bytes at `start` in the block of
     // `selector`, when that block is remembered and holds them; else null.
     std::byte* find(uint16_t selector, uint64_t start, uint32_t bytes) const {
-        const Slot& slot = slots_[slotOf(selector)];
+        const Set& set = sets_[setOf(selector)];
         const unsigned before = sequence_.load(std::memory_order_acquire);
-        const uint16_t remembered = slot.selector.load(std::memory_order_relaxed);
-        std::byte* base = slot.base.load(std::memory_order_relaxed);
-        const uint32_t size = slot.size.load(std::memory_order_relaxed);
+        const Way& way = set.ways[set.ways[0].selector.load(std::memory_order_relaxed) == selector ? 0 : 1];
+        const uint16_t remembered = way.selector.load(std::memory_order_relaxed);
+        std::byte* base = way.base.load(std::memory_order_relaxed);
+        const uint32_t size = way.size.load(std::memory_order_relaxed);
         std::atomic_thread_fence(std::memory_order_acquire);
         if ((before & 1) || sequence_.load(std::memory_order_relaxed) != before) return nullptr;
         if (remembered != selector || !base || start + bytes > size) return nullptr;
         return base + start;
     }
+    // The block remembered last goes first in its set, and the one before it
+    // second: a record and a row buffer that share a set are both kept.
     void remember(uint16_t selector, std::byte* base, uint32_t size) {
-        Slot& slot = slots_[slotOf(selector)];
+        Set& set = sets_[setOf(selector)];
         begin();
-        slot.selector.store(selector, std::memory_order_relaxed);
-        slot.base.store(base, std::memory_order_relaxed);
-        slot.size.store(size, std::memory_order_relaxed);
+        if (set.ways[0].selector.load(std::memory_order_relaxed) != selector) set.ways[1].take(set.ways[0]);
+        set.ways[0].store(selector, base, size);
         end();
     }
     void forget() {
         begin();
-        for (Slot& slot : slots_) slot.base.store(nullptr, std::memory_order_relaxed);
+        for (Set& set : sets_)
+            for (Way& way : set.ways) way.base.store(nullptr, std::memory_order_relaxed);
         end();
     }
 
 private:
-    static constexpr unsigned kSlots = 16;
-    static unsigned slotOf(uint16_t selector) { return (selector >> 3) % kSlots; }
+    static constexpr unsigned kSets = 8;
+    static unsigned setOf(uint16_t selector) { return (selector >> 3) % kSets; }
     void begin() {
         sequence_.fetch_add(1, std::memory_order_relaxed);
         std::atomic_thread_fence(std::memory_order_release);
     }
     void end() { sequence_.fetch_add(1, std::memory_order_release); }
 
-    struct Slot {
+    struct Way {
         std::atomic<uint16_t> selector{0};
         std::atomic<std::byte*> base{nullptr};
         std::atomic<uint32_t> size{0};
+
+        void store(uint16_t s, std::byte* b, uint32_t n) {
+            selector.store(s, std::memory_order_relaxed);
+            base.store(b, std::memory_order_relaxed);
+            size.store(n, std::memory_order_relaxed);
+        }
+        void take(const Way& other) {
+            store(other.selector.load(std::memory_order_relaxed), other.base.load(std::memory_order_relaxed),
+                  other.size.load(std::memory_order_relaxed));
+        }
+    };
+    struct Set {
+        Way ways[2];
     };
     std::atomic<unsigned> sequence_{0};
-    Slot slots_[kSlots];
+    Set sets_[kSets];
 };
 
 // The platform library's one instance; constant-initialised, so it is usable

@@ -12,6 +12,7 @@
 #include <typeinfo>
 
 #include "win16/recent_blocks.h"
+#include "win16/recent_thunks.h"
 
 // ---------------------------------------------------------------- basic types
 
@@ -219,10 +220,19 @@ struct FarProcOf<R(Args...)> {
     constexpr FARPROC proc() const { return FARPROC{value}; }
     constexpr explicit operator bool() const { return value != 0; }
 
+    // A procedure called lately is answered inline, as far pointers are; anything
+    // else, the freed and the mistyped among it, goes to the library's checks.
     R operator()(Args... args) const {
         void* context = nullptr;
         static const DWORD signature = Win16SignatureOf(typeid(R(Args...)).name());
-        Win16NativeProc native = Win16ResolveTypedFarProc(value, signature, &context);
+        Win16NativeProc native;
+        if (auto recent = win16::recentFarProcs.find(value);
+            recent && (!recent->signature || recent->signature == signature)) {
+            native = recent->proc;
+            context = recent->context;
+        } else {
+            native = Win16ResolveTypedFarProc(value, signature, &context);
+        }
         if (context) return reinterpret_cast<R (*)(void*, Args...)>(native)(context, args...);
         return reinterpret_cast<R (*)(Args...)>(native)(args...);
     }

@@ -1,6 +1,7 @@
-// The far procedures called lately, answered without the thunk table's lock:
-// the host's abort and progress procedures are called once a row, and the lock
-// cost more than the look-up.
+// The far procedures called lately, read inline by every program built on the
+// platform and written only by the platform library: the host's abort and
+// progress procedures are called once a row, and a call into the library and a
+// look-up under the thunk table's lock cost more than the procedures themselves.
 //
 // Written only under the thunk table's lock; every registration and release
 // forgets all slots, so a freed value always misses here and faults in the
@@ -9,25 +10,25 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <optional>
 
-#include "win16/windows.h"
-
-namespace win16::kernel {
+namespace win16 {
 
 class RecentThunks {
 public:
+    using NativeProc = void (*)();  // Win16NativeProc
     struct Entry {
-        Win16NativeProc proc;
-        DWORD signature;  // 0: untyped
+        NativeProc proc;
+        uint32_t signature;  // 0: untyped
         void* context;
     };
 
     // The entry of `value` when it is remembered.
-    std::optional<Entry> find(DWORD value) const {
+    std::optional<Entry> find(uint32_t value) const {
         const Slot& slot = slots_[value % kSlots];
         const unsigned before = sequence_.load(std::memory_order_acquire);
-        const DWORD remembered = slot.value.load(std::memory_order_relaxed);
+        const uint32_t remembered = slot.value.load(std::memory_order_relaxed);
         const Entry entry{slot.proc.load(std::memory_order_relaxed), slot.signature.load(std::memory_order_relaxed),
                           slot.context.load(std::memory_order_relaxed)};
         std::atomic_thread_fence(std::memory_order_acquire);
@@ -35,7 +36,7 @@ public:
         if (remembered != value || !entry.proc) return std::nullopt;
         return entry;
     }
-    void remember(DWORD value, const Entry& entry) {
+    void remember(uint32_t value, const Entry& entry) {
         Slot& slot = slots_[value % kSlots];
         begin();
         slot.value.store(value, std::memory_order_relaxed);
@@ -59,13 +60,17 @@ private:
     void end() { sequence_.fetch_add(1, std::memory_order_release); }
 
     struct Slot {
-        std::atomic<DWORD> value{0};
-        std::atomic<Win16NativeProc> proc{nullptr};
-        std::atomic<DWORD> signature{0};
+        std::atomic<uint32_t> value{0};
+        std::atomic<NativeProc> proc{nullptr};
+        std::atomic<uint32_t> signature{0};
         std::atomic<void*> context{nullptr};
     };
     std::atomic<unsigned> sequence_{0};
     Slot slots_[kSlots];
 };
 
-}  // namespace win16::kernel
+// The platform library's one instance; constant-initialised, so it is usable
+// before any constructor of the library has run.
+extern RecentThunks recentFarProcs;
+
+}  // namespace win16
