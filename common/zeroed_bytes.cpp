@@ -29,11 +29,10 @@ bool resident(const void* block, size_t bytes) {
            mincore(reinterpret_cast<void*>(last), page, &lastIn) == 0 && (firstIn & lastIn & 1);
 }
 
-// The large block freed last, while recycling is on: a capture frees its
-// frame (or its still) and then makes the host's image of the same size.
+// The large block freed last while a RecycledBlocks lives.
 struct FreedBlock {
     std::mutex lock;
-    bool recycling = false;
+    int recyclers = 0;
     void* block = nullptr;
     size_t bytes = 0;
 };
@@ -41,9 +40,14 @@ constinit FreedBlock freed;
 
 }  // namespace
 
-void recycleFreedBlocks() {
+RecycledBlocks::RecycledBlocks() {
     std::lock_guard guard(freed.lock);
-    freed.recycling = true;
+    ++freed.recyclers;
+}
+
+RecycledBlocks::~RecycledBlocks() {
+    std::lock_guard guard(freed.lock);
+    if (--freed.recyclers == 0) std::free(std::exchange(freed.block, nullptr));
 }
 
 // calloc hands out a large block as fresh pages, which need no zeroing, and a
@@ -68,7 +72,7 @@ void freeZeroed(void* block, size_t bytes) noexcept {
     if (block && bytes >= kRecycledFrom) {
         std::lock_guard guard(freed.lock);
         // Zeroing a block that was never written would fault in all its pages.
-        if (freed.recycling && resident(block, bytes)) {
+        if (freed.recyclers > 0 && resident(block, bytes)) {
             std::free(std::exchange(freed.block, block));
             freed.bytes = bytes;
             return;

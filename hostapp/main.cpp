@@ -227,7 +227,7 @@ int main(int argc, char** argv) {
     addMciCommand(line);
     addAcquireCommand(line);
     CLI11_PARSE(line.app, argc, argv);
-    qm5::recycleFreedBlocks();
+    qm5::RecycledBlocks recycled;
     // The headless screen of the default size, its memory made ready on
     // another core while the rest is set up.
     if ((line.app.got_subcommand("acquire") && line.acquireScreen.empty() && !line.acquire.window) ||

@@ -33,6 +33,7 @@
 #include "option_table.h"
 #include "own_installation.h"
 #include "plugin_folders.h"
+#include "qm5/zeroed_bytes.h"
 #include "qm5host/acquisition.h"
 #include "qm5host/headless_dialog.h"
 #include "qm5host/module_loader.h"
@@ -230,6 +231,7 @@ SANE_Status setValue(Handle& h, SANE_Int option, void* value, bool& inexact) {
 }
 
 SANE_Status runCapture(Handle& h) {
+    qm5::RecycledBlocks recycled;
     std::ostringstream notes;
     if (!installDevicesFor(h.videoSource, h.device, notes))
         return refuse(SANE_STATUS_IO_ERROR, "sane_start: the MCI devices cannot be set up: " + notes.str());

@@ -45,7 +45,7 @@ namespace {
 // Recycled, a block written all over comes back as zeros; one never written
 // is not kept, since zeroing it would fault in every page.
 TEST(ZeroedBytes, ARecycledBlockComesBackZeroed) {
-    qm5::recycleFreedBlocks();
+    qm5::RecycledBlocks recycled;
     const size_t size = size_t(3) << 20;
     void* first = qm5::allocateZeroed(size);
     std::memset(first, 0xA5, size);

@@ -23,11 +23,18 @@ namespace qm5 {
 void* allocateZeroed(size_t bytes);
 void freeZeroed(void* block, size_t bytes) noexcept;
 
-// For a program that lives for one capture: from now on the large block freed
-// last is kept, and handed out again, zeroed, for a block of the same size,
-// whose pages are then there already. A process that lives on (a SANE front
-// end) leaves it off and keeps no memory it does not use.
-void recycleFreedBlocks();
+// While one of these lives (a capture), the large block freed last is kept
+// and handed out again, zeroed, for a block of the same size, whose pages are
+// then there already: a capture frees its frame, or its still, just before the
+// host makes its image of the same size. When the last one goes, so does the
+// kept block, and a process that lives on keeps no memory it does not use.
+class RecycledBlocks {
+public:
+    RecycledBlocks();
+    ~RecycledBlocks();
+    RecycledBlocks(const RecycledBlocks&) = delete;
+    RecycledBlocks& operator=(const RecycledBlocks&) = delete;
+};
 
 // The pages of a block about to be written all over, made present by another
 // core meanwhile so that its writer finds them there. Only a hint: the block's
