@@ -50,8 +50,6 @@ bool readNumber(const std::string& text, int64_t* value) {
     return true;
 }
 
-// A cache needs no sync: a file cut short by a crash loses its last line
-// break, and load() refuses it.
 bool replaceUnsynced(const std::string& path, const std::string& text) {
     std::string temporary = path + ".XXXXXX";
     int fd = ::mkstemp(temporary.data());
@@ -148,19 +146,30 @@ bool FaceCache::remember(const std::string& question, const std::optional<FaceFi
         if (a) text += "face\t" + q + "\t" + std::to_string(a->index) + "\t" + a->family + "\t" + a->path + "\n";
         else text += "none\t" + q + "\n";
     }
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ignored);
-    return replaceUnsynced(path_, text);
+    // A file cut short by a crash loses its last line break, and load() refuses it.
+    return replaceCacheFile(path_, text);
 }
 
-std::string faceCachePath() {
+std::string cacheFolder() {
     std::filesystem::path folder;
     if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && *cache == '/') folder = cache;
     else if (const char* home = std::getenv("HOME"); home && *home == '/') folder = std::filesystem::path(home) / ".cache";
     else return {};
+    return (folder / "qm5capture").string();
+}
+
+bool replaceCacheFile(const std::string& path, const std::string& bytes) {
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+    return replaceUnsynced(path, bytes);
+}
+
+std::string faceCachePath() {
+    std::string folder = cacheFolder();
+    if (folder.empty()) return {};
     char name[32];
     std::snprintf(name, sizeof name, "faces-%016zx", std::hash<std::string>{}(environmentText()));
-    return (folder / "qm5capture" / name).string();
+    return folder + "/" + name;
 }
 
 }  // namespace win16::gdi::fonts

@@ -1,0 +1,272 @@
+#include "gdi/fonts/glyph_cache.h"
+
+#include <dlfcn.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "gdi/fonts/face_cache.h"
+
+namespace win16::gdi::fonts {
+namespace {
+
+constexpr std::string_view kMagic = "qm5-glyphs 1\n";
+constexpr std::string_view kEnd = "end\n";
+// Far above any glyph of a size worth keeping; a larger one means damage.
+constexpr int32_t kLargestSide = 4096;
+
+// Fields in the machine's own order and width: the file never leaves it.
+struct Writer {
+    template <typename T>
+    void put(T value) {
+        bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+    }
+    void text(const std::string& s) {
+        put(uint32_t(s.size()));
+        bytes += s;
+    }
+    std::string bytes;
+};
+
+class Reader {
+public:
+    explicit Reader(std::string_view bytes) : rest_(bytes) {}
+    template <typename T>
+    bool get(T& value) {
+        if (rest_.size() < sizeof value) return false;
+        std::memcpy(&value, rest_.data(), sizeof value);
+        rest_.remove_prefix(sizeof value);
+        return true;
+    }
+    bool text(std::string& s) {
+        uint32_t n = 0;
+        if (!get(n) || rest_.size() < n) return false;
+        s.assign(rest_.data(), n);
+        rest_.remove_prefix(n);
+        return true;
+    }
+    bool bytes(std::vector<uint8_t>& out, size_t n) {
+        if (rest_.size() < n) return false;
+        out.assign(rest_.begin(), rest_.begin() + ptrdiff_t(n));
+        rest_.remove_prefix(n);
+        return true;
+    }
+    // Steps over `n` glyphs without keeping them.
+    bool skipGlyphs(int n) {
+        for (int i = 0; i < n; ++i) {
+            int32_t v[5];
+            for (int32_t& value : v)
+                if (!get(value)) return false;
+            if (v[3] < 0 || v[4] < 0 || v[3] > kLargestSide || v[4] > kLargestSide) return false;
+            const size_t bytes = size_t(v[3]) * size_t(v[4]);
+            if (rest_.size() < bytes) return false;
+            rest_.remove_prefix(bytes);
+        }
+        return true;
+    }
+    size_t offsetIn(std::string_view whole) const { return size_t(rest_.data() - whole.data()); }
+    bool literal(std::string_view s) {
+        if (!rest_.starts_with(s)) return false;
+        rest_.remove_prefix(s.size());
+        return true;
+    }
+    bool done() const { return rest_.empty(); }
+
+private:
+    std::string_view rest_;
+};
+
+void putDesign(Writer& out, const DesignMetrics& d) {
+    for (int value : {d.unitsPerEm, d.winAscent, d.winDescent, d.lineGap, d.hheaAscent, d.hheaDescent,
+                      d.avgCharWidth, d.maxAdvance})
+        out.put(int32_t(value));
+    for (bool flag : {d.fixedPitch, d.serif, d.bold, d.italic, d.scalable}) out.put(uint8_t(flag));
+}
+
+bool getDesign(Reader& in, DesignMetrics& d) {
+    for (int* value : {&d.unitsPerEm, &d.winAscent, &d.winDescent, &d.lineGap, &d.hheaAscent, &d.hheaDescent,
+                       &d.avgCharWidth, &d.maxAdvance}) {
+        int32_t v;
+        if (!in.get(v)) return false;
+        *value = v;
+    }
+    for (bool* flag : {&d.fixedPitch, &d.serif, &d.bold, &d.italic, &d.scalable}) {
+        uint8_t v;
+        if (!in.get(v) || v > 1) return false;
+        *flag = v == 1;
+    }
+    return true;
+}
+
+void putGlyph(Writer& out, const Glyph& g) {
+    for (int value : {g.advance, g.left, g.top, g.width, g.rows}) out.put(int32_t(value));
+    out.bytes.append(g.coverage.begin(), g.coverage.end());
+}
+
+bool getGlyph(Reader& in, Glyph& g) {
+    int32_t v[5];
+    for (int32_t& value : v)
+        if (!in.get(value)) return false;
+    if (v[3] < 0 || v[4] < 0 || v[3] > kLargestSide || v[4] > kLargestSide) return false;
+    g.advance = v[0];
+    g.left = v[1];
+    g.top = v[2];
+    g.width = v[3];
+    g.rows = v[4];
+    return in.bytes(g.coverage, size_t(g.width) * size_t(g.rows));
+}
+
+// The library file that FreeType's code was loaded from, as it is now: a new
+// FreeType renders differently.
+std::string rendererIdentity() {
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void*>(&FT_Init_FreeType), &info) || !info.dli_fname) return {};
+    struct stat state;
+    if (::stat(info.dli_fname, &state) != 0) return {};
+    return std::string(info.dli_fname) + "\t" + std::to_string(state.st_size) + "\t" +
+           std::to_string(int64_t(state.st_mtim.tv_sec) * 1000000000 + state.st_mtim.tv_nsec);
+}
+
+}  // namespace
+
+GlyphCache::GlyphCache(std::string path, std::string renderer)
+    : path_(std::move(path)), renderer_(std::move(renderer)) {
+    load();
+}
+
+GlyphCache::FileState GlyphCache::stateOf(const std::string& file) {
+    FileState state;
+    struct stat info;
+    if (::stat(file.c_str(), &info) == 0) {
+        state.size = int64_t(info.st_size);
+        state.mtimeNs = int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+        state.ctimeNs = int64_t(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+        state.inode = uint64_t(info.st_ino);
+    }
+    return state;
+}
+
+std::string GlyphCache::header() const {
+    const char* properties = std::getenv("FREETYPE_PROPERTIES");
+    Writer out;
+    out.bytes = kMagic;
+    out.text(renderer_);
+    out.text(properties ? properties : "");
+    return out.bytes;
+}
+
+// The glyphs are read when a size is first asked for: a run draws a few of
+// the sizes the file keeps.
+void GlyphCache::load() {
+    if (path_.empty() || renderer_.empty()) return;
+    int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    // Read in one go: a mapping would fault on a file cut short under it.
+    struct stat info;
+    if (::fstat(fd, &info) == 0 && info.st_size > 0) {
+        bytes_.resize(size_t(info.st_size));
+        size_t done = 0;
+        while (done < bytes_.size()) {
+            ssize_t n = ::read(fd, bytes_.data() + done, bytes_.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += size_t(n);
+        }
+        bytes_.resize(done);
+    }
+    ::close(fd);
+    Reader in(bytes_);
+    if (!in.literal(header())) return;
+    uint32_t count = 0;
+    if (!in.get(count)) return;
+    std::map<Key, Entry> entries;
+    std::map<std::string, FileState> now;
+    for (uint32_t i = 0; i < count; ++i) {
+        std::string face;
+        int32_t index, em;
+        Entry entry;
+        if (!in.text(face) || !in.get(index) || !in.get(em) || !in.get(entry.state.size) ||
+            !in.get(entry.state.mtimeNs) || !in.get(entry.state.ctimeNs) || !in.get(entry.state.inode) ||
+            !getDesign(in, entry.design))
+            return;
+        entry.offset = in.offsetIn(bytes_);
+        if (!in.skipGlyphs(int(std::tuple_size_v<GlyphSet>))) return;
+        auto known = now.find(face);
+        if (known == now.end()) known = now.emplace(face, stateOf(face)).first;
+        // A face file changed since is dropped; the rest of the file still holds.
+        if (known->second == entry.state) entries[{face, index, em}] = std::move(entry);
+    }
+    if (!in.literal(kEnd) || !in.done()) return;
+    entries_ = std::move(entries);
+}
+
+std::shared_ptr<const GlyphSet> GlyphCache::Entry::read(std::string_view bytes) const {
+    Reader in(bytes.substr(offset));
+    auto set = std::make_shared<GlyphSet>();
+    for (Glyph& glyph : *set)
+        if (!getGlyph(in, glyph)) return nullptr;
+    return set;
+}
+
+std::optional<DesignMetrics> GlyphCache::design(const std::string& file, int index) const {
+    auto it = entries_.lower_bound({file, index, INT_MIN});
+    if (it == entries_.end() || std::get<0>(it->first) != file || std::get<1>(it->first) != index)
+        return std::nullopt;
+    return it->second.design;
+}
+
+std::shared_ptr<const GlyphSet> GlyphCache::glyphs(const std::string& file, int index, int em) {
+    auto it = entries_.find({file, index, em});
+    if (it == entries_.end()) return nullptr;
+    Entry& entry = it->second;
+    if (!entry.glyphs) entry.glyphs = entry.read(bytes_);
+    if (!entry.glyphs) return nullptr;
+    entry.used = true;
+    return entry.glyphs;
+}
+
+bool GlyphCache::remember(const std::string& file, int index, int em, const DesignMetrics& design,
+                          std::shared_ptr<const GlyphSet> glyphs) {
+    entries_[{file, index, em}] = Entry{.state = stateOf(file), .design = design, .glyphs = std::move(glyphs), .used = true};
+    if (path_.empty() || renderer_.empty()) return false;
+    const size_t used = size_t(std::count_if(entries_.begin(), entries_.end(), [](const auto& e) { return e.second.used; }));
+    if (used > kMostKept) return false;
+    // Those of other runs fill what room is left.
+    size_t others = std::min(entries_.size() - used, kMostKept - used);
+    Writer out;
+    out.bytes = header();
+    out.put(uint32_t(used + others));
+    for (const auto& [key, entry] : entries_) {
+        if (!entry.used && others == 0) continue;
+        if (!entry.used) --others;
+        out.text(std::get<0>(key));
+        out.put(int32_t(std::get<1>(key)));
+        out.put(int32_t(std::get<2>(key)));
+        out.put(entry.state.size);
+        out.put(entry.state.mtimeNs);
+        out.put(entry.state.ctimeNs);
+        out.put(entry.state.inode);
+        putDesign(out, entry.design);
+        std::shared_ptr<const GlyphSet> glyphs = entry.glyphs ? entry.glyphs : entry.read(bytes_);
+        if (!glyphs) return false;
+        for (const Glyph& glyph : *glyphs) putGlyph(out, glyph);
+    }
+    out.bytes += kEnd;
+    return replaceCacheFile(path_, out.bytes);
+}
+
+GlyphCache& renderedFaces() {
+    static GlyphCache cache(cacheFolder().empty() ? std::string() : cacheFolder() + "/glyphs", rendererIdentity());
+    return cache;
+}
+
+}  // namespace win16::gdi::fonts
