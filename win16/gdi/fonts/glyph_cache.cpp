@@ -1,9 +1,9 @@
 #include "gdi/fonts/glyph_cache.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,7 +19,7 @@
 namespace win16::gdi::fonts {
 namespace {
 
-constexpr std::string_view kMagic = "qm5-glyphs 1\n";
+constexpr std::string_view kMagic = "qm5-glyphs 2\n";
 constexpr std::string_view kEnd = "end\n";
 // Far above any glyph of a size worth keeping; a larger one means damage.
 constexpr int32_t kLargestSide = 4096;
@@ -60,20 +60,6 @@ public:
         rest_.remove_prefix(n);
         return true;
     }
-    // Steps over `n` glyphs without keeping them.
-    bool skipGlyphs(int n) {
-        for (int i = 0; i < n; ++i) {
-            int32_t v[5];
-            for (int32_t& value : v)
-                if (!get(value)) return false;
-            if (v[3] < 0 || v[4] < 0 || v[3] > kLargestSide || v[4] > kLargestSide) return false;
-            const size_t bytes = size_t(v[3]) * size_t(v[4]);
-            if (rest_.size() < bytes) return false;
-            rest_.remove_prefix(bytes);
-        }
-        return true;
-    }
-    size_t offsetIn(std::string_view whole) const { return size_t(rest_.data() - whole.data()); }
     bool literal(std::string_view s) {
         if (!rest_.starts_with(s)) return false;
         rest_.remove_prefix(s.size());
@@ -125,6 +111,18 @@ bool getGlyph(Reader& in, Glyph& g) {
     return in.bytes(g.coverage, size_t(g.width) * size_t(g.rows));
 }
 
+// Fills `bytes` from `offset`; false when the file holds less.
+bool readAt(int fd, std::string& bytes, uint64_t offset) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, off_t(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
 // The library file that FreeType's code was loaded from, as it is now: a new
 // FreeType renders differently.
 std::string rendererIdentity() {
@@ -143,16 +141,18 @@ GlyphCache::GlyphCache(std::string path, std::string renderer)
     load();
 }
 
-GlyphCache::FileState GlyphCache::stateOf(const std::string& file) {
+GlyphCache::FileState GlyphCache::stateOf(const struct stat& info) {
     FileState state;
-    struct stat info;
-    if (::stat(file.c_str(), &info) == 0) {
-        state.size = int64_t(info.st_size);
-        state.mtimeNs = int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-        state.ctimeNs = int64_t(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
-        state.inode = uint64_t(info.st_ino);
-    }
+    state.size = int64_t(info.st_size);
+    state.mtimeNs = int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    state.ctimeNs = int64_t(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+    state.inode = uint64_t(info.st_ino);
     return state;
+}
+
+GlyphCache::FileState GlyphCache::stateOf(const std::string& file) {
+    struct stat info;
+    return ::stat(file.c_str(), &info) == 0 ? stateOf(info) : FileState{};
 }
 
 std::string GlyphCache::header() const {
@@ -164,57 +164,69 @@ std::string GlyphCache::header() const {
     return out.bytes;
 }
 
-// The glyphs are read when a size is first asked for: a run draws a few of
-// the sizes the file keeps.
+// The file: the header, the length of the index, the index (every entry
+// but its glyphs, with where they lie after it), the end mark, then each
+// entry's glyphs. Only the index is read here; the glyphs of a size are read
+// when it is first asked for, as a run draws a few of the sizes the file keeps.
 void GlyphCache::load() {
     if (path_.empty() || renderer_.empty()) return;
     int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return;
-    // Read in one go: a mapping would fault on a file cut short under it.
-    struct stat info;
-    if (::fstat(fd, &info) == 0 && info.st_size > 0) {
-        bytes_.resize(size_t(info.st_size));
-        size_t done = 0;
-        while (done < bytes_.size()) {
-            ssize_t n = ::read(fd, bytes_.data() + done, bytes_.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            done += size_t(n);
-        }
-        bytes_.resize(done);
-    }
+    if (!loadIndex(fd)) entries_.clear();
     ::close(fd);
-    Reader in(bytes_);
-    if (!in.literal(header())) return;
+}
+
+bool GlyphCache::loadIndex(int fd) {
+    struct stat info;
+    if (::fstat(fd, &info) != 0) return false;
+    loaded_ = stateOf(info);
+    const uint64_t fileSize = uint64_t(info.st_size);
+    const std::string expected = header();
+    std::string start(expected.size() + sizeof(uint32_t), '\0');
+    uint32_t indexLength = 0;
+    if (!readAt(fd, start, 0) || !start.starts_with(expected)) return false;
+    std::memcpy(&indexLength, start.data() + expected.size(), sizeof indexLength);
+    const uint64_t blobs = start.size() + uint64_t(indexLength) + kEnd.size();
+    if (blobs > fileSize) return false;
+    std::string index(size_t(indexLength) + kEnd.size(), '\0');
+    if (!readAt(fd, index, start.size())) return false;
+
+    Reader in(index);
     uint32_t count = 0;
-    if (!in.get(count)) return;
-    std::map<Key, Entry> entries;
+    if (!in.get(count)) return false;
     std::map<std::string, FileState> now;
     for (uint32_t i = 0; i < count; ++i) {
         std::string face;
-        int32_t index, em;
+        int32_t faceIndex, em;
         Entry entry;
-        if (!in.text(face) || !in.get(index) || !in.get(em) || !in.get(entry.state.size) ||
+        if (!in.text(face) || !in.get(faceIndex) || !in.get(em) || !in.get(entry.state.size) ||
             !in.get(entry.state.mtimeNs) || !in.get(entry.state.ctimeNs) || !in.get(entry.state.inode) ||
-            !getDesign(in, entry.design))
-            return;
-        entry.offset = in.offsetIn(bytes_);
-        if (!in.skipGlyphs(int(std::tuple_size_v<GlyphSet>))) return;
+            !getDesign(in, entry.design) || !in.get(entry.offset) || !in.get(entry.length))
+            return false;
+        entry.offset += blobs;
+        if (entry.offset > fileSize || entry.length > fileSize - entry.offset) return false;
         auto known = now.find(face);
         if (known == now.end()) known = now.emplace(face, stateOf(face)).first;
         // A face file changed since is dropped; the rest of the file still holds.
-        if (known->second == entry.state) entries[{face, index, em}] = std::move(entry);
+        if (known->second == entry.state) entries_[{face, faceIndex, em}] = std::move(entry);
     }
-    if (!in.literal(kEnd) || !in.done()) return;
-    entries_ = std::move(entries);
+    return in.literal(kEnd) && in.done();
 }
 
-std::shared_ptr<const GlyphSet> GlyphCache::Entry::read(std::string_view bytes) const {
-    Reader in(bytes.substr(offset));
+// From the file the index came from; null once another has taken its place.
+std::shared_ptr<const GlyphSet> GlyphCache::read(const Entry& entry) const {
+    int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat info;
+    std::string bytes(size_t(entry.length), '\0');
+    bool same = ::fstat(fd, &info) == 0 && stateOf(info) == loaded_ && readAt(fd, bytes, entry.offset);
+    ::close(fd);
+    if (!same) return nullptr;
+    Reader in(bytes);
     auto set = std::make_shared<GlyphSet>();
     for (Glyph& glyph : *set)
         if (!getGlyph(in, glyph)) return nullptr;
-    return set;
+    return in.done() ? set : nullptr;
 }
 
 std::optional<DesignMetrics> GlyphCache::design(const std::string& file, int index) const {
@@ -228,7 +240,7 @@ std::shared_ptr<const GlyphSet> GlyphCache::glyphs(const std::string& file, int 
     auto it = entries_.find({file, index, em});
     if (it == entries_.end()) return nullptr;
     Entry& entry = it->second;
-    if (!entry.glyphs) entry.glyphs = entry.read(bytes_);
+    if (!entry.glyphs) entry.glyphs = read(entry);
     if (!entry.glyphs) return nullptr;
     entry.used = true;
     return entry.glyphs;
@@ -242,25 +254,34 @@ bool GlyphCache::remember(const std::string& file, int index, int em, const Desi
     if (used > kMostKept) return false;
     // Those of other runs fill what room is left.
     size_t others = std::min(entries_.size() - used, kMostKept - used);
-    Writer out;
-    out.bytes = header();
-    out.put(uint32_t(used + others));
+    Writer table, blobs;
+    uint32_t count = 0;
     for (const auto& [key, entry] : entries_) {
         if (!entry.used && others == 0) continue;
+        std::shared_ptr<const GlyphSet> glyphs = entry.glyphs ? entry.glyphs : read(entry);
+        if (!glyphs) continue;
         if (!entry.used) --others;
-        out.text(std::get<0>(key));
-        out.put(int32_t(std::get<1>(key)));
-        out.put(int32_t(std::get<2>(key)));
-        out.put(entry.state.size);
-        out.put(entry.state.mtimeNs);
-        out.put(entry.state.ctimeNs);
-        out.put(entry.state.inode);
-        putDesign(out, entry.design);
-        std::shared_ptr<const GlyphSet> glyphs = entry.glyphs ? entry.glyphs : entry.read(bytes_);
-        if (!glyphs) return false;
-        for (const Glyph& glyph : *glyphs) putGlyph(out, glyph);
+        ++count;
+        const uint64_t offset = blobs.bytes.size();
+        for (const Glyph& glyph : *glyphs) putGlyph(blobs, glyph);
+        table.text(std::get<0>(key));
+        table.put(int32_t(std::get<1>(key)));
+        table.put(int32_t(std::get<2>(key)));
+        table.put(entry.state.size);
+        table.put(entry.state.mtimeNs);
+        table.put(entry.state.ctimeNs);
+        table.put(entry.state.inode);
+        putDesign(table, entry.design);
+        table.put(offset);
+        table.put(uint64_t(blobs.bytes.size() - offset));
     }
+    Writer out;
+    out.bytes = header();
+    out.put(uint32_t(sizeof count + table.bytes.size()));
+    out.put(count);
+    out.bytes += table.bytes;
     out.bytes += kEnd;
+    out.bytes += blobs.bytes;
     return replaceCacheFile(path_, out.bytes);
 }
 

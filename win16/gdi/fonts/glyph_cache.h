@@ -7,11 +7,12 @@
 // anything changed, missing or damaged is a miss, and the face is rendered anew.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <tuple>
 
 #include "gdi/fonts/cell_metrics.h"
@@ -52,19 +53,22 @@ private:
         FileState state;
         DesignMetrics design;
         std::shared_ptr<const GlyphSet> glyphs;  // null until read from the file
-        size_t offset = 0;  // of its glyphs in the file read at start
+        uint64_t offset = 0;  // of its glyphs in the file the index came from
+        uint64_t length = 0;
         bool used = false;  // taken or made by this process
-        std::shared_ptr<const GlyphSet> read(std::string_view bytes) const;
     };
     using Key = std::tuple<std::string, int, int>;  // file, index, em
 
+    static FileState stateOf(const struct stat& info);
     static FileState stateOf(const std::string& file);
     std::string header() const;
     void load();
+    bool loadIndex(int fd);
+    std::shared_ptr<const GlyphSet> read(const Entry& entry) const;
 
     std::string path_;
     std::string renderer_;
-    std::string bytes_;  // the file as it was at start
+    FileState loaded_;  // of the file the index came from
     std::map<Key, Entry> entries_;
 };
 

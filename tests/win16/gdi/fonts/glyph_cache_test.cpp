@@ -145,6 +145,16 @@ TEST_F(GlyphCacheTest, KeepsTheSizesOfThisRunFirstAndNoMoreThanItsBound) {
     EXPECT_TRUE(run.glyphs(face_, 0, 99)) << "kept for the run all the same";
 }
 
+TEST_F(GlyphCacheTest, ASizeNotYetReadWhenAnotherRunReplacesTheFileIsAMiss) {
+    fill();
+    GlyphCache run(file_, kRenderer);
+    ASSERT_TRUE(run.glyphs(face_, 0, 13));
+    GlyphCache other(file_, kRenderer);
+    ASSERT_TRUE(other.remember(face_, 0, 20, someDesign(), someGlyphs(20)));
+    EXPECT_TRUE(run.glyphs(face_, 0, 13)) << "read before";
+    EXPECT_FALSE(run.glyphs(face_, 0, 16));
+}
+
 TEST_F(GlyphCacheTest, WithoutAPlaceToWriteSizesAreKeptForTheRun) {
     GlyphCache cache("", kRenderer);
     EXPECT_FALSE(cache.remember(face_, 0, 13, someDesign(), someGlyphs(13)));
