@@ -34,7 +34,7 @@ std::string environmentText() {
 // Fields are separated by tabs; a field holding a tab or a line break is not kept.
 bool plain(const std::string& field) { return field.find_first_of("\t\n") == std::string::npos; }
 
-// As getline would cut it: no field after a last tab, none in an empty line.
+// Tab-separated fields: a last tab starts no field, nor does an empty line.
 std::vector<std::string_view> splitTabs(std::string_view line) {
     std::vector<std::string_view> fields;
     while (!line.empty()) {
