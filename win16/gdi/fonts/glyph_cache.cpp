@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string_view>
 
 #include "gdi/fonts/face_cache.h"
@@ -123,15 +125,23 @@ bool readAt(int fd, std::string& bytes, uint64_t offset) {
     return true;
 }
 
-// The library file that FreeType's code was loaded from, as it is now: a new
-// FreeType renders differently.
-std::string rendererIdentity() {
+// The file that holds the code at `address`, as it is now; empty when it
+// cannot be told.
+std::string fileIdentity(const void* address) {
     Dl_info info{};
-    if (!dladdr(reinterpret_cast<void*>(&FT_Init_FreeType), &info) || !info.dli_fname) return {};
+    if (!dladdr(address, &info) || !info.dli_fname) return {};
     struct stat state;
     if (::stat(info.dli_fname, &state) != 0) return {};
     return std::string(info.dli_fname) + "\t" + std::to_string(state.st_size) + "\t" +
            std::to_string(int64_t(state.st_mtim.tv_sec) * 1000000000 + state.st_mtim.tv_nsec);
+}
+
+// FreeType, and this library with its way of asking FreeType: a new build of
+// either may render differently.
+std::string rendererIdentity() {
+    std::string freetype = fileIdentity(reinterpret_cast<const void*>(&FT_Init_FreeType));
+    std::string self = fileIdentity(reinterpret_cast<const void*>(&rendererIdentity));
+    return freetype.empty() || self.empty() ? std::string() : freetype + "\n" + self;
 }
 
 }  // namespace
@@ -286,7 +296,17 @@ bool GlyphCache::remember(const std::string& file, int index, int em, const Desi
 }
 
 GlyphCache& renderedFaces() {
-    static GlyphCache cache(cacheFolder().empty() ? std::string() : cacheFolder() + "/glyphs", rendererIdentity());
+    static GlyphCache cache = [] {
+        // One file for each copy of this library, so that the copies of a
+        // build and of an install do not take turns replacing each other's.
+        Dl_info self{};
+        std::string folder = cacheFolder();
+        if (folder.empty() || !dladdr(reinterpret_cast<const void*>(&rendererIdentity), &self) || !self.dli_fname)
+            return GlyphCache({}, {});
+        char name[32];
+        std::snprintf(name, sizeof name, "glyphs-%016zx", std::hash<std::string>{}(self.dli_fname));
+        return GlyphCache(folder + "/" + name, rendererIdentity());
+    }();
     return cache;
 }
 

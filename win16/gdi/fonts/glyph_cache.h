@@ -2,9 +2,10 @@
 // running its hinting programs at a size and rendering the characters costs a
 // dialog more than drawing them, while every run draws the same few faces at
 // the same few sizes. An entry holds while its face file (size, modification and
-// change times, inode) and the FreeType library that rendered it are as they
-// were, and FREETYPE_PROPERTIES, which tunes the hinting, reads the same;
-// anything changed, missing or damaged is a miss, and the face is rendered anew.
+// change times, inode), the FreeType library that rendered it and the platform
+// library that asked it are as they were, and FREETYPE_PROPERTIES, which tunes
+// the hinting, reads the same; anything changed, missing or damaged is a miss,
+// and the face is rendered anew.
 #pragma once
 
 #include <sys/stat.h>
@@ -72,8 +73,8 @@ private:
     std::map<Key, Entry> entries_;
 };
 
-// The cache of this process: beside the face cache, for the FreeType library
-// it has loaded. Call with engineLock held.
+// The cache of this process: beside the face cache, for this copy of the
+// platform library and the FreeType it has loaded. Call with engineLock held.
 GlyphCache& renderedFaces();
 
 }  // namespace win16::gdi::fonts
