@@ -20,8 +20,11 @@ for file in bin/qm5host "$private/libwin16.so" "$private/libwin16-window.so" "$p
   [ -e "$prefix/$file" ] || fail "$file is not installed"
 done
 
-# Run from elsewhere, so that nothing is found through the working folder.
+# Run from elsewhere, so that nothing is found through the working folder, and
+# with caches of its own: the fonts are asked of the installed fontconfig
+# plug-in, and no installed copy leaves its glyphs among the user's caches.
 cd /
+export XDG_CACHE_HOME=$prefix/cache
 listing=$("$host" list) || fail "qm5host list failed: $listing"
 grep -q "^Vorrel QM5 Capture\.\.\.	$prefix/$private/plugins/QM5Capt.8ba$" <<<"$listing" \
   || fail "the installed module is not listed: $listing"

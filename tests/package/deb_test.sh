@@ -56,8 +56,11 @@ while IFS= read -r -d '' file; do
   [ -z "$runpath" ] || [[ $runpath =~ ^\$ORIGIN(/[^:]*)?$ ]] || fail "$file searches $runpath"
 done < <(find "$root" -type f -print0)
 
-# Run from elsewhere, so that nothing is found through the working folder.
+# Run from elsewhere, so that nothing is found through the working folder, and
+# with caches of their own: the fonts are asked of the packaged fontconfig
+# plug-in, and no unpacked copy leaves its glyphs among the user's caches.
 cd "$work"
+export XDG_CACHE_HOME=$work/cache
 host=$root/usr/bin/qm5host
 listing=$("$host" list) || fail "qm5host list failed: $listing"
 grep -q "^Vorrel QM5 Capture\.\.\.	$root/$private/plugins/QM5Capt\.8ba$" <<<"$listing" \
