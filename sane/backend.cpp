@@ -82,7 +82,10 @@ struct Handle {
 static_assert(std::atomic<bool>::is_always_lock_free, "sane_cancel sets the flag from a signal handler");
 
 bool initialised = false;
-std::vector<ModuleEntry> modules;
+// Never destroyed: the modules stay loaded from sane_init to sane_exit, and a
+// front end that exits without sane_exit must not have them freed after the
+// platform's own tables are gone.
+std::vector<ModuleEntry>& modules = *new std::vector<ModuleEntry>;
 std::vector<std::unique_ptr<SANE_Device>> deviceRecords;
 std::vector<std::string> models;
 std::vector<const SANE_Device*> deviceList;

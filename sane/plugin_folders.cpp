@@ -50,12 +50,12 @@ std::vector<ModuleEntry> findModules() {
             continue;
         }
         for (const auto& file : qm5host::moduleFilesIn(folder)) {
-            qm5host::ModuleHandle module(file);
-            if (!module.instance()) {
-                debug(1, "skipping " + module.error());
+            auto module = std::make_shared<const qm5host::ModuleHandle>(file);
+            if (!module->instance()) {
+                debug(1, "skipping " + module->error());
                 continue;
             }
-            auto title = qm5host::acquireMenuTitle(module.instance());
+            auto title = qm5host::acquireMenuTitle(module->instance());
             if (!title) continue;
             std::string name = file.stem().string();
             bool taken = std::any_of(found.begin(), found.end(), [&](const ModuleEntry& e) { return e.name == name; });
@@ -64,7 +64,7 @@ std::vector<ModuleEntry> findModules() {
                 continue;
             }
             debug(2, "found " + name + " (" + *title + ") at " + file.string());
-            found.push_back({name, *title, file});
+            found.push_back({name, *title, file, std::move(module)});
         }
     }
     return found;

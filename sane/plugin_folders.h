@@ -2,8 +2,11 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "qm5host/module_loader.h"
 
 namespace qm5sane {
 
@@ -22,6 +25,9 @@ struct ModuleEntry {
     std::string name;  // the file's name without its extension: the SANE device name
     std::string title; // the Acquire menu title
     std::filesystem::path path;
+    // Still loaded from the search, so that sane_open finds the module in memory
+    // rather than opening and starting its file a second time.
+    std::shared_ptr<const qm5host::ModuleHandle> loaded;
 };
 
 // Every acquisition module in those folders, in folder order; a name met twice

@@ -15,13 +15,16 @@ host=$prefix/bin/qm5host
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 private=$libdir/qm5capture
-for file in bin/qm5host "$private/libwin16.so" "$private/libwin16-window.so" "$private/libqm5-video.so" "$private/plugins/QM5Capt.8ba" \
+for file in bin/qm5host "$private/libwin16.so" "$private/libwin16-window.so" "$private/libwin16-fontconfig.so" "$private/libqm5-video.so" "$private/plugins/QM5Capt.8ba" \
             "$libdir/sane/libsane-qm5.so.1" etc/qm5capture/qm5.ini etc/sane.d/dll.d/qm5; do
   [ -e "$prefix/$file" ] || fail "$file is not installed"
 done
 
-# Run from elsewhere, so that nothing is found through the working folder.
+# Run from elsewhere, so that nothing is found through the working folder, and
+# with caches of its own: the fonts are asked of the installed fontconfig
+# plug-in, and no installed copy leaves its glyphs among the user's caches.
 cd /
+export XDG_CACHE_HOME=$prefix/cache
 listing=$("$host" list) || fail "qm5host list failed: $listing"
 grep -q "^Vorrel QM5 Capture\.\.\.	$prefix/$private/plugins/QM5Capt.8ba$" <<<"$listing" \
   || fail "the installed module is not listed: $listing"

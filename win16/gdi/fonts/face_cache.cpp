@@ -1,17 +1,17 @@
 #include "gdi/fonts/face_cache.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
-#include <sstream>
+#include <string_view>
 
 namespace win16::gdi::fonts {
 namespace {
@@ -34,24 +34,23 @@ std::string environmentText() {
 // Fields are separated by tabs; a field holding a tab or a line break is not kept.
 bool plain(const std::string& field) { return field.find_first_of("\t\n") == std::string::npos; }
 
-std::vector<std::string> splitTabs(const std::string& line) {
-    std::vector<std::string> fields;
-    std::string field;
-    std::istringstream in(line);
-    while (std::getline(in, field, '\t')) fields.push_back(field);
+// Tab-separated fields: a last tab starts no field, nor does an empty line.
+std::vector<std::string_view> splitTabs(std::string_view line) {
+    std::vector<std::string_view> fields;
+    while (!line.empty()) {
+        size_t tab = line.find('\t');
+        fields.push_back(line.substr(0, tab));
+        if (tab == std::string_view::npos) break;
+        line.remove_prefix(tab + 1);
+    }
     return fields;
 }
 
-bool readNumber(const std::string& text, int64_t* value) {
-    char* end = nullptr;
-    long long number = std::strtoll(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0') return false;
-    *value = number;
-    return true;
+bool readNumber(std::string_view text, int64_t* value) {
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), *value);
+    return !text.empty() && error == std::errc() && end == text.data() + text.size();
 }
 
-// A cache needs no sync: a file cut short by a crash loses its last line
-// break, and load() refuses it.
 bool replaceUnsynced(const std::string& path, const std::string& text) {
     std::string temporary = path + ".XXXXXX";
     int fd = ::mkstemp(temporary.data());
@@ -87,22 +86,26 @@ FaceCache::Source FaceCache::stateOf(const std::string& path) {
 // empty line, then "source", "face" and "none" records.
 void FaceCache::load() {
     if (path_.empty()) return;
-    std::ifstream file(path_);
-    if (!file) return;
-    std::string text(std::istreambuf_iterator<char>(file), {});
+    const std::string text = readCacheFile(path_);
     // Every record ends its line: a file without its last line break was cut short.
     if (text.empty() || text.back() != '\n') return;
-    std::istringstream in(text);
-    std::string line, environment;
-    if (!std::getline(in, line) || line != kMagic) return;
-    while (std::getline(in, line) && !line.empty()) environment += line + "\n";
+    std::string_view rest = text;
+    auto nextLine = [&rest] {
+        size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(end + 1);
+        return line;
+    };
+    if (nextLine() != kMagic) return;
+    std::string environment;
+    for (std::string_view line; !rest.empty() && !(line = nextLine()).empty();) (environment += line) += '\n';
     if (environment != environmentText()) return;
     std::vector<Source> sources;
     std::map<std::string, std::optional<FaceFile>> answers;
-    while (std::getline(in, line)) {
-        std::vector<std::string> f = splitTabs(line);
+    while (!rest.empty()) {
+        std::vector<std::string_view> f = splitTabs(nextLine());
         if (f.size() == 4 && f[0] == "source") {
-            Source s{f[3]};
+            Source s{std::string(f[3])};
             if (!readNumber(f[1], &s.mtimeNs) || !readNumber(f[2], &s.size)) return;
             Source now = stateOf(s.path);
             if (now.mtimeNs != s.mtimeNs || now.size != s.size) return;
@@ -110,9 +113,9 @@ void FaceCache::load() {
         } else if (f.size() == 5 && f[0] == "face") {
             int64_t index;
             if (!readNumber(f[2], &index)) return;
-            answers[f[1]] = FaceFile{f[3], f[4], int(index)};
+            answers[std::string(f[1])] = FaceFile{std::string(f[3]), std::string(f[4]), int(index)};
         } else if (f.size() == 2 && f[0] == "none") {
-            answers[f[1]] = std::nullopt;
+            answers[std::string(f[1])] = std::nullopt;
         } else {
             return;
         }
@@ -148,19 +151,50 @@ bool FaceCache::remember(const std::string& question, const std::optional<FaceFi
         if (a) text += "face\t" + q + "\t" + std::to_string(a->index) + "\t" + a->family + "\t" + a->path + "\n";
         else text += "none\t" + q + "\n";
     }
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ignored);
-    return replaceUnsynced(path_, text);
+    // A file cut short by a crash loses its last line break, and load() refuses it.
+    return replaceCacheFile(path_, text);
 }
 
-std::string faceCachePath() {
+std::string cacheFolder() {
     std::filesystem::path folder;
     if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && *cache == '/') folder = cache;
     else if (const char* home = std::getenv("HOME"); home && *home == '/') folder = std::filesystem::path(home) / ".cache";
     else return {};
+    return (folder / "qm5capture").string();
+}
+
+std::string readCacheFile(const std::string& path) {
+    std::string bytes;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return bytes;
+    struct stat info;
+    if (::fstat(fd, &info) == 0 && info.st_size > 0) {
+        bytes.resize(size_t(info.st_size));
+        size_t done = 0;
+        while (done < bytes.size()) {
+            ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += size_t(n);
+        }
+        bytes.resize(done);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+bool replaceCacheFile(const std::string& path, const std::string& bytes) {
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+    return replaceUnsynced(path, bytes);
+}
+
+std::string faceCachePath() {
+    std::string folder = cacheFolder();
+    if (folder.empty()) return {};
     char name[32];
     std::snprintf(name, sizeof name, "faces-%016zx", std::hash<std::string>{}(environmentText()));
-    return (folder / "qm5capture" / name).string();
+    return folder + "/" + name;
 }
 
 }  // namespace win16::gdi::fonts

@@ -52,4 +52,16 @@ private:
 // per fontconfig environment. Empty when the user has no cache folder.
 std::string faceCachePath();
 
+// The folder of the font engine's caches among the user's caches; empty when
+// the user has no cache folder.
+std::string cacheFolder();
+
+// The whole of a cache file; empty when it cannot be read.
+std::string readCacheFile(const std::string& path);
+
+// Puts `bytes` in place of the file at `path` in one step, making its folder
+// first. A cache needs no sync: a file cut short by a crash lacks the end its
+// reader looks for and is refused. False when it cannot be written.
+bool replaceCacheFile(const std::string& path, const std::string& bytes);
+
 }  // namespace win16::gdi::fonts

@@ -1,14 +1,15 @@
 #include "gdi/fonts/face_resolution.h"
 
-#include <fontconfig/fontconfig.h>
+#include <dlfcn.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <memory>
-#include <vector>
+#include <string>
 
 #include "gdi/fonts/face_cache.h"
+#include "gdi/fonts/fontconfig_plugin.h"
+#include "kernel/trace.h"
 
 namespace win16::gdi::fonts {
 
@@ -17,76 +18,41 @@ namespace {
 constexpr char kSystemFace[] = "System";
 constexpr char kSystemFamily[] = "Liberation Sans";
 
-struct PatternDeleter {
-    void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
-};
-using Pattern = std::unique_ptr<FcPattern, PatternDeleter>;
-
-bool equalNoCase(const std::string& a, const FcChar8* b) {
-    return FcStrCmpIgnoreCase(reinterpret_cast<const FcChar8*>(a.c_str()), b) == 0;
-}
-
-// The families the request itself named and those fontconfig's rules bind to it
-// as strongly (metric-compatible substitutes); its weak ones are mere defaults.
-std::vector<std::string> strongFamilies(const FcPattern* pattern) {
-    std::vector<std::string> families;
-    FcValue value;
-    FcValueBinding binding;
-    for (int i = 0; FcPatternGetWithBinding(pattern, FC_FAMILY, i, &value, &binding) == FcResultMatch; ++i) {
-        if (value.type == FcTypeString && binding != FcValueBindingWeak) {
-            families.emplace_back(reinterpret_cast<const char*>(value.u.s));
+// The plug-in, loaded from beside this library on first use and kept; null,
+// said once in the trace, when it cannot be loaded.
+const FontconfigCalls* fontconfig() {
+    static const FontconfigCalls* calls = [] () -> const FontconfigCalls* {
+        Dl_info self{};
+        if (!dladdr(reinterpret_cast<const void*>(&fontconfig), &self) || !self.dli_fname) {
+            win16::trace("fonts: cannot tell where the platform library lies, to load fontconfig's plug-in");
+            return nullptr;
         }
-    }
-    return families;
-}
-
-bool servesFamily(const FcPattern* match, const std::vector<std::string>& families) {
-    FcChar8* family = nullptr;
-    for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &family) == FcResultMatch; ++i) {
-        for (const std::string& wanted : families) {
-            if (equalNoCase(wanted, family)) return true;
+        std::string path = (std::filesystem::path(self.dli_fname).parent_path() / kFontconfigPluginFile).string();
+        void* plugin = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!plugin) {
+            win16::trace(std::string("fonts: cannot load fontconfig's plug-in: ") + dlerror());
+            return nullptr;
         }
-    }
-    return false;
-}
-
-// FcFini at exit gives back what FcInit keeps for the process, so that leak
-// checkers see a clean exit.
-bool initialised() {
-    static const bool ok = [] {
-        if (FcInit() != FcTrue) return false;
-        std::atexit(FcFini);
-        return true;
+        auto entry = reinterpret_cast<FontconfigPluginEntry*>(dlsym(plugin, kFontconfigPluginEntry));
+        if (!entry) {
+            win16::trace("fonts: " + path + " has no " + kFontconfigPluginEntry);
+            return nullptr;
+        }
+        return entry();
     }();
-    return ok;
+    return calls;
 }
 
-// What fontconfig read to answer, and where a user's configuration or fonts
-// would appear if they were made now.
-std::vector<std::string> fontconfigSources() {
-    std::vector<std::string> paths;
-    auto add = [&](FcStrList* list) {
-        if (!list) return;
-        while (FcChar8* path = FcStrListNext(list)) paths.emplace_back(reinterpret_cast<const char*>(path));
-        FcStrListDone(list);
+// As fontconfig compares names, which folds only A to Z in plain ASCII: a
+// name of plain ASCII needs no fontconfig for it, nor the locale.
+bool equalNoCase(const std::string& a, const std::string& b) {
+    auto ascii = [](const std::string& s) {
+        return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     };
-    add(FcConfigGetConfigFiles(nullptr));
-    // A file added to a folder of configuration files changes the folder.
-    for (size_t i = 0, files = paths.size(); i < files; ++i)
-        paths.push_back(std::filesystem::path(paths[i]).parent_path().string());
-    add(FcConfigGetFontDirs(nullptr));
-    const char* home = std::getenv("HOME");
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (home && *home) {
-        std::string h = home;
-        for (const char* own : {"/.fonts.conf", "/.fonts.conf.d", "/.fonts"}) paths.push_back(h + own);
-        if (!config || !*config) paths.push_back(h + "/.config/fontconfig");
-        if (!data || !*data) paths.push_back(h + "/.local/share/fonts");
-    }
-    if (config && *config) paths.push_back(std::string(config) + "/fontconfig");
-    if (data && *data) paths.push_back(std::string(data) + "/fonts");
-    return paths;
+    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    const FontconfigCalls* calls = ascii(a) && ascii(b) ? nullptr : fontconfig();
+    if (calls) return calls->equalNoCase(a, b);
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return fold(x) == fold(y); });
 }
 
 FaceCache& answeredBefore() {
@@ -94,41 +60,15 @@ FaceCache& answeredBefore() {
     return cache;
 }
 
-// Fontconfig's answer; `answered` false when it could not be asked at all.
-std::optional<FaceFile> ask(const std::string& family, bool bold, bool italic, bool generic, bool* answered) {
-    *answered = false;
-    if (!initialised()) return std::nullopt;
-    Pattern pattern(FcPatternCreate());
-    if (!pattern) return std::nullopt;
-    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcPatternAddInteger(pattern.get(), FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern.get(), FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
-    if (!FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern)) return std::nullopt;
-    FcDefaultSubstitute(pattern.get());
-
-    FcResult result = FcResultNoMatch;
-    Pattern found(FcFontMatch(nullptr, pattern.get(), &result));
-    *answered = true;
-    if (!found || result != FcResultMatch) return std::nullopt;
-    if (!generic && !servesFamily(found.get(), strongFamilies(pattern.get()))) return std::nullopt;
-
-    FcChar8* path = nullptr;
-    FcChar8* name = nullptr;
-    int index = 0;
-    if (FcPatternGetString(found.get(), FC_FILE, 0, &path) != FcResultMatch) return std::nullopt;
-    if (FcPatternGetString(found.get(), FC_FAMILY, 0, &name) != FcResultMatch) return std::nullopt;
-    FcPatternGetInteger(found.get(), FC_INDEX, 0, &index);
-    return FaceFile{reinterpret_cast<const char*>(name), reinterpret_cast<const char*>(path), index};
-}
-
 std::optional<FaceFile> match(const std::string& family, bool bold, bool italic, bool generic) {
     // The flags first, so that no family name can stand for another question.
     std::string question = std::string(bold ? "b" : "-") + (italic ? "i" : "-") + (generic ? "g" : "-") + family;
     if (auto known = answeredBefore().find(question)) return *known;
+    const FontconfigCalls* calls = fontconfig();
+    if (!calls) return std::nullopt;
     bool answered = false;
-    std::optional<FaceFile> face = ask(family, bold, italic, generic, &answered);
-    if (answered) answeredBefore().remember(question, face, fontconfigSources());
+    std::optional<FaceFile> face = calls->ask(family, bold, italic, generic, &answered);
+    if (answered) answeredBefore().remember(question, face, calls->sources());
     return face;
 }
 
@@ -143,7 +83,7 @@ FaceRequest requestOf(const LOGFONT& font) {
     if (request.name.empty()) {
         request.family = (font.lfPitchAndFamily & 0xF0) == FF_ROMAN ? "serif" : "sans-serif";
         request.generic = true;
-    } else if (equalNoCase(request.name, reinterpret_cast<const FcChar8*>(kSystemFace))) {
+    } else if (equalNoCase(request.name, kSystemFace)) {
         request.family = kSystemFamily;
         request.bold = true;
     } else {

@@ -8,6 +8,7 @@
 
 #include "gdi/fonts/code_page_1252.h"
 #include "gdi/fonts/engine_lock.h"
+#include "gdi/fonts/glyph_cache.h"
 
 namespace win16::gdi::fonts {
 
@@ -17,6 +18,9 @@ namespace {
 // could differ from the outline's advance.
 constexpr FT_Int32 kLoadFlags = FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_NORMAL;
 constexpr int kMinUnitsPerEm = 16;
+// Sizes up to this em are rendered whole and kept on disk: every size a dialog
+// uses, none of the sizes of a poster.
+constexpr int kLargestKeptEm = 48;
 
 bool isSerif(const TT_OS2* os2) {
     if (!os2 || os2->version == 0xFFFF) return false;
@@ -79,12 +83,8 @@ DesignMetrics designOf(FT_Face face) {
     return design;
 }
 
-}  // namespace
-
-// ---- the file
-
-std::shared_ptr<LoadedFace> LoadedFace::open(const std::string& path, int index) {
-    std::lock_guard lock(engineLock());
+// Null when the file cannot be opened or is not a scalable face.
+FT_Face openScalable(const std::string& path, int index) {
     FT_Library library = freetype();
     if (!library) return nullptr;
     FT_Face face = nullptr;
@@ -93,25 +93,58 @@ std::shared_ptr<LoadedFace> LoadedFace::open(const std::string& path, int index)
         FT_Done_Face(face);
         return nullptr;
     }
-    return std::shared_ptr<LoadedFace>(new LoadedFace(face, designOf(face)));
+    return face;
+}
+
+}  // namespace
+
+// ---- the file
+
+std::shared_ptr<LoadedFace> LoadedFace::open(const std::string& path, int index) {
+    std::lock_guard lock(engineLock());
+    if (auto design = renderedFaces().design(path, index))
+        return std::shared_ptr<LoadedFace>(new LoadedFace(path, index, nullptr, *design));
+    FT_Face face = openScalable(path, index);
+    if (!face) return nullptr;
+    return std::shared_ptr<LoadedFace>(new LoadedFace(path, index, face, designOf(face)));
+}
+
+FT_Face LoadedFace::face() {
+    if (!opened_) {
+        opened_ = true;
+        face_ = openScalable(path_, index_);
+    }
+    return face_;
 }
 
 LoadedFace::~LoadedFace() {
     std::lock_guard lock(engineLock());
-    FT_Done_Face(face_);
+    if (face_) FT_Done_Face(face_);
 }
 
 // ---- the size
 
 std::shared_ptr<SizedFace> SizedFace::open(std::shared_ptr<LoadedFace> file, int em) {
     std::lock_guard lock(engineLock());
+    GlyphCache& kept = renderedFaces();
+    if (auto whole = kept.glyphs(file->path(), file->index(), em))
+        return std::shared_ptr<SizedFace>(new SizedFace(std::move(file), nullptr, em, std::move(whole)));
+    FT_Face face = file->face();
+    if (!face) return nullptr;
     FT_Size size = nullptr;
-    if (FT_New_Size(file->face(), &size) != 0) return nullptr;
-    if (FT_Activate_Size(size) != 0 || FT_Set_Pixel_Sizes(file->face(), 0, FT_UInt(em)) != 0) {
+    if (FT_New_Size(face, &size) != 0) return nullptr;
+    if (FT_Activate_Size(size) != 0 || FT_Set_Pixel_Sizes(face, 0, FT_UInt(em)) != 0) {
         FT_Done_Size(size);
         return nullptr;
     }
-    return std::shared_ptr<SizedFace>(new SizedFace(std::move(file), size, em));
+    std::shared_ptr<SizedFace> sized(new SizedFace(file, size, em));
+    if (em <= kLargestKeptEm) {
+        if (auto whole = sized->renderAll()) {
+            kept.remember(file->path(), file->index(), em, file->design(), whole);
+            sized->whole_ = std::move(whole);
+        }
+    }
+    return sized;
 }
 
 std::shared_ptr<SizedFace> SizedFace::standIn(int em) {
@@ -140,26 +173,38 @@ const DesignMetrics& SizedFace::standInDesign() {
 }
 
 const Glyph& SizedFace::glyph(uint8_t ansi) {
+    if (whole_) return (*whole_)[ansi];
     std::optional<Glyph>& slot = glyphs_[ansi];
     if (!slot) slot = file_ ? render(ansi) : renderBox(ansi);
     return *slot;
 }
 
-Glyph SizedFace::render(uint8_t ansi) const {
+std::shared_ptr<const GlyphSet> SizedFace::renderAll() const {
+    auto whole = std::make_shared<GlyphSet>();
+    bool rendered = true;
+    for (int ansi = 0; ansi < 256 && rendered; ++ansi) (*whole)[size_t(ansi)] = render(uint8_t(ansi), &rendered);
+    return rendered ? whole : nullptr;
+}
+
+Glyph SizedFace::render(uint8_t ansi, bool* rendered) const {
     Glyph glyph;
+    auto failed = [&] {
+        if (rendered) *rendered = false;
+        return glyph;
+    };
     FT_Face face = file_->face();
-    if (FT_Activate_Size(size_) != 0) return glyph;
+    if (FT_Activate_Size(size_) != 0) return failed();
     // Index 0 is the face's .notdef, which is what a missing character shows.
     FT_UInt index = FT_Get_Char_Index(face, FT_ULong(unicodeOf(ansi)));
     if (FT_Load_Glyph(face, index, kLoadFlags) != 0 && (index == 0 || FT_Load_Glyph(face, 0, kLoadFlags) != 0)) {
-        return glyph;
+        return failed();
     }
     FT_GlyphSlot loaded = face->glyph;
     glyph.advance = int((loaded->advance.x + 32) >> 6);
-    if (FT_Render_Glyph(loaded, FT_RENDER_MODE_NORMAL) != 0) return glyph;
+    if (FT_Render_Glyph(loaded, FT_RENDER_MODE_NORMAL) != 0) return failed();
 
     const FT_Bitmap& bitmap = loaded->bitmap;
-    if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY && bitmap.pixel_mode != FT_PIXEL_MODE_MONO) return glyph;
+    if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY && bitmap.pixel_mode != FT_PIXEL_MODE_MONO) return failed();
     glyph.left = loaded->bitmap_left;
     glyph.top = loaded->bitmap_top;
     glyph.width = int(bitmap.width);

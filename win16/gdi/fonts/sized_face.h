@@ -1,6 +1,8 @@
 // A face at one pixel size with its rendered glyphs, shared by every font that
 // asks for that file at that em. The file is opened once (FaceFile) and each
-// size is a FreeType size object on it; glyphs are rendered on first use.
+// size is a FreeType size object on it. A size small enough for a dialog is
+// rendered whole at once and kept on disk (GlyphCache), so that later runs take
+// it from there and open nothing; a larger one renders each glyph on first use.
 #pragma once
 
 #include <array>
@@ -14,21 +16,12 @@
 #include FT_FREETYPE_H
 
 #include "gdi/fonts/cell_metrics.h"
+#include "gdi/fonts/glyph.h"
 
 namespace win16::gdi::fonts {
 
-// One rendered character: 8-bit coverage, its top-left corner `left` pixels
-// right of the pen and `top` pixels above the baseline.
-struct Glyph {
-    int advance = 0;  // hinted, whole pixels
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int rows = 0;
-    std::vector<uint8_t> coverage;  // width * rows, rows from the top
-};
-
-// An opened face file; lives as long as a size uses it.
+// A face file; lives as long as a size uses it. One the glyph cache knows is
+// opened only when a size of it is not in the cache.
 class LoadedFace {
 public:
     // Null when the file cannot be opened or is not a scalable face.
@@ -37,12 +30,20 @@ public:
     LoadedFace(const LoadedFace&) = delete;
     LoadedFace& operator=(const LoadedFace&) = delete;
 
-    FT_Face face() const { return face_; }
+    // Opens the file on first use; null when it cannot be opened. Call with
+    // engineLock held.
+    FT_Face face();
     const DesignMetrics& design() const { return design_; }
+    const std::string& path() const { return path_; }
+    int index() const { return index_; }
 
 private:
-    LoadedFace(FT_Face face, const DesignMetrics& design) : face_(face), design_(design) {}
+    LoadedFace(std::string path, int index, FT_Face face, const DesignMetrics& design)
+        : path_(std::move(path)), index_(index), face_(face), opened_(face != nullptr), design_(design) {}
+    std::string path_;
+    int index_;
     FT_Face face_;
+    bool opened_;  // face_ has been asked of FreeType
     DesignMetrics design_;
 };
 
@@ -64,14 +65,18 @@ public:
     static const DesignMetrics& standInDesign();
 
 private:
-    SizedFace(std::shared_ptr<LoadedFace> file, FT_Size size, int em)
-        : file_(std::move(file)), size_(size), em_(em) {}
-    Glyph render(uint8_t ansi) const;
+    SizedFace(std::shared_ptr<LoadedFace> file, FT_Size size, int em, std::shared_ptr<const GlyphSet> whole = nullptr)
+        : file_(std::move(file)), size_(size), em_(em), whole_(std::move(whole)) {}
+    // Null when some character could not be rendered: a size is kept only whole.
+    std::shared_ptr<const GlyphSet> renderAll() const;
+    // `rendered` becomes false when FreeType failed on the way.
+    Glyph render(uint8_t ansi, bool* rendered = nullptr) const;
     Glyph renderBox(uint8_t ansi) const;
 
     std::shared_ptr<LoadedFace> file_;  // null for the stand-in
-    FT_Size size_ = nullptr;
+    FT_Size size_ = nullptr;            // null when every glyph is in whole_
     int em_;
+    std::shared_ptr<const GlyphSet> whole_;  // every character, when rendered at once
     std::array<std::optional<Glyph>, 256> glyphs_;
 };
 
