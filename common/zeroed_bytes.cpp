@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -17,16 +18,14 @@ namespace {
 
 constexpr size_t kRecycledFrom = size_t(1) << 20;
 
-// Whether the pages at both ends of a block are there: a block written all
-// over is, a frame never drawn into is not.
+// Whether the first whole page of a block is there: in a block written, or
+// made ready, it is; in a frame never drawn into, it is not.
 bool resident(const void* block, size_t bytes) {
     const size_t page = size_t(sysconf(_SC_PAGESIZE));
     auto first = (reinterpret_cast<uintptr_t>(block) + page - 1) & ~(page - 1);
-    auto last = ((reinterpret_cast<uintptr_t>(block) + bytes) & ~(page - 1)) - page;
-    if (last < first) return false;
-    unsigned char firstIn = 0, lastIn = 0;
-    return mincore(reinterpret_cast<void*>(first), page, &firstIn) == 0 &&
-           mincore(reinterpret_cast<void*>(last), page, &lastIn) == 0 && (firstIn & lastIn & 1);
+    if (first + page > reinterpret_cast<uintptr_t>(block) + bytes) return false;
+    unsigned char in = 0;
+    return mincore(reinterpret_cast<void*>(first), page, &in) == 0 && (in & 1);
 }
 
 // The large block freed last while a RecycledBlocks lives.
@@ -92,9 +91,17 @@ Prefault::Prefault(std::span<uint8_t> block) {
     if (end <= first || end - first < kWorthAThread || resident(block.data(), block.size())) return;
     try {
         // A write fault on a page already there changes nothing, so the
-        // writer may start at once.
-        worker_ = std::thread([first, end] { madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE); });
-    } catch (const std::system_error&) {
+        // writer may start at once. A piece at a time, so that a block given
+        // up early (a device opened only to be measured) stops it soon.
+        auto work = std::make_unique<Work>();
+        Work* shared = work.get();
+        work->thread = std::thread([shared, first, end] {
+            constexpr uintptr_t kPiece = uintptr_t(256) << 10;
+            for (uintptr_t at = first; at < end && !shared->stop.load(std::memory_order_relaxed); at += kPiece)
+                madvise(reinterpret_cast<void*>(at), std::min(kPiece, end - at), MADV_POPULATE_WRITE);
+        });
+        work_ = std::move(work);
+    } catch (const std::exception&) {
         // No thread to spare: the writer faults the pages in itself.
     }
 #else
@@ -102,14 +109,19 @@ Prefault::Prefault(std::span<uint8_t> block) {
 #endif
 }
 
+void Prefault::finish() {
+    if (!work_) return;
+    work_->stop.store(true, std::memory_order_relaxed);
+    work_->thread.join();
+    work_.reset();
+}
+
 Prefault& Prefault::operator=(Prefault&& other) noexcept {
-    if (worker_.joinable()) worker_.join();
-    worker_ = std::move(other.worker_);
+    finish();
+    work_ = std::move(other.work_);
     return *this;
 }
 
-Prefault::~Prefault() {
-    if (worker_.joinable()) worker_.join();
-}
+Prefault::~Prefault() { finish(); }
 
 }  // namespace qm5

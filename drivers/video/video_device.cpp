@@ -33,6 +33,11 @@ public:
     VideoDevice(const VideoProfile& profile, std::unique_ptr<sources::FrameSource> source, Misbehaviour misbehaviour)
         : profile_(profile), source_(std::move(source)), misbehaviour_(std::move(misbehaviour)),
           rows_(source_->frameBytes()) {
+        // The first paint fills the frame: its pages are made ready meanwhile,
+        // and those of a device opened only to be measured then serve the next
+        // one of a capture. A still's frame is its own picture, and the
+        // device's rows stay unused.
+        if (source_->picture().empty()) rows_.prefault();
         info_.biSize = sizeof info_;
         info_.biWidth = source_->width();
         info_.biHeight = source_->height();
@@ -49,10 +54,6 @@ public:
 
     // False when the window cannot be made.
     bool showIn(HWND parent) {
-        // Shown in a window it is given, the device paints soon, and the first
-        // paint fills the frame: its pages are made ready meanwhile. A still's
-        // frame is its own picture, and the device's rows stay unused.
-        if (parent && source_->picture().empty()) rows_.prefault();
         if (parent) {
             child_ = createVideoWindow(*this, "", WS_CHILD | WS_CLIPSIBLINGS, 0, 0, int16_t(width()),
                                        int16_t(height()), parent);

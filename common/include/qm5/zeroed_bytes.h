@@ -10,7 +10,9 @@
 #pragma once
 
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <thread>
 #include <type_traits>
@@ -38,8 +40,8 @@ public:
 
 // The pages of a block about to be written all over, made present by another
 // core meanwhile so that its writer finds them there. Only a hint: the block's
-// bytes stay as they are. The block must outlive the object, which waits for
-// the other core to be done when it goes (or is given another block).
+// bytes stay as they are. The block must outlive the object, which stops the
+// other core within a few pages' time when it goes (or is given another block).
 class Prefault {
 public:
     Prefault() = default;
@@ -49,7 +51,12 @@ public:
     ~Prefault();
 
 private:
-    std::thread worker_;
+    void finish();
+    struct Work {
+        std::atomic<bool> stop{false};
+        std::thread thread;
+    };
+    std::unique_ptr<Work> work_;
 };
 
 template <class T>
