@@ -301,6 +301,9 @@ QM5_EXPORT SANE_Status sane_qm5_init(SANE_Int* version_code, SANE_Auth_Callback)
     initDebug();
     if (version_code) *version_code = SANE_VERSION_CODE(SANE_CURRENT_MAJOR, SANE_CURRENT_MINOR, 1);
     sendDriverReportsToDebug();
+    // The screen the dialogs draw on, its memory made ready on another core
+    // while the modules load and the front end opens a device.
+    win16::automation::prepareScreen();
     try {
         modules = findModules();
     } catch (const std::exception& error) {
@@ -357,8 +360,6 @@ QM5_EXPORT SANE_Status sane_qm5_open(SANE_String_Const name, SANE_Handle* handle
                                 : std::find_if(modules.begin(), modules.end(),
                                                [&](const ModuleEntry& m) { return m.name == name; });
     if (it == modules.end()) return refuse(SANE_STATUS_INVAL, std::string("sane_open: no device is named ") + name);
-    // Its memory is made ready on another core while the front end sets its options.
-    win16::automation::prepareScreen();
     try {
         auto h = std::make_unique<Handle>();
         h->module = *it;
