@@ -9,6 +9,7 @@
 #include <csetjmp>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -116,12 +117,26 @@ bool pour(z_stream& z, std::vector<uint8_t>& out, int flush) {
     }
 }
 
-void deflateBand(const uint8_t* rgb, size_t stride, int level, Band& band) {
+// A raw deflate stream, without zlib's header and check, which the file
+// carries once for all the bands.
+struct RawDeflate {
     z_stream z{};
-    if (deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_FILTERED) != Z_OK) {
+    bool started;
+    explicit RawDeflate(int level) : started(deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_FILTERED) == Z_OK) {}
+    RawDeflate(const RawDeflate&) = delete;
+    RawDeflate& operator=(const RawDeflate&) = delete;
+    ~RawDeflate() {
+        if (started) deflateEnd(&z);
+    }
+};
+
+void deflateBandWithin(const uint8_t* rgb, size_t stride, int level, Band& band) {
+    RawDeflate stream(level);
+    if (!stream.started) {
         band.failure = "zlib: out of memory";
         return;
     }
+    z_stream& z = stream.z;
     const size_t rowBytes = stride + 1;
     const int rows = band.endRow - band.firstRow;
     const int batchRows = std::clamp(int(kFilterBatchBytes / rowBytes), 1, rows);
@@ -157,7 +172,15 @@ void deflateBand(const uint8_t* rgb, size_t stride, int level, Band& band) {
     } else {
         band.failure = "zlib: the rows could not be deflated";
     }
-    deflateEnd(&z);
+}
+
+// Nothing may escape a helper thread, where it would end the program.
+void deflateBand(const uint8_t* rgb, size_t stride, int level, Band& band) noexcept {
+    try {
+        deflateBandWithin(rgb, stride, level, band);
+    } catch (const std::bad_alloc&) {
+        band.failure = "out of memory";
+    }
 }
 
 std::vector<Band> splitIntoBands(int width, int height) {
@@ -231,6 +254,7 @@ bool writeInBands(int width, int height, const uint8_t* rgb, int level, const Si
     std::vector<Band> bands = splitIntoBands(width, height);
     {
         std::vector<std::jthread> helpers;
+        helpers.reserve(bands.size());
         for (size_t i = 1; i < bands.size(); ++i) {
             try {
                 helpers.emplace_back([&, i] { deflateBand(rgb, stride, level, bands[i]); });
