@@ -62,7 +62,6 @@ bool encode(png_structp png, png_infop info, int width, int height, const uint8_
     return true;
 }
 
-
 // The fast levels are written here rather than through libpng, which deflates
 // the rows itself in one stream and takes no deflated data from outside: the
 // filtered rows are split into bands of whole rows, each band deflated on its
@@ -186,7 +185,8 @@ void deflateBand(const uint8_t* rgb, size_t stride, int level, Band& band) noexc
 std::vector<Band> splitIntoBands(int width, int height) {
     const size_t rowsBytes = (size_t(width) * 3 + 1) * size_t(height);
     const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
-    const int count = int(std::clamp<size_t>(rowsBytes / kLeastBandBytes, 1, size_t(std::min({kMostBands, cores, height}))));
+    const size_t most = size_t(std::min({kMostBands, cores, height}));
+    const int count = int(std::clamp<size_t>(rowsBytes / kLeastBandBytes, 1, most));
     std::vector<Band> bands(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         bands[size_t(i)].firstRow = int(int64_t(height) * i / count);
@@ -298,7 +298,8 @@ bool writeInBands(int width, int height, const uint8_t* rgb, int level, const Si
 }  // namespace
 
 bool writeRgb(int width, int height, std::span<const uint8_t> rgb, int level, const Sink& sink, std::string* why) {
-    if (width < 1 || width > kMostSide || height < 1 || height > kMostSide || rgb.size() / 3 / size_t(width) < size_t(height)) {
+    const bool sidesFit = width >= 1 && width <= kMostSide && height >= 1 && height <= kMostSide;
+    if (!sidesFit || rgb.size() / 3 / size_t(width) < size_t(height)) {
         if (why)
             *why = "the pixels do not make a " + std::to_string(width) + " x " + std::to_string(height) +
                    " image of at most " + std::to_string(kMostSide) + " on a side";

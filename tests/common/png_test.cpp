@@ -105,7 +105,8 @@ TEST(Png, PixelsThatDoNotMakeTheImageAreRefusedAtEveryLevel) {
     struct Case {
         int width, height;
         size_t bytes;
-    } cases[] = {{0, 1, 12}, {1, 0, 12}, {-1, 2, 12}, {2, 2, 11}, {png::kMostSide + 1, 1, 12}, {1, png::kMostSide + 1, 12}};
+    } cases[] = {{0, 1, 12}, {1, 0, 12}, {-1, 2, 12}, {2, 2, 11},
+                 {png::kMostSide + 1, 1, 12}, {1, png::kMostSide + 1, 12}};
     for (const Case& c : cases) {
         for (int level : {0, png::kDefaultLevel, 9}) {
             std::string why;
