@@ -73,7 +73,7 @@ bool encode(png_structp png, png_infop info, int width, int height, const uint8_
 // Below this many bytes of rows to a band, starting a thread costs more than
 // deflating the band saves.
 constexpr size_t kLeastBandBytes = 256 * 1024;
-constexpr int kMostBands = 4;
+constexpr int kMostBands = 8;
 // Rows are filtered into a buffer about this large before deflating them,
 // which keeps the filtered copy in the cache.
 constexpr size_t kFilterBatchBytes = 64 * 1024;
