@@ -1,4 +1,5 @@
-// PNG files, written in one pass through libpng.
+// PNG files: the fast levels deflated in bands of rows on several threads, the
+// others written through libpng.
 #pragma once
 
 #include <cstdint>
@@ -15,11 +16,15 @@ namespace qm5::png {
 inline constexpr int kDefaultLevel = 4;
 inline constexpr int kLastFastLevel = 4;
 
+// libpng's own limit on either side, kept at every level.
+inline constexpr int kMostSide = 1000000;
+
 // Where the encoded bytes go, a piece at a time; false stops the encoding.
 using Sink = std::function<bool(std::span<const uint8_t>)>;
 
 // `rgb` holds the rows from the top, R, G, B a pixel, unpadded. False when the
-// sink refused a piece, or, with the reason in `why`, when libpng refused.
+// sink refused a piece, or, with the reason in `why`, when the image does not
+// fit its size or the encoder refused.
 bool writeRgb(int width, int height, std::span<const uint8_t> rgb, int level, const Sink& sink, std::string* why);
 
 // The whole file in memory. Empty, with the reason in `why`, when libpng refuses.
