@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <utility>
 
@@ -19,17 +20,33 @@ public:
     FrameBytes(const FrameBytes&) = delete;
     FrameBytes& operator=(const FrameBytes&) = delete;
 
-    // The pages made ready on another core for a writer that comes soon.
-    void prefault() { ready_ = qm5::Prefault({bytes_, size_}); }
+    // The pages made ready on another core for a writer that comes soon; once.
+    void prefault() {
+        if (!readying_) ready_ = qm5::Prefault({bytes_, size_});
+        readying_ = true;
+    }
 
-    uint8_t* data() const { return bytes_; }
-    operator std::span<uint8_t>() const { return {bytes_, size_}; }
+    size_t size() const { return size_; }
+    // For a source to write the frame into; until then every byte is zero.
+    std::span<uint8_t> writable() {
+        written_ = true;
+        return {bytes_, size_};
+    }
+    bool written() const { return written_; }
     operator std::span<const uint8_t>() const { return {bytes_, size_}; }
 
 private:
     uint8_t* bytes_;
     size_t size_;
+    bool written_ = false, readying_ = false;
     qm5::Prefault ready_;  // declared last, so that it is done before the block goes
 };
+
+// The frame of a device closed before anything was written into it, kept,
+// its pages still being made ready, for the next device of the same size: the
+// module measures the board with one device and shows the video with a second.
+// One frame at most, given up at the next device's open whatever its size.
+std::unique_ptr<FrameBytes> frameOfSize(size_t size);
+void keepUnwrittenFrame(std::unique_ptr<FrameBytes> frame);
 
 }  // namespace drivers::video
