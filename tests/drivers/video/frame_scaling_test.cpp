@@ -24,6 +24,18 @@ std::vector<uint8_t> dibOf(const std::vector<std::vector<uint8_t>>& grey) {
     return rows;
 }
 
+// The header of a 24-bit bottom-up DIB of that size.
+BITMAPINFOHEADER headerOf(int width, int height) {
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = width;
+    header.biHeight = height;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    header.biCompression = BI_RGB;
+    return header;
+}
+
 std::vector<std::vector<uint8_t>> greyOf(const std::vector<uint8_t>& rows, int width, int height) {
     std::vector<std::vector<uint8_t>> grey(static_cast<size_t>(height));
     for (int y = 0; y < height; ++y)
@@ -62,13 +74,7 @@ TEST(FrameScaling, EachPixelIsTheRoundedMeanOfTheBlockItCovers) {
 // Through a DC: the frame as it is at its own size, scaled over a smaller area.
 TEST(FrameScaling, DrawsTheWholeFrameOverTheArea) {
     std::vector<uint8_t> rows = dibOf({{0, 0, 100, 100}, {0, 0, 100, 100}, {40, 40, 240, 240}, {40, 40, 240, 240}});
-    BITMAPINFOHEADER header{};
-    header.biSize = sizeof header;
-    header.biWidth = 4;
-    header.biHeight = 4;
-    header.biPlanes = 1;
-    header.biBitCount = 24;
-    header.biCompression = BI_RGB;
+    const BITMAPINFOHEADER header = headerOf(4, 4);
     HDC dc = CreateCompatibleDC(0);
     HBITMAP bitmap = CreateBitmap(6, 6, 1, 24, nullptr);
     HGDIOBJ previous = SelectObject(dc, bitmap);
@@ -98,13 +104,7 @@ TEST(FrameScaling, DrawsTheWholeFrameOverTheArea) {
 // made anew from them at another size.
 TEST(FrameScaling, AKeptScalingIsUsedAtItsSizeAndRemadeAtAnother) {
     std::vector<uint8_t> rows = dibOf({{10, 10}, {10, 10}});
-    BITMAPINFOHEADER header{};
-    header.biSize = sizeof header;
-    header.biWidth = 2;
-    header.biHeight = 2;
-    header.biPlanes = 1;
-    header.biBitCount = 24;
-    header.biCompression = BI_RGB;
+    const BITMAPINFOHEADER header = headerOf(2, 2);
     HDC dc = CreateCompatibleDC(0);
     HBITMAP bitmap = CreateBitmap(2, 2, 1, 24, nullptr);
     HGDIOBJ previous = SelectObject(dc, bitmap);
@@ -133,13 +133,7 @@ TEST(FrameScaling, AKeptScalingIsUsedAtItsSizeAndRemadeAtAnother) {
 // makes the rest: a large still's window reaches far past the screen.
 TEST(FrameScaling, OnlyTheSeenPartIsScaledUntilMoreIsSeen) {
     std::vector<uint8_t> rows = dibOf({{0, 0, 100, 100}, {0, 0, 100, 100}, {40, 40, 240, 240}, {40, 40, 240, 240}});
-    BITMAPINFOHEADER header{};
-    header.biSize = sizeof header;
-    header.biWidth = 4;
-    header.biHeight = 4;
-    header.biPlanes = 1;
-    header.biBitCount = 24;
-    header.biCompression = BI_RGB;
+    const BITMAPINFOHEADER header = headerOf(4, 4);
     HDC dc = CreateCompatibleDC(0);
     HBITMAP bitmap = CreateBitmap(2, 2, 1, 24, nullptr);
     HGDIOBJ previous = SelectObject(dc, bitmap);
