@@ -93,13 +93,17 @@ Prefault::Prefault(std::span<uint8_t> block) {
         // A write fault on a page already there changes nothing, so the
         // writer may start at once. A piece at a time, so that a block given
         // up early (a device opened only to be measured) stops it soon.
+        // Two cores share a block of some megabytes, each taking a half.
+        static constexpr uintptr_t kPiece = uintptr_t(256) << 10, kSharedFrom = uintptr_t(2) << 20;
         auto work = std::make_unique<Work>();
         Work* shared = work.get();
-        work->thread = std::thread([shared, first, end] {
-            constexpr uintptr_t kPiece = uintptr_t(256) << 10;
-            for (uintptr_t at = first; at < end && !shared->stop.load(std::memory_order_relaxed); at += kPiece)
-                madvise(reinterpret_cast<void*>(at), std::min(kPiece, end - at), MADV_POPULATE_WRITE);
-        });
+        auto populate = [shared](uintptr_t from, uintptr_t to) {
+            for (uintptr_t at = from; at < to && !shared->stop.load(std::memory_order_relaxed); at += kPiece)
+                madvise(reinterpret_cast<void*>(at), std::min(kPiece, to - at), MADV_POPULATE_WRITE);
+        };
+        const uintptr_t middle = end - first >= kSharedFrom ? first + (end - first) / 2 / page * page : end;
+        work->threads[0] = std::thread(populate, first, middle);
+        if (middle < end) work->threads[1] = std::thread(populate, middle, end);
         work_ = std::move(work);
     } catch (const std::exception&) {
         // No thread to spare: the writer faults the pages in itself.
@@ -112,7 +116,8 @@ Prefault::Prefault(std::span<uint8_t> block) {
 void Prefault::finish() {
     if (!work_) return;
     work_->stop.store(true, std::memory_order_relaxed);
-    work_->thread.join();
+    for (std::thread& thread : work_->threads)
+        if (thread.joinable()) thread.join();
     work_.reset();
 }
 

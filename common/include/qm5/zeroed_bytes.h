@@ -54,7 +54,7 @@ private:
     void finish();
     struct Work {
         std::atomic<bool> stop{false};
-        std::thread thread;
+        std::thread threads[2];
     };
     std::unique_ptr<Work> work_;
 };
