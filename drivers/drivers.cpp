@@ -18,6 +18,8 @@ void installDefaultDevices() {
     win16::mci::setDeviceType("overlay", "overlay");
 }
 
+void readyDevices() { drivers::qm5::readyFrame(); }
+
 void setVideoInterruptCheck(bool (*requested)()) { drivers::sources::setInterruptCheck(requested); }
 
 void reportDriverSettingsTo(std::function<void(const std::string& line)> report) {

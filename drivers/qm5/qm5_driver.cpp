@@ -1,6 +1,9 @@
 #include "qm5/qm5_driver.h"
 
+#include "sources/frame_source.h"
+#include "video/frame_bytes.h"
 #include "video/video_device.h"
+#include "win16/mmsystem.h"
 
 namespace drivers::qm5 {
 namespace {
@@ -8,18 +11,32 @@ namespace {
 constexpr video::VideoProfile kPal{"qm5", "Vorrel QM5 Video", 768, 576, 25};
 constexpr video::VideoProfile kNtsc{"qm5", "Vorrel QM5 Video", 640, 480, 30};
 
+// The profile the options choose; none, with the refusal sent, for a standard the board lacks.
+const video::VideoProfile* profileFor(const std::map<std::string, std::string>& options, bool report) {
+    auto it = options.find("standard");
+    if (it == options.end() || win16::mci::isKeyword(it->second, "pal")) return &kPal;
+    if (win16::mci::isKeyword(it->second, "ntsc")) return &kNtsc;
+    if (report) video::refuseSettings(kPal, "standard=" + it->second + " is neither pal nor ntsc");
+    return nullptr;
+}
+
 DWORD open(const win16::mci::OpenRequest& request, std::unique_ptr<win16::mci::Device>& device) {
-    const video::VideoProfile* profile = &kPal;
-    if (auto it = request.options.find("standard"); it != request.options.end()) {
-        if (win16::mci::isKeyword(it->second, "ntsc")) profile = &kNtsc;
-        else if (!win16::mci::isKeyword(it->second, "pal"))
-            return video::refuseSettings(kPal, "standard=" + it->second + " is neither pal nor ntsc");
-    }
+    const video::VideoProfile* profile = profileFor(request.options, true);
+    if (!profile) return MCIERR_HARDWARE;
     return video::openFromSettings(*profile, request, device);
 }
 
 }  // namespace
 
 void registerDriver() { win16::mci::registerDriver("qm5", open); }
+
+void readyFrame() {
+    const std::map<std::string, std::string> options = win16::mci::driverOptions("qm5");
+    const video::VideoProfile* profile = profileFor(options, false);
+    auto source = options.find("source");
+    if (!profile || (source != options.end() && !source->second.empty() && !win16::mci::isKeyword(source->second, "pattern")))
+        return;
+    video::readyFrameOfSize(sources::rowStride(profile->width) * size_t(profile->height));
+}
 
 }  // namespace drivers::qm5

@@ -37,4 +37,14 @@ void keepUnwrittenFrame(std::unique_ptr<FrameBytes> frame) {
     dropped = std::exchange(kept().frame, std::move(frame));
 }
 
+void readyFrameOfSize(size_t size) {
+    {
+        std::lock_guard guard(kept().lock);
+        if (kept().frame && kept().frame->size() == size) return;
+    }
+    auto frame = std::make_unique<FrameBytes>(size);
+    frame->prefault();
+    keepUnwrittenFrame(std::move(frame));
+}
+
 }  // namespace drivers::video

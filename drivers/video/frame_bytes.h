@@ -15,14 +15,14 @@ namespace drivers::video {
 class FrameBytes {
 public:
     // Throws std::bad_alloc when the block cannot be had.
-    explicit FrameBytes(size_t size) : bytes_(static_cast<uint8_t*>(qm5::allocateZeroed(size))), size_(size) {}
-    ~FrameBytes() { qm5::freeZeroed(bytes_, size_); }
+    explicit FrameBytes(size_t size) : bytes_(static_cast<uint8_t*>(::qm5::allocateZeroed(size))), size_(size) {}
+    ~FrameBytes() { ::qm5::freeZeroed(bytes_, size_); }
     FrameBytes(const FrameBytes&) = delete;
     FrameBytes& operator=(const FrameBytes&) = delete;
 
     // The pages made ready on another core for a writer that comes soon; once.
     void prefault() {
-        if (!readying_) ready_ = qm5::Prefault({bytes_, size_});
+        if (!readying_) ready_ = ::qm5::Prefault({bytes_, size_});
         readying_ = true;
     }
 
@@ -39,7 +39,7 @@ private:
     uint8_t* bytes_;
     size_t size_;
     bool written_ = false, readying_ = false;
-    qm5::Prefault ready_;  // declared last, so that it is done before the block goes
+    ::qm5::Prefault ready_;  // declared last, so that it is done before the block goes
 };
 
 // The frame of a device closed before anything was written into it, kept,
@@ -48,5 +48,7 @@ private:
 // One frame at most, given up at the next device's open whatever its size.
 std::unique_ptr<FrameBytes> frameOfSize(size_t size);
 void keepUnwrittenFrame(std::unique_ptr<FrameBytes> frame);
+// Keeps a frame of that size, its pages being made ready, for a device about to open.
+void readyFrameOfSize(size_t size);
 
 }  // namespace drivers::video

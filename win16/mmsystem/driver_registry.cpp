@@ -50,6 +50,12 @@ void setDriverOption(const std::string& driverName, const std::string& key, cons
     registry().options[lowerCase(driverName)][lowerCase(key)] = value;
 }
 
+std::map<std::string, std::string> driverOptions(const std::string& driverName) {
+    std::lock_guard hold(mciLock());
+    auto options = registry().options.find(lowerCase(driverName));
+    return options == registry().options.end() ? std::map<std::string, std::string>{} : options->second;
+}
+
 void clearRegistry() {
     std::lock_guard hold(mciLock());
     registry().deviceTypes.clear();

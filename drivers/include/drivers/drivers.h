@@ -11,6 +11,10 @@ void registerStandardDrivers();
 // overlay -> overlay.
 void installDefaultDevices();
 
+// Once the registry holds the drivers' settings: the memory the board's first
+// open will need is made ready on another core meanwhile.
+void readyDevices();
+
 // Asked by video sources during every open and read: true gives up at once, so
 // that Ctrl-C is not kept waiting by a stalled stream or device.
 void setVideoInterruptCheck(bool (*requested)());

@@ -40,4 +40,16 @@ TEST(FrameBytes, OnlyAnUnwrittenFrameServesTheNextDeviceOfItsSize) {
     EXPECT_TRUE(allZero(*other));
 }
 
+// A frame readied before any device opens serves the first one of its size, once.
+TEST(FrameBytes, AReadiedFrameServesTheFirstDeviceOfItsSize) {
+    const size_t size = (size_t(2) << 20) + 8192;
+    drivers::video::readyFrameOfSize(size);
+    auto first = frameOfSize(size);
+    const uint8_t* block = std::span<const uint8_t>(*first).data();
+    EXPECT_TRUE(allZero(*first));
+    keepUnwrittenFrame(std::move(first));
+    drivers::video::readyFrameOfSize(size);  // one is kept already
+    EXPECT_EQ(std::span<const uint8_t>(*frameOfSize(size)).data(), block);
+}
+
 }  // namespace

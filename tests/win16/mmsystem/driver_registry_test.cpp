@@ -22,6 +22,8 @@ TEST_F(MciTest, AnOpenCarriesItsDriversOptionsOnly) {
     ASSERT_EQ(log.opens.size(), 1u);
     std::map<std::string, std::string> expected{{"save", "C:\\Frames\\A.bmp"}, {"where", "0 0 768 576"}};
     EXPECT_EQ(log.opens[0].options, expected);
+    EXPECT_EQ(win16::mci::driverOptions("FAKE"), expected) << "asked for outside an open";
+    EXPECT_TRUE(win16::mci::driverOptions("nobody").empty());
 }
 
 TEST_F(MciTest, ClearingTheRegistryKeepsTheDrivers) {

@@ -57,6 +57,8 @@ void unregisterDriver(const std::string& driverName);
 void setDeviceType(const std::string& deviceType, const std::string& driverName);
 void removeDeviceType(const std::string& deviceType);
 void setDriverOption(const std::string& driverName, const std::string& key, const std::string& value);
+// A driver's options as an open would hand them over (keys in lower case).
+std::map<std::string, std::string> driverOptions(const std::string& driverName);
 // No device types and no options; registered drivers stay.
 void clearRegistry();
 // Reads a settings file: an [mci] section of `devicetype=driver` lines, then a
