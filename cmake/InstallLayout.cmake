@@ -71,3 +71,14 @@ function(qm5_gzip target file)
     COMMENT "Compressing ${file}")
   add_custom_target(${target} ALL DEPENDS ${file}.gz)
 endfunction()
+
+# qm5_private_plugin(<target> <owner>)
+# <target> is a MODULE library that <owner> opens at run time from its own
+# folder: it is built whenever <owner> is, exports only what it marks, and is
+# installed into the private folder beside the platform library.
+function(qm5_private_plugin target owner)
+  target_link_options(${target} PRIVATE ${QM5_NO_UNDEFINED})
+  set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  add_dependencies(${owner} ${target})
+  install(TARGETS ${target} LIBRARY DESTINATION ${QM5_INSTALL_PRIVATE_DIR} COMPONENT qm5capture)
+endfunction()
