@@ -53,6 +53,8 @@ void prepareReplacement(const std::filesystem::path& folder, size_t bytes) {
         return;
     PreparedSpace& space = prepared();
     std::lock_guard guard(space.lock);
+    // Asked again for the same (a device measured, then opened to capture): it stays.
+    if (space.bytes == bytes && space.device == info.st_dev) return;
     if (int unused = space.take(); unused >= 0) ::close(unused);
     try {
         space.filler = std::thread([&space, folder = folder.string(), bytes] {

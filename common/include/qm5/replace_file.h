@@ -75,8 +75,9 @@ private:
 // ReplacementFile will soon write in `folder` or beside it, when the folder is
 // in memory (a tmpfs): there a write spends most of its time having pages
 // allocated, and an unnamed file (O_TMPFILE) given them now makes the later
-// write a copy. One such file at a time: the next call, or the program's end,
-// drops one nobody took, and it never had a name to leave behind.
+// write a copy. One such file at a time: a call for another size or file
+// system, or the program's end, drops one nobody took, and it never had a name
+// to leave behind.
 void prepareReplacement(const std::filesystem::path& folder, size_t bytes);
 
 // The whole of `bytes` as the new content of `target`.
