@@ -7,11 +7,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
-#include <random>
 #include <utility>
+
+#include "prepared_space.h"
 
 namespace qm5 {
 namespace {
@@ -63,6 +66,15 @@ void syncFolder(const fs::path& folder) {
     ::close(fd);
 }
 
+// A new name beside the target at each call, unlikely to be another
+// process's at the same moment; the exclusive create (or link) skips one that is.
+fs::path temporaryNameFor(const fs::path& target) {
+    static std::atomic<uint32_t> calls{0};
+    const uint64_t mix = uint64_t(::getpid()) * 2654435761u + uint64_t(calls.fetch_add(1)) * 40503u +
+                         uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+    return target.parent_path() / ("." + target.filename().string() + "." + std::to_string(mix % 1000000u) + ".part");
+}
+
 const char* kindOf(mode_t mode) {
     switch (mode & S_IFMT) {
     case S_IFDIR: return "a folder";
@@ -102,7 +114,7 @@ ReplacementFile::~ReplacementFile() { discard(); }
 
 ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
     : target_(std::move(other.target_)), temporary_(std::exchange(other.temporary_, {})),
-      fd_(std::exchange(other.fd_, -1)) {}
+      fd_(std::exchange(other.fd_, -1)), written_(other.written_), preparedBytes_(other.preparedBytes_) {}
 
 ReplacementFile& ReplacementFile::operator=(ReplacementFile&& other) noexcept {
     if (this != &other) {
@@ -110,6 +122,8 @@ ReplacementFile& ReplacementFile::operator=(ReplacementFile&& other) noexcept {
         target_ = std::move(other.target_);
         temporary_ = std::exchange(other.temporary_, {});
         fd_ = std::exchange(other.fd_, -1);
+        written_ = other.written_;
+        preparedBytes_ = other.preparedBytes_;
     }
     return *this;
 }
@@ -119,19 +133,41 @@ void ReplacementFile::discard() {
     fd_ = -1;
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
     temporary_.clear();
+    written_ = preparedBytes_ = 0;
 }
 
-ReplaceResult ReplacementFile::create(const fs::path& target) {
+// The prepared file under a temporary name beside the target, if one of the
+// size is there on the target's file system; else the caller makes its own.
+bool ReplacementFile::takePrepared(size_t expectedBytes) {
+    struct stat folder;
+    if (::stat(folderOf(target_).c_str(), &folder) != 0) return false;
+    int fd = detail::takePreparedFile(folder.st_dev, expectedBytes);
+    if (fd < 0) return false;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        fs::path name = temporaryNameFor(target_);
+        // Like O_EXCL, a link never takes over a name that is there.
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            fd_ = fd;
+            temporary_ = std::move(name);
+            preparedBytes_ = expectedBytes;
+            return true;
+        }
+        if (errno != EEXIST) break;
+    }
+    ::close(fd);
+    return false;
+}
+
+ReplaceResult ReplacementFile::create(const fs::path& target, size_t expectedBytes) {
     discard();
     // A name without a file part ("", "folder/") can only be a folder.
     if (!target.has_filename()) return failed(ReplaceResult::Step::Create, target.empty() ? ENOENT : EISDIR);
     if (ReplaceResult refused = checkReplaceable(target); !refused) return refused;
     target_ = target;
-    std::random_device seed;
-    std::mt19937 random(seed());
-    const std::string stem = "." + target.filename().string() + ".";
+    if (expectedBytes > 0 && takePrepared(expectedBytes)) return {};
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        fs::path name = target.parent_path() / (stem + std::to_string(random() % 1000000u) + ".part");
+        fs::path name = temporaryNameFor(target);
         fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd_ >= 0) {
             temporary_ = std::move(name);
@@ -162,6 +198,7 @@ ReplaceResult ReplacementFile::write(std::span<const uint8_t> first, std::span<c
         const size_t written = size_t(n), ofFirst = std::min(fromFirst, written);
         first = first.subspan(ofFirst);
         second = second.subspan(written - ofFirst);
+        written_ += written;
     }
     return {};
 }
@@ -171,6 +208,9 @@ ReplaceResult ReplacementFile::commit(Durability durability) {
     if (fd_ < 0) return failed(ReplaceResult::Step::Commit, EBADF);
     // Injected unsynced too: a close can still report a write the disk refused.
     if (injected(testing::ReplaceStep::Sync)) return failed(ReplaceResult::Step::Commit, ENOSPC);
+    // The prepared file came at its full size: a shorter content ends where it ends.
+    if (preparedBytes_ != 0 && written_ != preparedBytes_ && ::ftruncate(fd_, off_t(written_)) != 0)
+        return failed(ReplaceResult::Step::Commit, errno);
     if (durable && ::fsync(fd_) != 0) return failed(ReplaceResult::Step::Commit, errno);
     int fd = std::exchange(fd_, -1);
     if (::close(fd) != 0) return failed(ReplaceResult::Step::Commit, errno);

@@ -233,6 +233,7 @@ int main(int argc, char** argv) {
     if ((line.app.got_subcommand("acquire") && line.acquireScreen.empty() && !line.acquire.window) ||
         (line.app.got_subcommand("about") && line.aboutScreen.empty() && !line.about.window))
         win16::automation::prepareScreen();
+    if (line.app.got_subcommand("acquire") || line.app.got_subcommand("about")) win16::automation::prepareFonts();
 
     if (int status = refuseEmptyValues(line.app)) return status;
     if (int status = convertTexts(line)) return status;

@@ -304,6 +304,7 @@ QM5_EXPORT SANE_Status sane_qm5_init(SANE_Int* version_code, SANE_Auth_Callback)
     // The screen the dialogs draw on, its memory made ready on another core
     // while the modules load and the front end opens a device.
     win16::automation::prepareScreen();
+    win16::automation::prepareFonts();
     try {
         modules = findModules();
     } catch (const std::exception& error) {

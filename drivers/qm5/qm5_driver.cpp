@@ -2,6 +2,7 @@
 
 #include "sources/frame_source.h"
 #include "video/frame_bytes.h"
+#include "video/frame_file.h"
 #include "video/video_device.h"
 #include "win16/mmsystem.h"
 
@@ -37,6 +38,7 @@ void readyFrame() {
     if (!profile || (source != options.end() && !source->second.empty() && !win16::mci::isKeyword(source->second, "pattern")))
         return;
     video::readyFrameOfSize(sources::rowStride(profile->width) * size_t(profile->height));
+    video::prepareFrameFile(profile->width, profile->height);
 }
 
 }  // namespace drivers::qm5

@@ -221,4 +221,53 @@ TEST_F(ReplaceFile, NothingShowsBeforeTheCommitAndAnAbandonedFileVanishes) {
     EXPECT_EQ(names(), std::vector<std::string>{"a.txt"});
 }
 
+// A file written into room made ready beforehand is the same file as any
+// other: its bytes, its mode, no other name left, and cut to what was
+// written when that is less than the room.
+TEST(PreparedReplacement, WritesAsAnyReplacementWhateverIsWrittenIntoIt) {
+    char pattern[] = "/dev/shm/qm5-prepared-XXXXXX";
+    if (!mkdtemp(pattern)) GTEST_SKIP() << "no /dev/shm";
+    const fs::path folder = pattern;
+    const mode_t mask = umask(027);
+    const std::string full(100000, 'x');
+    struct Case {
+        const char* name;
+        size_t written;
+        bool commit;
+        bool failWrite;
+    } cases[] = {
+        {"exact.bmp", full.size(), true, false},
+        {"shorter.bmp", full.size() - 10, true, false},
+        {"abandoned.bmp", full.size(), false, false},
+        {"failed.bmp", full.size(), true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qm5::prepareReplacement(folder, full.size());
+        qm5::ReplacementFile file;
+        ASSERT_TRUE(file.create(folder / c.name, full.size()));
+        if (c.failWrite) qm5::testing::armReplaceFault(qm5::testing::ReplaceStep::Write, 1);
+        const bool written = bool(file.write(bytesOf(full.substr(0, c.written))));
+        EXPECT_EQ(written, !c.failWrite);
+        if (c.commit && written) ASSERT_TRUE(file.commit(qm5::ReplacementFile::Durability::Unsynced));
+    }
+    qm5::testing::resetReplaceFaults();
+    umask(mask);
+
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"exact.bmp", "shorter.bmp"}));
+    for (const char* name : {"exact.bmp", "shorter.bmp"}) {
+        struct stat info;
+        ASSERT_EQ(stat((folder / name).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0640u) << name;
+    }
+    EXPECT_EQ(fs::file_size(folder / "exact.bmp"), full.size());
+    EXPECT_EQ(fs::file_size(folder / "shorter.bmp"), full.size() - 10);
+    std::ifstream in(folder / "exact.bmp", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), full);
+    fs::remove_all(folder);
+}
+
 }  // namespace

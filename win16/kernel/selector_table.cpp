@@ -12,22 +12,27 @@ constinit RecentBlocks recentFarBlocks;
 
 namespace win16::kernel {
 
-SelectorTable::SelectorTable() : segments_(std::make_unique<Segment[]>(kSegmentCount)) {
-    for (unsigned index = 1; index < kSegmentCount; ++index) free_.push(WORD(index));
-}
+SelectorTable::SelectorTable() = default;
 
 std::optional<unsigned> SelectorTable::allocate(Segment segment) {
-    if (free_.empty()) return std::nullopt;
-    unsigned index = free_.front();
-    free_.pop();
+    unsigned index;
+    if (nextUnused_ < kSegmentCount) {
+        index = nextUnused_;
+    } else {
+        if (free_.empty()) return std::nullopt;
+        index = free_.front();
+    }
+    Segment& slot = *at(index);  // may throw std::bad_alloc, with nothing changed yet
+    if (index == nextUnused_) ++nextUnused_;
+    else free_.pop();
     recentBlocks.forget();
     if (segment.bytes) byAddress_.emplace(segment.bytes.get(), index);
-    segments_[index] = std::move(segment);
+    slot = std::move(segment);
     return index;
 }
 
 void SelectorTable::release(unsigned index) {
-    Segment& segment = segments_[index];
+    Segment& segment = *at(index);
     recentBlocks.forget();
     if (segment.bytes) byAddress_.erase(segment.bytes.get());
     segment = Segment{};
@@ -37,7 +42,9 @@ void SelectorTable::release(unsigned index) {
 
 Segment* SelectorTable::at(unsigned index) {
     if (index == 0 || index >= kSegmentCount) return nullptr;
-    return &segments_[index];
+    std::unique_ptr<Segment[]>& chunk = chunks_[index / kChunk];
+    if (!chunk) chunk = std::make_unique<Segment[]>(kChunk);
+    return &chunk[index % kChunk];
 }
 
 std::optional<SelectorTable::Location> SelectorTable::locate(const void* native) const {
@@ -47,13 +54,17 @@ std::optional<SelectorTable::Location> SelectorTable::locate(const void* native)
     auto [base, index] = *std::prev(after);
     // Compared as integers: the address may belong to no block at all.
     auto offset = reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(base);
-    if (offset >= segments_[index].size) return std::nullopt;
+    if (offset >= chunks_[index / kChunk][index % kChunk].size) return std::nullopt;
     return Location{index, DWORD(offset)};
 }
 
 int SelectorTable::count(SegmentKind kind) const {
-    return int(std::count_if(segments_.get(), segments_.get() + kSegmentCount,
-                             [kind](const Segment& s) { return s.kind == kind; }));
+    int found = 0;
+    for (const std::unique_ptr<Segment[]>& chunk : chunks_) {
+        if (!chunk) found += kind == SegmentKind::Unused ? int(kChunk) : 0;
+        else found += int(std::count_if(chunk.get(), chunk.get() + kChunk, [kind](const Segment& s) { return s.kind == kind; }));
+    }
+    return found;
 }
 
 }  // namespace win16::kernel

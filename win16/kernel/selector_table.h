@@ -12,6 +12,7 @@
 //   `recentBlocks` is the one exception: it is read without the lock.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <map>
@@ -74,8 +75,16 @@ public:
     int count(SegmentKind kind) const;
 
 private:
-    std::unique_ptr<Segment[]> segments_;
-    std::queue<WORD> free_;
+    // Descriptors come in chunks made when an index in them is first asked
+    // for: a process uses a few dozen of the 8191, and a table written whole
+    // at start cost more page faults than all its use. The FIFO hands out every
+    // index once, in order, before any released one comes back, so the
+    // never-used ones need no place in the queue.
+    static constexpr unsigned kChunk = 256;
+    static_assert(kSegmentCount % kChunk == 0);
+    std::array<std::unique_ptr<Segment[]>, kSegmentCount / kChunk> chunks_;
+    unsigned nextUnused_ = 1;
+    std::queue<WORD> free_;  // released indices
     std::map<const std::byte*, unsigned> byAddress_;  // block base -> index
 };
 

@@ -23,6 +23,7 @@
 #include "kernel/injected_faults.h"
 #include "kernel/temp_claims.h"
 #include "kernel/trace.h"
+#include "win16/mci_driver.h"
 #include "win16/windows.h"
 
 namespace {
@@ -81,7 +82,7 @@ std::optional<std::string> privateFolder() {
 
 // The folder, and whether it is the private one: only there is every file the
 // platform's own, so only there are ended runs' leftovers swept.
-std::optional<std::string> temporaryFolder(bool& isPrivate) {
+std::optional<std::string> namesFolder(bool& isPrivate) {
     std::optional<std::string> folder = environment("TMP");
     if (!folder) folder = environment("TEMP");
     isPrivate = !folder;
@@ -116,6 +117,11 @@ int fail(LPSTR out, const std::string& why) {
 
 }  // namespace
 
+std::string win16::temporaryFolder() {
+    bool isPrivate = false;
+    return namesFolder(isPrivate).value_or(std::string());
+}
+
 // There are no drive letters here: every drive answers with the same folder.
 extern "C" int GetTempFileName(BYTE drive, LPCSTR prefix, UINT unique, LPSTR tempFileName) {
     if (!tempFileName) {
@@ -126,7 +132,7 @@ extern "C" int GetTempFileName(BYTE drive, LPCSTR prefix, UINT unique, LPSTR tem
     if (head.find('/') != std::string::npos) return fail(tempFileName, "prefix \"" + head + "\" holds a '/'");
 
     bool isPrivate = false;
-    std::optional<std::string> folder = temporaryFolder(isPrivate);
+    std::optional<std::string> folder = namesFolder(isPrivate);
     if (!folder) return fail(tempFileName, "no safe temporary folder");
     if (nameFor(*folder, head, 0).size() > kLongestName)
         return fail(tempFileName, "the name in " + *folder + " would exceed 255 characters");

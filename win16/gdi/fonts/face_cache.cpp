@@ -189,6 +189,11 @@ bool replaceCacheFile(const std::string& path, const std::string& bytes) {
     return replaceUnsynced(path, bytes);
 }
 
+FaceCache& keptAnswers() {
+    static FaceCache cache(faceCachePath());
+    return cache;
+}
+
 std::string faceCachePath() {
     std::string folder = cacheFolder();
     if (folder.empty()) return {};

@@ -48,6 +48,9 @@ private:
     std::map<std::string, std::optional<FaceFile>> answers_;
 };
 
+// This process's cache, read from faceCachePath() on first use.
+FaceCache& keptAnswers();
+
 // Where this process's cache lives: beside the user's other caches, one file
 // per fontconfig environment. Empty when the user has no cache folder.
 std::string faceCachePath();

@@ -55,20 +55,15 @@ bool equalNoCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return fold(x) == fold(y); });
 }
 
-FaceCache& answeredBefore() {
-    static FaceCache cache(faceCachePath());
-    return cache;
-}
-
 std::optional<FaceFile> match(const std::string& family, bool bold, bool italic, bool generic) {
     // The flags first, so that no family name can stand for another question.
     std::string question = std::string(bold ? "b" : "-") + (italic ? "i" : "-") + (generic ? "g" : "-") + family;
-    if (auto known = answeredBefore().find(question)) return *known;
+    if (auto known = keptAnswers().find(question)) return *known;
     const FontconfigCalls* calls = fontconfig();
     if (!calls) return std::nullopt;
     bool answered = false;
     std::optional<FaceFile> face = calls->ask(family, bold, italic, generic, &answered);
-    if (answered) answeredBefore().remember(question, face, calls->sources());
+    if (answered) keptAnswers().remember(question, face, calls->sources());
     return face;
 }
 

@@ -72,3 +72,11 @@ void closeAllDevices();
 int openDeviceCount();
 
 }  // namespace win16::mci
+
+namespace win16 {
+
+// The folder GetTempFileName makes its names in, for a driver to make ready
+// what it will soon write there; empty when there is no safe one.
+std::string temporaryFolder();
+
+}  // namespace win16
