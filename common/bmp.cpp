@@ -114,7 +114,6 @@ std::optional<Image24> decode24(std::span<const uint8_t> file, int largestSide, 
         return refuse<Image24>(why, "pixel rows cut short or misplaced");
 
     Image24 image{h.width, int(rows), Bytes(stride * size_t(rows))};
-    Prefault ready(image.rows);  // from the front, while the copy goes from the back
     for (size_t k = size_t(rows); k-- > 0;) {
         size_t fileRow = h.topDown() ? size_t(rows) - 1 - k : k;
         std::memcpy(&image.rows[k * stride], &file[headers->bitsAt + fileRow * stride], stride);

@@ -4,12 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 namespace qm5 {
@@ -18,14 +17,65 @@ namespace {
 
 constexpr size_t kRecycledFrom = size_t(1) << 20;
 
-// Whether the first whole page of a block is there: in a block written, or
-// made ready, it is; in a frame never drawn into, it is not.
+// Whether the first whole page of a block is there: in a block written it is;
+// in a frame never drawn into it is not.
 bool resident(const void* block, size_t bytes) {
     const size_t page = size_t(sysconf(_SC_PAGESIZE));
     auto first = (reinterpret_cast<uintptr_t>(block) + page - 1) & ~(page - 1);
     if (first + page > reinterpret_cast<uintptr_t>(block) + bytes) return false;
     unsigned char in = 0;
     return mincore(reinterpret_cast<void*>(first), page, &in) == 0 && (in & 1);
+}
+
+// The size of the kernel's transparent huge pages, when it has them and they
+// are of a size worth rounding a block up to; else 0.
+size_t hugePageSize() {
+    static const size_t size = [] () -> size_t {
+#if defined(__SANITIZE_ADDRESS__)
+        return 0;  // blocks from malloc, whose ends AddressSanitizer guards
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+        return 0;
+#endif
+#endif
+        FILE* file = std::fopen("/sys/kernel/mm/transparent_hugepage/hpage_pmd_size", "r");
+        if (!file) return 0;
+        unsigned long long bytes = 0;
+        const bool read = std::fscanf(file, "%llu", &bytes) == 1;
+        std::fclose(file);
+        const bool usable = read && bytes >= 2 * size_t(sysconf(_SC_PAGESIZE)) && bytes <= (size_t(32) << 20) &&
+                            (bytes & (bytes - 1)) == 0;
+        return usable ? size_t(bytes) : 0;
+    }();
+    return size;
+}
+
+size_t mappedLength(size_t bytes, size_t huge) { return (bytes + huge - 1) / huge * huge; }
+
+// A large block is a mapping of its own, aligned to and rounded up to huge
+// pages and asking the kernel for them: each is one fault, zeroed in one go,
+// where a block of small pages takes a fault for every 4 KB, and those faults
+// cost a screen or a frame more than drawing it. Without huge pages (or with
+// them turned off, when the kernel ignores the request) the same mapping
+// simply takes small pages.
+void* mapLarge(size_t bytes) {
+    const size_t huge = hugePageSize();
+    if (huge == 0) return std::calloc(bytes, 1);
+    const size_t length = mappedLength(bytes, huge);
+    void* mapped = mmap(nullptr, length + huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) return nullptr;
+    const auto raw = reinterpret_cast<uintptr_t>(mapped);
+    const uintptr_t start = (raw + huge - 1) & ~(huge - 1), end = start + length;
+    if (start > raw) munmap(mapped, start - raw);
+    if (raw + length + huge > end) munmap(reinterpret_cast<void*>(end), raw + length + huge - end);
+    madvise(reinterpret_cast<void*>(start), length, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(start);
+}
+
+void unmapLarge(void* block, size_t bytes) {
+    const size_t huge = hugePageSize();
+    if (huge == 0) std::free(block);
+    else munmap(block, mappedLength(bytes, huge));
 }
 
 // The large block freed last while a RecycledBlocks lives.
@@ -46,11 +96,11 @@ RecycledBlocks::RecycledBlocks() {
 
 RecycledBlocks::~RecycledBlocks() {
     std::lock_guard guard(freed.lock);
-    if (--freed.recyclers == 0) std::free(std::exchange(freed.block, nullptr));
+    if (--freed.recyclers == 0 && freed.block) unmapLarge(std::exchange(freed.block, nullptr), freed.bytes);
 }
 
-// calloc hands out a large block as fresh pages, which need no zeroing, and a
-// recycled one zeroed: whoever reads a block before writing it reads zeros.
+// A new large block is fresh pages, which need no zeroing, and a recycled one
+// is zeroed: whoever reads a block before writing it reads zeros.
 void* allocateZeroed(size_t bytes) {
     if (bytes >= kRecycledFrom) {
         std::unique_lock guard(freed.lock);
@@ -62,71 +112,28 @@ void* allocateZeroed(size_t bytes) {
             return block;
         }
     }
-    void* block = std::calloc(bytes ? bytes : 1, 1);
+    void* block = bytes >= kRecycledFrom ? mapLarge(bytes) : std::calloc(bytes ? bytes : 1, 1);
     if (!block) throw std::bad_alloc();
     return block;
 }
 
 void freeZeroed(void* block, size_t bytes) noexcept {
-    if (block && bytes >= kRecycledFrom) {
+    if (!block) return;
+    if (bytes < kRecycledFrom) {
+        std::free(block);
+        return;
+    }
+    void* dropped = block;
+    size_t droppedBytes = bytes;
+    {
         std::lock_guard guard(freed.lock);
         // Zeroing a block that was never written would fault in all its pages.
         if (freed.recyclers > 0 && resident(block, bytes)) {
-            std::free(std::exchange(freed.block, block));
-            freed.bytes = bytes;
-            return;
+            dropped = std::exchange(freed.block, block);
+            droppedBytes = std::exchange(freed.bytes, bytes);
         }
     }
-    std::free(block);
+    if (dropped) unmapLarge(dropped, droppedBytes);
 }
-
-Prefault::Prefault(std::span<uint8_t> block) {
-#ifdef MADV_POPULATE_WRITE
-    // Smaller blocks fault in sooner than a thread starts.
-    constexpr size_t kWorthAThread = size_t(512) << 10;
-    const size_t page = size_t(sysconf(_SC_PAGESIZE));
-    auto first = (reinterpret_cast<uintptr_t>(block.data()) + page - 1) & ~(page - 1);
-    auto end = (reinterpret_cast<uintptr_t>(block.data()) + block.size()) & ~(page - 1);
-    // A block handed out again is there already.
-    if (end <= first || end - first < kWorthAThread || resident(block.data(), block.size())) return;
-    try {
-        // A write fault on a page already there changes nothing, so the
-        // writer may start at once. A piece at a time, so that a block given
-        // up early (a device opened only to be measured) stops it soon.
-        // Two cores share a block of some megabytes, each taking a half.
-        static constexpr uintptr_t kPiece = uintptr_t(256) << 10, kSharedFrom = uintptr_t(2) << 20;
-        auto work = std::make_unique<Work>();
-        Work* shared = work.get();
-        auto populate = [shared](uintptr_t from, uintptr_t to) {
-            for (uintptr_t at = from; at < to && !shared->stop.load(std::memory_order_relaxed); at += kPiece)
-                madvise(reinterpret_cast<void*>(at), std::min(kPiece, to - at), MADV_POPULATE_WRITE);
-        };
-        const uintptr_t middle = end - first >= kSharedFrom ? first + (end - first) / 2 / page * page : end;
-        work->threads[0] = std::thread(populate, first, middle);
-        if (middle < end) work->threads[1] = std::thread(populate, middle, end);
-        work_ = std::move(work);
-    } catch (const std::exception&) {
-        // No thread to spare: the writer faults the pages in itself.
-    }
-#else
-    (void)block;
-#endif
-}
-
-void Prefault::finish() {
-    if (!work_) return;
-    work_->stop.store(true, std::memory_order_relaxed);
-    for (std::thread& thread : work_->threads)
-        if (thread.joinable()) thread.join();
-    work_.reset();
-}
-
-Prefault& Prefault::operator=(Prefault&& other) noexcept {
-    finish();
-    work_ = std::move(other.work_);
-    return *this;
-}
-
-Prefault::~Prefault() { finish(); }
 
 }  // namespace qm5

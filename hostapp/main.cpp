@@ -228,11 +228,7 @@ int main(int argc, char** argv) {
     addAcquireCommand(line);
     CLI11_PARSE(line.app, argc, argv);
     qm5::RecycledBlocks recycled;
-    // The headless screen of the default size, its memory made ready on
-    // another core while the rest is set up.
-    if ((line.app.got_subcommand("acquire") && line.acquireScreen.empty() && !line.acquire.window) ||
-        (line.app.got_subcommand("about") && line.aboutScreen.empty() && !line.about.window))
-        win16::automation::prepareScreen();
+    // A dialog comes: the fonts' caches are read meanwhile.
     if (line.app.got_subcommand("acquire") || line.app.got_subcommand("about")) win16::automation::prepareFonts();
 
     if (int status = refuseEmptyValues(line.app)) return status;

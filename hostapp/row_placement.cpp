@@ -106,8 +106,6 @@ uint64_t ReceivedSamples::mark(int row, int plane, int left, int right) {
 ImageAssembly::ImageAssembly(int width, int height)
     : image_{width, height, {}}, received_(width, height, kPlanes), missing_(received_.total()) {
     image_.pixels.resize(size_t(missing_));
-    // The rows come from the bottom, and another core makes the pages ready from the top.
-    ready_ = qm5::Prefault(image_.pixels);
 }
 
 // Plane p of loPlane..hiPlane is the module's; its sample of a pixel lies

@@ -60,16 +60,12 @@ public:
     std::string place(const AcquireRecord& r);
     uint64_t missing() const { return missing_; }
     uint64_t total() const { return received_.total(); }
-    RgbImage take() {
-        ready_ = {};
-        return std::move(image_);
-    }
+    RgbImage take() { return std::move(image_); }
 
 private:
     RgbImage image_;
     ReceivedSamples received_;
     uint64_t missing_;
-    qm5::Prefault ready_;  // the image's pages; declared last, so done before the image goes
 };
 
 }  // namespace qm5host

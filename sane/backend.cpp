@@ -301,9 +301,7 @@ QM5_EXPORT SANE_Status sane_qm5_init(SANE_Int* version_code, SANE_Auth_Callback)
     initDebug();
     if (version_code) *version_code = SANE_VERSION_CODE(SANE_CURRENT_MAJOR, SANE_CURRENT_MINOR, 1);
     sendDriverReportsToDebug();
-    // The screen the dialogs draw on, its memory made ready on another core
-    // while the modules load and the front end opens a device.
-    win16::automation::prepareScreen();
+    // The dialogs' fonts, read meanwhile.
     win16::automation::prepareFonts();
     try {
         modules = findModules();

@@ -1,7 +1,5 @@
 #include "qm5/qm5_driver.h"
 
-#include "sources/frame_source.h"
-#include "video/frame_bytes.h"
 #include "video/frame_file.h"
 #include "video/video_device.h"
 #include "win16/mmsystem.h"
@@ -37,7 +35,6 @@ void readyFrame() {
     auto source = options.find("source");
     if (!profile || (source != options.end() && !source->second.empty() && !win16::mci::isKeyword(source->second, "pattern")))
         return;
-    video::readyFrameOfSize(sources::rowStride(profile->width) * size_t(profile->height));
     video::prepareFrameFile(profile->width, profile->height);
 }
 

@@ -8,8 +8,8 @@ namespace drivers::qm5 {
 // (source=, size=, loop=, skip=, timeout=; see video/video_device.h).
 void registerDriver();
 
-// Makes ready, on another core, the frame the board's first open will need
-// when its settings show the test pattern, whose size they tell.
+// Makes room, on another core, for the frame file the board's first save will
+// write when its settings show the test pattern, whose size they tell.
 void readyFrame();
 
 }  // namespace drivers::qm5

@@ -127,8 +127,6 @@ std::optional<DecodedStill> fromPng(const std::vector<uint8_t>& file, std::strin
     int width = int(image.width), height = int(image.height);
     size_t stride = rowStride(width);
     qm5::Bytes rows(stride * size_t(height));
-    // Made ready from the front while libpng writes from the back.
-    qm5::Prefault ready(rows);
     // A negative stride has libpng write the top row last: bottom-up, as a DIB.
     if (!png_image_finish_read(&image, nullptr, rows.data(), -png_int_32(stride), nullptr)) {
         *why = std::string("PNG: ") + image.message;

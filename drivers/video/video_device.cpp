@@ -9,7 +9,7 @@
 #include "sources/still_image.h"
 #include "sources/test_pattern.h"
 #include "sources/slowed_source.h"
-#include "video/frame_bytes.h"
+#include "qm5/zeroed_bytes.h"
 #include "sources/video_source.h"
 #include "video/frame_file.h"
 #include "video/frame_scaling.h"
@@ -32,12 +32,7 @@ class VideoDevice final : public win16::mci::Device, private VideoWindowOwner {
 public:
     VideoDevice(const VideoProfile& profile, std::unique_ptr<sources::FrameSource> source, Misbehaviour misbehaviour)
         : profile_(profile), source_(std::move(source)), misbehaviour_(std::move(misbehaviour)),
-          rows_(frameOfSize(source_->frameBytes())) {
-        // The first paint fills the frame: its pages are made ready meanwhile,
-        // and those of a device opened only to be measured then serve the next
-        // one of a capture. A still's frame is its own picture, and the
-        // device's rows stay unused.
-        if (source_->picture().empty()) rows_->prefault();
+          rows_(source_->frameBytes()) {
         info_.biSize = sizeof info_;
         info_.biWidth = source_->width();
         info_.biHeight = source_->height();
@@ -50,7 +45,6 @@ public:
         HWND child = child_, popup = popup_;
         if (child) DestroyWindow(child);
         if (popup) DestroyWindow(popup);
-        keepUnwrittenFrame(std::move(rows_));
     }
 
     // False when the window cannot be made.
@@ -166,13 +160,13 @@ private:
     bool drawn() const { return paintedTick_ >= 0 && current_ && IsWindowVisible(current_); }
 
     // What is drawn and saved: a still's own picture, else the rows the source writes.
-    std::span<const uint8_t> frame() const { return picture_.empty() ? std::span<const uint8_t>(*rows_) : picture_; }
+    std::span<const uint8_t> frame() const { return picture_.empty() ? std::span<const uint8_t>(rows_) : picture_; }
 
     // The source's frame for the current tick into the rows, once a tick.
     void refresh() {
         if (fetchedTick_ == int64_t(tick_)) return;
         picture_ = source_->picture();
-        delivery_ = source_->deliver(tick_, rows_->writable());
+        delivery_ = source_->deliver(tick_, rows_);
         if (picture_.empty()) preview_ = {};
         fetchedTick_ = tick_;
         if (delivery_ != sources::Delivery::NoFrameYet) hasFrame_ = true;
@@ -233,7 +227,7 @@ private:
     const VideoProfile& profile_;
     std::unique_ptr<sources::FrameSource> source_;
     const Misbehaviour misbehaviour_;
-    std::unique_ptr<FrameBytes> rows_;   // untouched while the source is a still
+    qm5::Bytes rows_;  // untouched while the source is a still, whose picture is its own
     std::span<const uint8_t> picture_;  // the still's own, or empty
     ScaledFrame preview_;  // the rows scaled for a window of another size
     BITMAPINFOHEADER info_{};

@@ -7,25 +7,18 @@
 
 namespace {
 
-// Making pages ready changes no byte: not those of a fresh block, which stay
-// zero, nor those a writer put there first, whoever of the two comes first.
-TEST(ZeroedBytes, MakingPagesReadyChangesNoByte) {
-    for (size_t size : {size_t(4096), size_t(3) << 20, (size_t(5) << 20) + 17}) {
+// Small and large (huge-page) blocks alike: zero all over, every byte up to
+// the last writable and kept, whatever the size's remainder.
+TEST(ZeroedBytes, BlocksOfEverySizeAreZeroAndHoldWhatIsWritten) {
+    for (size_t size : {size_t(4096), size_t(1) << 20, (size_t(3) << 20) + 17, size_t(4) << 20}) {
         SCOPED_TRACE(size);
-        qm5::Bytes fresh(size);
-        {
-            qm5::Prefault ready(fresh);
-        }
-        EXPECT_TRUE(std::all_of(fresh.begin(), fresh.end(), [](uint8_t b) { return b == 0; }));
-
-        qm5::Bytes written(size);
-        {
-            qm5::Prefault ready(written);
-            for (size_t i = written.size(); i-- > 0;) written[i] = uint8_t(i * 13);
-        }
+        auto* block = static_cast<uint8_t*>(qm5::allocateZeroed(size));
+        EXPECT_TRUE(std::all_of(block, block + size, [](uint8_t b) { return b == 0; }));
+        for (size_t i = 0; i < size; ++i) block[i] = uint8_t(i * 13);
         bool same = true;
-        for (size_t i = 0; i < written.size(); ++i) same = same && written[i] == uint8_t(i * 13);
+        for (size_t i = 0; i < size; ++i) same = same && block[i] == uint8_t(i * 13);
         EXPECT_TRUE(same);
+        qm5::freeZeroed(block, size);
     }
 }
 

@@ -12,21 +12,8 @@
 
 namespace win16::gdi {
 
-namespace {
-
-// The desktop paints all of a new screen at once: its pages are faulted in on
-// another core from the moment it is made.
-Surface newScreen(int16_t width, int16_t height) {
-    static qm5::Prefault ready;
-    Surface screen(width, height, false);
-    ready = qm5::Prefault(screen.bgr);
-    return screen;
-}
-
-}  // namespace
-
 Surface& screenSurface() {
-    static Surface screen = newScreen(1024, 768);
+    static Surface screen(1024, 768, false);
     return screen;
 }
 
@@ -36,7 +23,7 @@ void setScreenSize(int16_t width, int16_t height) {
         return;
     }
     // The surface object stays the same, so display DCs keep drawing on it.
-    screenSurface() = newScreen(width, height);
+    screenSurface() = Surface(width, height, false);
 }
 
 int16_t screenWidth() { return screenSurface().width; }
@@ -84,7 +71,6 @@ bool saveScreenPng(const std::string& path, std::string* error) {
 namespace win16::automation {
 
 void setScreenSize(int16_t width, int16_t height) { gdi::setScreenSize(width, height); }
-void prepareScreen() { gdi::screenSurface(); }
 
 bool saveScreenshot(const std::string& path) {
     std::string error;

@@ -4,17 +4,16 @@
 // nothing until first touched, and value-initialising an element writes
 // nothing, since it is zero already. A screen, a frame or an image written all
 // over right after it is made is then touched once, by its writer, and a frame
-// never written costs no memory at all. Hence also the one thing not to do
-// with them: shrink a vector and grow it again, which leaves the old bytes in
-// the regrown part instead of zeros.
+// never written costs no memory at all. A block of a megabyte or more is a
+// mapping of its own in huge pages where the kernel has them: a page fault
+// costs more than drawing the 4 KB it brings, and a huge page comes in one.
+// Hence also the one thing not to do with them: shrink a vector and grow it
+// again, which leaves the old bytes in the regrown part instead of zeros.
 #pragma once
 
 #include <cstddef>
-#include <atomic>
 #include <cstdint>
-#include <memory>
 #include <span>
-#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -36,27 +35,6 @@ public:
     ~RecycledBlocks();
     RecycledBlocks(const RecycledBlocks&) = delete;
     RecycledBlocks& operator=(const RecycledBlocks&) = delete;
-};
-
-// The pages of a block about to be written all over, made present by another
-// core meanwhile so that its writer finds them there. Only a hint: the block's
-// bytes stay as they are. The block must outlive the object, which stops the
-// other core within a few pages' time when it goes (or is given another block).
-class Prefault {
-public:
-    Prefault() = default;
-    explicit Prefault(std::span<uint8_t> block);
-    Prefault(Prefault&& other) noexcept = default;
-    Prefault& operator=(Prefault&& other) noexcept;
-    ~Prefault();
-
-private:
-    void finish();
-    struct Work {
-        std::atomic<bool> stop{false};
-        std::thread threads[2];
-    };
-    std::unique_ptr<Work> work_;
 };
 
 template <class T>

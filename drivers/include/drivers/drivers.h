@@ -11,8 +11,8 @@ void registerStandardDrivers();
 // overlay -> overlay.
 void installDefaultDevices();
 
-// Once the registry holds the drivers' settings: the memory the board's first
-// open will need is made ready on another core meanwhile.
+// Once the registry holds the drivers' settings: the room the board's first
+// saved frame will need is made on another core meanwhile.
 void readyDevices();
 
 // Asked by video sources during every open and read: true gives up at once, so

@@ -17,9 +17,6 @@ namespace win16::automation {
 
 void setScreenSize(int16_t width, int16_t height);  // 1024 x 768 by default
 bool saveScreenshot(const std::string& path);        // the screen as a PNG file
-// Makes the screen now rather than for the first window, so that its memory is
-// made ready while the host loads its module and fonts.
-void prepareScreen();
 // Has the fonts' answers and rendered faces kept from earlier runs read, and
 // their sources' dates checked, on another core now, for a host that knows a
 // dialog comes: some hundred system calls it need not wait for.
