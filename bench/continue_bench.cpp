@@ -5,7 +5,8 @@
 // the same file into one buffer. Their ratio is what the row-by-row protocol
 // costs on top of getting the bytes off the disk (the page cache, here).
 // RowPlacement: the host's side of the same frame, each row as the module
-// describes it checked and placed into a fresh image; its ratio to
+// describes it checked and placed into a fresh image (zeroed, in the block
+// the last one left, as a capture's image takes the frame's); its ratio to
 // ContinueLoop is what the host adds to the module's delivery.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -21,6 +22,7 @@
 #include "host/module_data.h"
 #include "host/describe_image.h"
 #include "qm5/plugin_interface.h"
+#include "qm5/zeroed_bytes.h"
 #include "row_placement.h"
 
 namespace {
@@ -121,6 +123,9 @@ void RowPlacement(benchmark::State& state) {
     host.record->data = far_cast<BYTE>(GlobalLock(rowBlock));
     for (LONG i = 0; i < host.record->rowBytes; ++i) host.record->data[i] = BYTE(i * 7);
     const AcquireRecord& record = *host.record;
+    // As in a capture, the image's block is the large one freed last, handed
+    // out again zeroed, not a new mapping every time.
+    qm5::RecycledBlocks recycled;
     for (auto _ : state) {
         qm5host::ImageAssembly image(width, height);
         for (int row = height - 1; row >= 0; --row) {
