@@ -15,7 +15,7 @@ host=$prefix/bin/qm5host
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 private=$libdir/qm5capture
-for file in bin/qm5host "$private/libwin16.so" "$private/libwin16-window.so" "$private/libwin16-fontconfig.so" "$private/libqm5-video.so" "$private/plugins/QM5Capt.8ba" \
+for file in bin/qm5host "$private/libwin16.so" "$private/libwin16-window.so" "$private/libwin16-fontconfig.so" "$private/libwin16-freetype.so" "$private/libqm5-video.so" "$private/plugins/QM5Capt.8ba" \
             "$libdir/sane/libsane-qm5.so.1" etc/qm5capture/qm5.ini etc/sane.d/dll.d/qm5; do
   [ -e "$prefix/$file" ] || fail "$file is not installed"
 done

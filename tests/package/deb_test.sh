@@ -26,7 +26,7 @@ lintian --fail-on error,warning "$deb" || fail "lintian rejects the package"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package's version is not the project's $version"
 depends=$(dpkg-deb -f "$deb" Depends)
 # dpkg-shlibdeps reads them from every binary, the window back end's SDL2 too.
-for library in libc6 libstdc++6 libsdl2 libavformat libpng16 libfontconfig1; do
+for library in libc6 libstdc++6 libsdl2 libavformat libpng16 libfontconfig1 libfreetype6; do
   grep -q "$library" <<<"$depends" || fail "no dependency on $library was computed: $depends"
 done
 
@@ -38,7 +38,7 @@ diff <(sort "$work/conffiles") <(cd "$root" && find etc -type f | sed 's|^|/|' |
 
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 private=usr/lib/$multiarch/qm5capture
-for file in usr/bin/qm5host "$private/libwin16.so" "$private/libwin16-window.so" "$private/libwin16-fontconfig.so" "$private/plugins/QM5Capt.8ba" \
+for file in usr/bin/qm5host "$private/libwin16.so" "$private/libwin16-window.so" "$private/libwin16-fontconfig.so" "$private/libwin16-freetype.so" "$private/plugins/QM5Capt.8ba" \
             "usr/lib/$multiarch/sane/libsane-qm5.so.1" etc/sane.d/dll.d/qm5 etc/qm5capture/qm5.ini \
             usr/share/man/man1/qm5host.1.gz usr/share/doc/qm5capture/copyright; do
   [ -f "$root/$file" ] || fail "$file is not in the package"

@@ -9,13 +9,4 @@ std::recursive_mutex& engineLock() {
     return lock;
 }
 
-FT_Library freetype() {
-    // Never released: faces may outlive any static destructor order we could pick.
-    static FT_Library library = [] {
-        FT_Library created = nullptr;
-        return FT_Init_FreeType(&created) == 0 ? created : nullptr;
-    }();
-    return library;
-}
-
 }  // namespace win16::gdi::fonts

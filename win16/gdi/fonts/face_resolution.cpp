@@ -1,14 +1,12 @@
 #include "gdi/fonts/face_resolution.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "gdi/fonts/face_cache.h"
 #include "gdi/fonts/fontconfig_plugin.h"
+#include "gdi/fonts/plugin_loading.h"
 #include "kernel/trace.h"
 
 namespace win16::gdi::fonts {
@@ -21,25 +19,8 @@ constexpr char kSystemFamily[] = "Liberation Sans";
 // The plug-in, loaded from beside this library on first use and kept; null,
 // said once in the trace, when it cannot be loaded.
 const FontconfigCalls* fontconfig() {
-    static const FontconfigCalls* calls = [] () -> const FontconfigCalls* {
-        Dl_info self{};
-        if (!dladdr(reinterpret_cast<const void*>(&fontconfig), &self) || !self.dli_fname) {
-            win16::trace("fonts: cannot tell where the platform library lies, to load fontconfig's plug-in");
-            return nullptr;
-        }
-        std::string path = (std::filesystem::path(self.dli_fname).parent_path() / kFontconfigPluginFile).string();
-        void* plugin = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!plugin) {
-            win16::trace(std::string("fonts: cannot load fontconfig's plug-in: ") + dlerror());
-            return nullptr;
-        }
-        auto entry = reinterpret_cast<FontconfigPluginEntry*>(dlsym(plugin, kFontconfigPluginEntry));
-        if (!entry) {
-            win16::trace("fonts: " + path + " has no " + kFontconfigPluginEntry);
-            return nullptr;
-        }
-        return entry();
-    }();
+    static const auto* calls = static_cast<const FontconfigCalls*>(
+        pluginCalls(kFontconfigPluginFile, kFontconfigPluginEntry, "fontconfig's plug-in"));
     return calls;
 }
 

@@ -113,6 +113,4 @@ constexpr FontconfigCalls kCalls{ask, sources, equalNoCase};
 }  // namespace
 }  // namespace win16::gdi::fonts
 
-extern "C" __attribute__((visibility("default"))) const win16::gdi::fonts::FontconfigCalls* Win16FontconfigCalls() {
-    return &win16::gdi::fonts::kCalls;
-}
+extern "C" __attribute__((visibility("default"))) const void* Win16FontconfigCalls() { return &win16::gdi::fonts::kCalls; }

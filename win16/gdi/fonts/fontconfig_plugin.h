@@ -24,6 +24,5 @@ struct FontconfigCalls {
 
 inline constexpr char kFontconfigPluginFile[] = "libwin16-fontconfig.so";
 inline constexpr char kFontconfigPluginEntry[] = "Win16FontconfigCalls";
-using FontconfigPluginEntry = const FontconfigCalls*();
 
 }  // namespace win16::gdi::fonts

@@ -2,8 +2,6 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +15,8 @@
 #include <string_view>
 
 #include "gdi/fonts/face_cache.h"
+#include "gdi/fonts/freetype_plugin.h"
+#include "gdi/fonts/plugin_loading.h"
 
 namespace win16::gdi::fonts {
 namespace {
@@ -125,23 +125,31 @@ bool readAt(int fd, std::string& bytes, uint64_t offset) {
     return true;
 }
 
-// The file that holds the code at `address`, as it is now; empty when it
-// cannot be told.
-std::string fileIdentity(const void* address) {
-    Dl_info info{};
-    if (!dladdr(address, &info) || !info.dli_fname) return {};
+// The file at `path` as it is now (a link followed); empty when it is not there.
+std::string pathIdentity(const std::string& path) {
     struct stat state;
-    if (::stat(info.dli_fname, &state) != 0) return {};
-    return std::string(info.dli_fname) + "\t" + std::to_string(state.st_size) + "\t" +
+    if (path.empty() || ::stat(path.c_str(), &state) != 0) return {};
+    return path + "\t" + std::to_string(state.st_size) + "\t" +
            std::to_string(int64_t(state.st_mtim.tv_sec) * 1000000000 + state.st_mtim.tv_nsec);
 }
 
-// FreeType, and this library with its way of asking FreeType: a new build of
-// either may render differently.
+// The file that holds the code at `address`; empty when it cannot be told.
+std::string fileIdentity(const void* address) {
+    Dl_info info{};
+    if (!dladdr(address, &info) || !info.dli_fname) return {};
+    return pathIdentity(info.dli_fname);
+}
+
+// FreeType, its plug-in and this library: a new build of any may render
+// differently. Told without loading FreeType, which a run served from here
+// never does: its library is the file the build linked the plug-in with,
+// which an upgrade of FreeType replaces.
 std::string rendererIdentity() {
-    std::string freetype = fileIdentity(reinterpret_cast<const void*>(&FT_Init_FreeType));
+    std::string freetype = pathIdentity(QM5_FREETYPE_FILE);
+    std::string plugin = pathIdentity(pluginPath(kFreetypePluginFile));
     std::string self = fileIdentity(reinterpret_cast<const void*>(&rendererIdentity));
-    return freetype.empty() || self.empty() ? std::string() : freetype + "\n" + self;
+    if (freetype.empty() || plugin.empty() || self.empty()) return {};
+    return freetype + "\n" + plugin + "\n" + self;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // A face at one pixel size with its rendered glyphs, shared by every font that
 // asks for that file at that em. The file is opened once (FaceFile) and each
-// size is a FreeType size object on it. A size small enough for a dialog is
+// size is a FreeType size object on it, both through the FreeType plug-in. A size small enough for a dialog is
 // rendered whole at once and kept on disk (GlyphCache), so that later runs take
 // it from there and open nothing; a larger one renders each glyph on first use.
 #pragma once
@@ -11,9 +11,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <ft2build.h>
-#include FT_FREETYPE_H
 
 #include "gdi/fonts/cell_metrics.h"
 #include "gdi/fonts/glyph.h"
@@ -30,19 +27,19 @@ public:
     LoadedFace(const LoadedFace&) = delete;
     LoadedFace& operator=(const LoadedFace&) = delete;
 
-    // Opens the file on first use; null when it cannot be opened. Call with
-    // engineLock held.
-    FT_Face face();
+    // The plug-in's face, the file opened on first use; null when it cannot
+    // be opened. Call with engineLock held.
+    void* face();
     const DesignMetrics& design() const { return design_; }
     const std::string& path() const { return path_; }
     int index() const { return index_; }
 
 private:
-    LoadedFace(std::string path, int index, FT_Face face, const DesignMetrics& design)
+    LoadedFace(std::string path, int index, void* face, const DesignMetrics& design)
         : path_(std::move(path)), index_(index), face_(face), opened_(face != nullptr), design_(design) {}
     std::string path_;
     int index_;
-    FT_Face face_;
+    void* face_;
     bool opened_;  // face_ has been asked of FreeType
     DesignMetrics design_;
 };
@@ -65,7 +62,7 @@ public:
     static const DesignMetrics& standInDesign();
 
 private:
-    SizedFace(std::shared_ptr<LoadedFace> file, FT_Size size, int em, std::shared_ptr<const GlyphSet> whole = nullptr)
+    SizedFace(std::shared_ptr<LoadedFace> file, void* size, int em, std::shared_ptr<const GlyphSet> whole = nullptr)
         : file_(std::move(file)), size_(size), em_(em), whole_(std::move(whole)) {}
     // Null when some character could not be rendered: a size is kept only whole.
     std::shared_ptr<const GlyphSet> renderAll() const;
@@ -74,7 +71,7 @@ private:
     Glyph renderBox(uint8_t ansi) const;
 
     std::shared_ptr<LoadedFace> file_;  // null for the stand-in
-    FT_Size size_ = nullptr;            // null when every glyph is in whole_
+    void* size_ = nullptr;              // the plug-in's; null when every glyph is in whole_
     int em_;
     std::shared_ptr<const GlyphSet> whole_;  // every character, when rendered at once
     std::array<std::optional<Glyph>, 256> glyphs_;
