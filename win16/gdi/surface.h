@@ -76,7 +76,12 @@ struct Surface {
     void fill(int x1, int y1, int x2, int y2, COLORREF color) {
         if (x1 >= x2 || y1 >= y2) return;
         markChanged(x1, y1, x2, y2);
-        for (int x = x1; x < x2; ++x) set(x, y1, color);
+        uint8_t* row = &bgr[(size_t(y1) * size_t(width) + size_t(x1)) * 3];
+        for (int x = x1; x < x2; ++x, row += 3) {
+            row[0] = GetBValue(color);
+            row[1] = GetGValue(color);
+            row[2] = GetRValue(color);
+        }
         const uint8_t* first = &bgr[(size_t(y1) * size_t(width) + size_t(x1)) * 3];
         size_t bytes = size_t(x2 - x1) * 3;
         for (int y = y1 + 1; y < y2; ++y)
