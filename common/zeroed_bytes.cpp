@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -61,6 +62,7 @@ size_t mappedLength(size_t bytes, size_t huge) { return (bytes + huge - 1) / hug
 void* mapLarge(size_t bytes) {
     const size_t huge = hugePageSize();
     if (huge == 0) return std::calloc(bytes, 1);
+    if (bytes > SIZE_MAX / 2) return nullptr;  // no such mapping, and the rounding would wrap
     const size_t length = mappedLength(bytes, huge);
     void* mapped = mmap(nullptr, length + huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) return nullptr;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -21,6 +23,24 @@ TEST(ZeroedBytes, BlocksOfEverySizeAreZeroAndHoldWhatIsWritten) {
         qm5::freeZeroed(block, size);
     }
 }
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QM5_MALLOC_IS_ASANS
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define QM5_MALLOC_IS_ASANS
+#endif
+
+// A block no mapping can hold is refused, not wrapped round to a small one.
+// (AddressSanitizer's malloc, which serves large blocks under it, stops the
+// program at such a size instead.)
+#if !defined(QM5_MALLOC_IS_ASANS)
+TEST(ZeroedBytes, ABlockTooLargeForAnyMappingIsRefused) {
+    EXPECT_THROW(qm5::allocateZeroed(SIZE_MAX - 4096), std::bad_alloc);
+}
+#endif
 
 TEST(ZeroedBytes, AGivenValueIsWrittenAndAGrownVectorIsZeroPastItsEnd) {
     qm5::Bytes filled(3 << 20, 0x80);
