@@ -51,12 +51,18 @@ size_t hugePageSize() {
     return size;
 }
 
-size_t mappedLength(size_t bytes, size_t huge) { return (bytes + huge - 1) / huge * huge; }
+// Whole huge pages, the last one for a tail of at least half of one; a shorter
+// tail takes small pages, so that no 2 MB are zeroed for a few hundred KB.
+size_t mappedLength(size_t bytes, size_t huge) {
+    const size_t tail = bytes % huge, page = size_t(sysconf(_SC_PAGESIZE));
+    if (tail != 0 && tail < huge / 2) return (bytes + page - 1) / page * page;
+    return (bytes + huge - 1) / huge * huge;
+}
 
-// A large block is a mapping of its own, aligned to and rounded up to huge
-// pages and asking the kernel for them: each is one fault, zeroed in one go,
-// where a block of small pages takes a fault for every 4 KB, and those faults
-// cost a screen or a frame more than drawing it. Without huge pages (or with
+// A large block is a mapping of its own, aligned to huge pages, mostly made
+// of them (mappedLength) and asking the kernel for them: each is one fault,
+// zeroed in one go, where a block of small pages takes a fault for every 4 KB,
+// and those faults cost a screen or a frame more than drawing it. Without huge pages (or with
 // them turned off, when the kernel ignores the request) the same mapping
 // simply takes small pages.
 void* mapLarge(size_t bytes) {

@@ -12,7 +12,8 @@ namespace {
 // Small and large (huge-page) blocks alike: zero all over, every byte up to
 // the last writable and kept, whatever the size's remainder.
 TEST(ZeroedBytes, BlocksOfEverySizeAreZeroAndHoldWhatIsWritten) {
-    for (size_t size : {size_t(4096), size_t(1) << 20, (size_t(3) << 20) + 17, size_t(4) << 20}) {
+    for (size_t size : {size_t(4096), size_t(1) << 20, (size_t(3) << 20) + 17, size_t(4) << 20,
+                        (size_t(2) << 20) + (size_t(300) << 10) + 5}) {
         SCOPED_TRACE(size);
         auto* block = static_cast<uint8_t*>(qm5::allocateZeroed(size));
         EXPECT_TRUE(std::all_of(block, block + size, [](uint8_t b) { return b == 0; }));
