@@ -20,6 +20,11 @@ void installDefaultDevices() {
 
 void readyDevices() { drivers::qm5::readyFrame(); }
 
+std::optional<std::pair<int, int>> frameSizeFromSettings(const std::string& deviceType) {
+    if (win16::mci::driverOf(deviceType) != "qm5") return std::nullopt;
+    return drivers::qm5::frameSizeFromSettings();
+}
+
 void setVideoInterruptCheck(bool (*requested)()) { drivers::sources::setInterruptCheck(requested); }
 
 void reportDriverSettingsTo(std::function<void(const std::string& line)> report) {

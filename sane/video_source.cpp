@@ -67,6 +67,8 @@ std::optional<FrameSize> probeFrameSize(const std::string& source, const std::st
         why = "the MCI devices cannot be set up: " + notes.str();
         return {};
     }
+    // The board showing its test pattern: the settings say what an open would.
+    if (auto known = frameSizeFromSettings(device)) return FrameSize{SANE_Int(known->first), SANE_Int(known->second)};
     std::string complaint;
     reportDriverSettingsTo([&complaint](const std::string& line) { complaint = line; });
     const std::string open = "open " + device + " alias " + kProbeAlias;

@@ -25,9 +25,9 @@ SourceKind kindOf(const std::string& source);
 // own unless it is empty.
 bool installDevicesFor(const std::string& source, const std::string& device, std::ostream& notes);
 
-// The size of the frames `device` shows from `source`, from the driver's
-// answer to `where ... video`; nothing, with the driver's reason, when it
-// cannot show that source.
+// The size of the frames `device` shows from `source`: what the settings tell
+// of the board's test pattern, else the driver's answer to `where ... video`;
+// nothing, with the driver's reason, when it cannot show that source.
 std::optional<FrameSize> probeFrameSize(const std::string& source, const std::string& device, std::string& why);
 
 // The drivers' complaints about their settings go to the debug output, never

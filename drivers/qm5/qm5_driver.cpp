@@ -38,4 +38,14 @@ void readyFrame() {
     video::prepareFrameFile(profile->width, profile->height);
 }
 
+std::optional<std::pair<int, int>> frameSizeFromSettings() {
+    const std::map<std::string, std::string> options = win16::mci::driverOptions("qm5");
+    for (const auto& [key, value] : options)
+        if (key != "standard" && !(key == "source" && (value.empty() || win16::mci::isKeyword(value, "pattern"))))
+            return std::nullopt;
+    const video::VideoProfile* profile = profileFor(options, false);
+    if (!profile) return std::nullopt;
+    return std::pair{profile->width, profile->height};
+}
+
 }  // namespace drivers::qm5

@@ -1,6 +1,9 @@
 // The QM5 board's MCI driver, "qm5": a software model of the overlay board.
 #pragma once
 
+#include <optional>
+#include <utility>
+
 namespace drivers::qm5 {
 
 // Options of its settings section: standard=pal|ntsc (PAL 768 x 576 at 25 frames
@@ -11,5 +14,11 @@ void registerDriver();
 // Makes room, on another core, for the frame file the board's first save will
 // write when its settings show the test pattern, whose size they tell.
 void readyFrame();
+
+// The frame's width and height when the settings alone tell them: the test
+// pattern at the standard's size, with no option besides those two that could
+// change the size or make the device answer otherwise. Else nothing, and only
+// opening the device tells.
+std::optional<std::pair<int, int>> frameSizeFromSettings();
 
 }  // namespace drivers::qm5

@@ -56,6 +56,12 @@ std::map<std::string, std::string> driverOptions(const std::string& driverName) 
     return options == registry().options.end() ? std::map<std::string, std::string>{} : options->second;
 }
 
+std::string driverOf(const std::string& deviceType) {
+    std::lock_guard hold(mciLock());
+    auto type = registry().deviceTypes.find(lowerCase(deviceType));
+    return type == registry().deviceTypes.end() ? std::string() : type->second;
+}
+
 void clearRegistry() {
     std::lock_guard hold(mciLock());
     registry().deviceTypes.clear();

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 
 // Makes the drivers "qm5", "overlay" and "scripted" loadable by mciSendString.
 void registerStandardDrivers();
@@ -14,6 +16,11 @@ void installDefaultDevices();
 // Once the registry holds the drivers' settings: the room the board's first
 // saved frame will need is made on another core meanwhile.
 void readyDevices();
+
+// The frame size a device of `deviceType` gives, when the registry's settings
+// alone tell it (the board showing its test pattern); nothing when only opening
+// the device can tell, or might answer otherwise.
+std::optional<std::pair<int, int>> frameSizeFromSettings(const std::string& deviceType);
 
 // Asked by video sources during every open and read: true gives up at once, so
 // that Ctrl-C is not kept waiting by a stalled stream or device.

@@ -232,6 +232,46 @@ TEST_F(Board, TheStandardOptionChoosesNtscOrPal) {
     }
 }
 
+// What the settings alone tell of the frame is what an open answers; with any
+// option that could change the size or the answer, or another driver for the
+// device type, they tell nothing and only an open does.
+TEST_F(Board, TheSettingsTellTheFrameSizeOnlyWhenAnOpenWouldAnswerIt) {
+    struct Case {
+        std::vector<std::pair<const char*, const char*>> options;
+        const char* where;  // "" when the settings tell nothing
+    } cases[] = {
+        {{}, "0 0 768 576"},
+        {{{"standard", "NTSC"}}, "0 0 640 480"},
+        {{{"standard", "pal"}, {"source", "Pattern"}}, "0 0 768 576"},
+        {{{"standard", "secam"}}, ""},
+        {{{"fail", "open"}}, ""},
+        {{{"frame-delay", "5"}}, ""},
+        {{{"source", "/nowhere/still.png"}}, ""},
+    };
+    for (const Case& c : cases) {
+        std::string settings;
+        for (const auto& [key, value] : c.options) settings += std::string(key) + "=" + value + " ";
+        SCOPED_TRACE(settings);
+        win16::mci::clearRegistry();
+        installDefaultDevices();
+        for (const auto& [key, value] : c.options) win16::mci::setDriverOption("qm5", key, value);
+        std::optional<std::pair<int, int>> told = frameSizeFromSettings("VORQM5");
+        if (*c.where == 0) {
+            EXPECT_FALSE(told);
+            continue;
+        }
+        ASSERT_TRUE(told);
+        ASSERT_EQ(send("open vorqm5 alias q"), 0u);
+        ASSERT_EQ(send("where q video"), 0u);
+        EXPECT_EQ(reply, "0 0 " + std::to_string(told->first) + " " + std::to_string(told->second));
+        EXPECT_EQ(reply, c.where);
+        EXPECT_EQ(send("close q"), 0u);
+    }
+    win16::mci::setDeviceType("vorqm5", "overlay");
+    EXPECT_FALSE(frameSizeFromSettings("vorqm5"));
+    EXPECT_FALSE(frameSizeFromSettings("nothing"));
+}
+
 // Only a whole number of milliseconds in range slows the frames; anything else
 // is a settings mistake the open refuses.
 TEST_F(Board, TheFrameDelayOptionTakesMillisecondsInRange) {

@@ -59,6 +59,8 @@ void removeDeviceType(const std::string& deviceType);
 void setDriverOption(const std::string& driverName, const std::string& key, const std::string& value);
 // A driver's options as an open would hand them over (keys in lower case).
 std::map<std::string, std::string> driverOptions(const std::string& driverName);
+// The driver that serves a device type (in lower case); empty when the type is not in the registry.
+std::string driverOf(const std::string& deviceType);
 // No device types and no options; registered drivers stay.
 void clearRegistry();
 // Reads a settings file: an [mci] section of `devicetype=driver` lines, then a
