@@ -90,9 +90,12 @@ awk -v a="$(stat -c %s "$work/default.png")" -v b="$(stat -c %s "$work/libpng.pn
            a, b, 100 * (a - b) / b, a <= 1.15 * b ? "met" : "MISSED"
 }'
 
-# Google Benchmark: the medians of five repetitions at 768 x 576.
-"$bin/continue_bench" --benchmark_filter='/768/576' --benchmark_repetitions=5 \
-    --benchmark_report_aggregates_only=true --benchmark_format=json > "$work/continue.json" 2>/dev/null
+# Google Benchmark: the medians of twelve repetitions at 768 x 576, those of
+# the three benchmarks interleaved at random, so that a stretch of a busy
+# machine falls on all of them alike.
+"$bin/continue_bench" --benchmark_filter='/768/576' --benchmark_repetitions=12 \
+    --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
+    --benchmark_format=json > "$work/continue.json" 2>/dev/null
 python3 - "$work/continue.json" <<'EOF'
 import json, sys
 median = {b["run_name"].split("/")[0]: b["real_time"] for b in json.load(open(sys.argv[1]))["benchmarks"]
