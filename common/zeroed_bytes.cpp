@@ -62,9 +62,9 @@ size_t mappedLength(size_t bytes, size_t huge) {
 // A large block is a mapping of its own, aligned to huge pages, mostly made
 // of them (mappedLength) and asking the kernel for them: each is one fault,
 // zeroed in one go, where a block of small pages takes a fault for every 4 KB,
-// and those faults cost a screen or a frame more than drawing it. Without huge pages (or with
-// them turned off, when the kernel ignores the request) the same mapping
-// simply takes small pages.
+// and those faults cost a screen or a frame more than drawing it. Without huge
+// pages (or with them turned off, when the kernel ignores the request) the
+// same mapping simply takes small pages.
 void* mapLarge(size_t bytes) {
     const size_t huge = hugePageSize();
     if (huge == 0) return std::calloc(bytes, 1);
