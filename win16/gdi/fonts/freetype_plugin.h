@@ -27,8 +27,4 @@ struct FreetypeCalls {
 inline constexpr char kFreetypePluginFile[] = "libwin16-freetype.so";
 inline constexpr char kFreetypePluginEntry[] = "Win16FreetypeCalls";
 
-// The plug-in's calls, loaded on first use and kept; null, said once in the
-// trace, when it cannot be loaded.
-const FreetypeCalls* freetype();
-
 }  // namespace win16::gdi::fonts

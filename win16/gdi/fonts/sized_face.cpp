@@ -16,13 +16,15 @@ namespace {
 // uses, none of the sizes of a poster.
 constexpr int kLargestKeptEm = 48;
 
-}  // namespace
-
+// The plug-in's calls, loaded on first use and kept; null, said once in the
+// trace, when it cannot be loaded.
 const FreetypeCalls* freetype() {
     static const auto* calls =
         static_cast<const FreetypeCalls*>(pluginCalls(kFreetypePluginFile, kFreetypePluginEntry, "FreeType's plug-in"));
     return calls;
 }
+
+}  // namespace
 
 // ---- the file
 
