@@ -38,6 +38,15 @@ Claims& claims() {
     return instance;
 }
 
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return names;
+    while (const dirent* entry = readdir(dir)) names.emplace_back(entry->d_name);
+    closedir(dir);
+    return names;
+}
+
 bool sameFile(int fd, const std::string& path) {
     struct stat open, named;
     return fstat(fd, &open) == 0 && lstat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
@@ -164,24 +173,20 @@ void releaseTempName(const std::string& name) {
 }
 
 void sweepLeftovers(const std::string& folder) {
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return;
-    std::vector<std::string> names;
-    while (const dirent* entry = readdir(dir)) names.emplace_back(entry->d_name);
-    closedir(dir);
-
-    for (const std::string& lockName : names) {
+    for (const std::string& lockName : namesIn(folder)) {
         if (!isLockName(lockName)) continue;
         const std::string lockPath = folder + "/" + lockName;
         int error = 0;
         int fd = takeLock(lockPath, 0, error);
         if (fd < 0) continue;
+        // The claim's files as they are now that its run is known to be gone:
+        // one listed before it ended could still have been writing new ones.
         // The claimed name goes last but for the lock, so a sweep cut short
         // still finds the claim next time.
         const std::string stem = stemOf(lockName);
         const std::string claimed = stem + std::string(kClaimedExtension);
         const std::string partial = "." + stem;
-        for (const std::string& name : names) {
+        for (const std::string& name : namesIn(folder)) {
             const bool ofTheClaim = name.starts_with(stem) || (name.starts_with(partial) && name.ends_with(".part"));
             if (ofTheClaim && name != lockName && name != claimed) unlink((folder + "/" + name).c_str());
         }
