@@ -4,6 +4,12 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__has_include)
+#if __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#endif
+#endif
+
 #include "win16/faults.h"
 
 namespace qm5host {
@@ -13,25 +19,24 @@ namespace {
 // Blue, green, red to red, green, blue: the module's own layout, and so the one
 // nearly every delivery has. Five pixels a shuffle; the 16th byte of each store
 // is written over by the next, and the last pixels go one by one, so nothing
-// past the row is touched.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-[[gnu::target_clones("ssse3", "default")]]
-#endif
-void swapRedAndBlue(const uint8_t* __restrict from, uint8_t* __restrict to, size_t count) {
+// past the row is touched. Built twice on x86-64, for SSSE3's byte shuffle and
+// for the baseline.
+template <bool kShuffle>
+inline void swapRedAndBlueWith(const uint8_t* __restrict from, uint8_t* __restrict to, size_t count) {
     typedef uint8_t Bytes16 __attribute__((vector_size(16)));
-#if !defined(__clang__)
-    const Bytes16 order = {2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15};
-#endif
     size_t x = 0;
-    for (; x + 6 <= count; x += 5) {
-        Bytes16 pixels;
-        std::memcpy(&pixels, from + 3 * x, sizeof pixels);
+    if constexpr (kShuffle) {
+        for (; x + 6 <= count; x += 5) {
+            Bytes16 pixels;
+            std::memcpy(&pixels, from + 3 * x, sizeof pixels);
 #if defined(__clang__)
-        pixels = __builtin_shufflevector(pixels, pixels, 2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+            pixels = __builtin_shufflevector(pixels, pixels, 2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
 #else
-        pixels = __builtin_shuffle(pixels, order);
+            const Bytes16 order = {2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15};
+            pixels = __builtin_shuffle(pixels, order);
 #endif
-        std::memcpy(to + 3 * x, &pixels, sizeof pixels);
+            std::memcpy(to + 3 * x, &pixels, sizeof pixels);
+        }
     }
     for (; x < count; ++x) {
         to[3 * x] = from[3 * x + 2];
@@ -39,6 +44,25 @@ void swapRedAndBlue(const uint8_t* __restrict from, uint8_t* __restrict to, size
         to[3 * x + 2] = from[3 * x];
     }
 }
+
+#if defined(__x86_64__) && defined(__GNUC__) && defined(CPU_FEATURE_ACTIVE)
+[[gnu::target("ssse3")]] void swapRedAndBlueSsse3(const uint8_t* from, uint8_t* to, size_t count) {
+    swapRedAndBlueWith<true>(from, to, count);
+}
+
+// The C library has asked the processor already; the compiler's own dispatch
+// (target_clones) asks it again in every process, and each question traps to
+// the hypervisor in a virtual machine, some 5 us apiece.
+void swapRedAndBlue(const uint8_t* from, uint8_t* to, size_t count) {
+    static const bool shuffle = CPU_FEATURE_ACTIVE(SSSE3);
+    if (shuffle) swapRedAndBlueSsse3(from, to, count);
+    else swapRedAndBlueWith<false>(from, to, count);
+}
+#else
+void swapRedAndBlue(const uint8_t* from, uint8_t* to, size_t count) {
+    swapRedAndBlueWith<true>(from, to, count);
+}
+#endif
 
 bool packedAs(size_t step, std::span<const SampleRoute> routes, const int (&planes)[3]) {
     if (step != 3 || routes.size() != 3) return false;
