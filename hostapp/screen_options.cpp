@@ -41,6 +41,8 @@ int setUpScreen(const std::optional<ScreenSize>& screen, bool window, const std:
             return 2;
         }
     }
+    // A run that shows the screen nowhere need not draw on it.
+    win16::automation::setScreenWatched(window || !screenshot.empty());
     if (window) {
         std::string why;
         // Unless --screen says otherwise, the dialogs get the room the desktop has.

@@ -301,8 +301,10 @@ QM5_EXPORT SANE_Status sane_qm5_init(SANE_Int* version_code, SANE_Auth_Callback)
     initDebug();
     if (version_code) *version_code = SANE_VERSION_CODE(SANE_CURRENT_MAJOR, SANE_CURRENT_MINOR, 1);
     sendDriverReportsToDebug();
-    // The dialogs' fonts, read meanwhile.
+    // The dialogs' fonts, read meanwhile. Nothing shows the headless screen;
+    // a dialog in a window has it drawn again.
     win16::automation::prepareFonts();
+    win16::automation::setScreenWatched(false);
     try {
         modules = findModules();
     } catch (const std::exception& error) {

@@ -69,6 +69,7 @@ Backend& currentBackend() {
 bool openWindow(const std::string& title, std::string* error, WindowScreen screen) {
     Backends& b = backends();
     if (b.window) return true;
+    win16::gdi::setScreenWatched(true);
     std::string why;
     ResizeScreen* fit = screen == WindowScreen::DesktopSize ? resizeScreen : nullptr;
     if (OpenWindowBackend* open = windowPlugin(why)) open(title, currentScreen(), fit, b.headless.now(), b.window, why);

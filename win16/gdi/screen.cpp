@@ -1,6 +1,7 @@
 // The screen surface, display DCs on it, and screenshots.
 #include "gdi/screen.h"
 
+#include <atomic>
 #include <vector>
 
 #include "gdi/painter.h"
@@ -26,6 +27,20 @@ void setScreenSize(int16_t width, int16_t height) {
     screenSurface() = Surface(width, height, false);
 }
 
+namespace {
+
+std::atomic<bool> watched{true};
+std::atomic<uint32_t> watchedAgain{0};
+
+}  // namespace
+
+void setScreenWatched(bool on) {
+    if (watched.exchange(on, std::memory_order_relaxed) != on && on)
+        watchedAgain.fetch_add(1, std::memory_order_relaxed);
+}
+bool screenWatched() { return watched.load(std::memory_order_relaxed); }
+uint32_t timesWatchedAgain() { return watchedAgain.load(std::memory_order_relaxed); }
+
 int16_t screenWidth() { return screenSurface().width; }
 int16_t screenHeight() { return screenSurface().height; }
 
@@ -33,7 +48,7 @@ HDC createScreenDC(POINT origin, HRGN visible) {
     DCObject dc;
     dc.surface = &screenSurface();
     dc.origin = origin;
-    if (visible != 0)
+    if (visible != 0 && screenWatched())
         if (auto* r = find<RegionObject>(visible, "createScreenDC")) dc.visible = r->region;
     return addDC(std::move(dc));
 }
@@ -47,6 +62,10 @@ RECT takeScreenChanges() {
 }
 
 bool saveScreenPng(const std::string& path, std::string* error) {
+    if (!screenWatched()) {
+        if (error) *error = "the screen was not drawn: the host said nothing would look at it";
+        return false;
+    }
     const Surface& s = screenSurface();
     std::string why;
     // Screenshots are rare; the screen's byte order is the one its frames come in.
@@ -71,6 +90,7 @@ bool saveScreenPng(const std::string& path, std::string* error) {
 namespace win16::automation {
 
 void setScreenSize(int16_t width, int16_t height) { gdi::setScreenSize(width, height); }
+void setScreenWatched(bool watched) { gdi::setScreenWatched(watched); }
 
 bool saveScreenshot(const std::string& path) {
     std::string error;

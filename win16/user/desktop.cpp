@@ -12,6 +12,7 @@ namespace {
 struct Painted {
     int16_t width = 0;
     int16_t height = 0;  // 0: never painted
+    uint32_t watchedAgain = 0;  // win16::gdi::timesWatchedAgain() when painted
 };
 
 Painted& painted() {
@@ -41,9 +42,13 @@ void repaintDesktop(const OwnedRegion& area) {
 void ensureDesktop() {
     Painted& p = painted();
     int16_t width = win16::gdi::screenWidth(), height = win16::gdi::screenHeight();
-    if (p.width == width && p.height == height) return;
+    // A screen that nobody watched was not drawn on: once it is watched, all of
+    // it is painted anew, as after a resize.
+    const uint32_t watchedAgain = win16::gdi::timesWatchedAgain();
+    if (p.width == width && p.height == height && p.watchedAgain == watchedAgain) return;
     p.width = width;
     p.height = height;
+    p.watchedAgain = watchedAgain;
     exposeScreenArea(screenRegion());
 }
 

@@ -43,6 +43,27 @@ TEST_F(Painting, AWindowPaintsItsClientAreaOnTheScreen) {
     EXPECT_EQ(pixel(30, 10), kDesktop);
 }
 
+TEST_F(Painting, AnUnwatchedScreenGetsPaintMessagesButNoPixelsUntilItIsWatchedAgain) {
+    win16::gdi::setScreenWatched(false);
+    win16::gdi::setScreenSize(1024, 768);  // black
+    HWND w = make(WS_POPUP | WS_VISIBLE, 10, 10, 50, 40);
+    paintWith(w, kBlue);
+    pump();
+    EXPECT_EQ(seenOf(WM_PAINT).size(), 1u);
+    EXPECT_EQ(pixel(10, 10), 0u);
+    EXPECT_EQ(pixel(5, 5), 0u);
+    std::string why;
+    EXPECT_FALSE(win16::gdi::saveScreenPng(::testing::TempDir() + "unwatched.png", &why));
+    EXPECT_NE(why.find("not drawn"), std::string::npos) << why;
+
+    win16::gdi::setScreenWatched(true);
+    pump();
+    EXPECT_EQ(pixel(10, 10), kBlue);
+    EXPECT_EQ(pixel(5, 5), kDesktop);
+    EXPECT_EQ(seenOf(WM_PAINT).size(), 2u);
+    DestroyWindow(w);
+}
+
 TEST_F(Painting, UpdateWindowPaintsAtOnceParentsFirst) {
     HWND parent = make(WS_POPUP | WS_VISIBLE, 700, 500, 40, 40);
     HWND child = make(WS_CHILD | WS_VISIBLE, 10, 10, 10, 10, parent, 1);

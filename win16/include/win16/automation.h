@@ -17,6 +17,13 @@ namespace win16::automation {
 
 void setScreenSize(int16_t width, int16_t height);  // 1024 x 768 by default
 bool saveScreenshot(const std::string& path);        // the screen as a PNG file
+// False for a headless run that neither shows the screen in a window nor saves
+// a screenshot of it: nothing is drawn on it then (its DCs see nothing, as on a
+// screen that is switched off), which spares a capture the painting of a
+// desktop and dialog that nobody can see. Windows still get their paint
+// messages. Opening a window, or setting it true, has the screen drawn whole
+// again; a screenshot of an unwatched screen fails. True until set.
+void setScreenWatched(bool watched);
 // Has the fonts' answers and rendered faces kept from earlier runs read, and
 // their sources' dates checked, on another core now, for a host that knows a
 // dialog comes: some hundred system calls it need not wait for.
