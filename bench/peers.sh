@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The project against the peers a Linux user would pick instead, each pair in
-# one hyperfine run, on the same frame: 768 x 576 RGB for the SANE test backend,
-# an 8192 x 8192 still for ImageMagick. Prints each ratio with its goal, then
+# one hyperfine run (of three rounds for the small frame), on the same frame:
+# 768 x 576 RGB for the SANE test backend, an 8192 x 8192 still for ImageMagick. Prints each ratio with its goal, then
 # the Google Benchmark ratios of the delivery and the peak memory of the
 # largest frame. The painting rows (video_bench, window_idle.sh) follow when
 # their programs are there.
@@ -29,19 +29,25 @@ host="$bin/qm5host acquire"
 # 160 mm x 120 mm at 122 dpi is 768 x 576 pixels in the test backend.
 test_frame="scanimage -d test --mode Color --depth 8 --resolution 122 -x 160 -y 120"
 
-# pair NAME GOAL COMMAND PEER [REFERENCE...]: one hyperfine run of them all;
-# the ratio is the command's mean over the peer's.
+# pair NAME GOAL ROUNDS COMMAND PEER [REFERENCE...]: one hyperfine run of them
+# all, the list given ROUNDS times over, so that a busy stretch of this shared
+# machine falls on both sides; the ratio is the command's mean over the peer's,
+# of all its rounds together.
 pair() {
-    local name=$1 goal=$2
-    shift 2
-    hyperfine --style none --warmup 2 --runs "$runs" --export-json "$work/pair.json" "$@" >/dev/null 2>&1 ||
+    local name=$1 goal=$2 rounds=$3
+    shift 3
+    local listed=() round
+    for ((round = 0; round < rounds; ++round)); do listed+=("$@"); done
+    hyperfine --style none --warmup 2 --runs "$runs" --export-json "$work/pair.json" "${listed[@]}" >/dev/null 2>&1 ||
         { echo "$name: a command failed; run it by hand: $1" >&2; return 1; }
-    python3 - "$name" "$goal" "$work/pair.json" <<'EOF'
-import json, sys
-name, goal, path = sys.argv[1], float(sys.argv[2]), sys.argv[3]
+    python3 - "$name" "$goal" "$#" "$work/pair.json" <<'EOF'
+import json, statistics, sys
+name, goal, count, path = sys.argv[1], float(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
 results = json.load(open(path))["results"]
-ours, peer = results[0]["mean"], results[1]["mean"]
-extra = "".join(f", {r['command'].split()[0].rsplit('/', 1)[-1]} {r['mean'] * 1e3:.1f} ms" for r in results[2:])
+means = [statistics.fmean([t for r in results[i::count] for t in r["times"]]) for i in range(count)]
+ours, peer = means[0], means[1]
+extra = "".join(f", {r['command'].split()[0].rsplit('/', 1)[-1]} {m * 1e3:.1f} ms"
+                for r, m in zip(results[2:count], means[2:]))
 ratio = ours / peer
 print(f"{name}: {ours * 1e3:.1f} ms / {peer * 1e3:.1f} ms = {ratio:.2f} x "
       f"(goal at most {goal:g} x: {'met' if ratio <= goal else 'MISSED'}){extra}")
@@ -64,20 +70,20 @@ with open(sys.argv[1], "wb") as out:
 EOF
 $host -o "$work/frame.ppm" >/dev/null
 
-echo "frame 768 x 576 RGB, $runs runs each; $(nproc) cores"
-pair "acquire to PNG / scanimage -d test to PNG" 1.0 \
+echo "frame 768 x 576 RGB, 3 rounds of $runs runs each (the 8192 x 8192 still: one); $(nproc) cores"
+pair "acquire to PNG / scanimage -d test to PNG" 1.0 3 \
     "$host -o $work/f.png" "$test_frame --format=png -o $work/t.png"
-pair "acquire to PPM / scanimage -d test to PNM" 1.5 \
+pair "acquire to PPM / scanimage -d test to PNM" 1.5 3 \
     "$host -o $work/f.ppm" "$test_frame --format=pnm -o $work/t.pnm" \
     "cat $work/frame.ppm" "/bin/true"
-pair "scanimage -d qm5 / scanimage -d test, PNM" 1.5 \
+pair "scanimage -d qm5 / scanimage -d test, PNM" 1.5 3 \
     "scanimage -d qm5 --format=pnm -o $work/q.pnm" "$test_frame --format=pnm -o $work/t.pnm"
 size_of() { head -c 64 "$1" | grep -a -v '^#' | sed -n 2p; }
 for made in "$work/f.ppm" "$work/q.pnm"; do
     [[ "$(size_of "$made")" == "$(size_of "$work/t.pnm")" ]] ||
         echo "frame sizes differ: $(size_of "$made") in $made, $(size_of "$work/t.pnm") from the test backend" >&2
 done
-pair "8192 x 8192 still to PPM / convert" 1.0 \
+pair "8192 x 8192 still to PPM / convert" 1.0 1 \
     "$host --source $work/still.png -o $work/still.ppm" "$convert $work/still.png $work/convert.ppm"
 cmp -s "$work/still.ppm" "$work/convert.ppm" || echo "the two 8192 x 8192 PPM files differ" >&2
 
