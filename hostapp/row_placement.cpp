@@ -4,7 +4,8 @@
 #include <bit>
 #include <cstring>
 
-#if defined(__x86_64__) && defined(__has_include)
+// The C library's header is C; GCC takes its _Bool in C++, clang does not.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__has_include)
 #if __has_include(<sys/platform/x86.h>)
 #include <sys/platform/x86.h>
 #endif
