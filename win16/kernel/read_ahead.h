@@ -21,9 +21,10 @@ namespace win16::kernel {
 class ReadAhead {
 public:
     // Bytes asked for at least this many at once go straight to the caller.
-    // 128 KiB: half the system calls of 64 KiB for a row-by-row read, and
-    // measured faster on a whole frame.
-    static constexpr size_t kCapacity = 128 * 1024;
+    // 256 KiB: a quarter of the system calls of 64 KiB for a row-by-row read,
+    // and measured faster on a whole frame; a megabyte, which no longer stays
+    // in a core's own cache between the kernel's copy and the rows', is slower.
+    static constexpr size_t kCapacity = 256 * 1024;
 
     // Until `count` bytes or the end of the file; -1 only when nothing could be
     // read at all. `caller` names the service in a trace line.

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "kernel/read_ahead.h"
 #include "kernel_test.h"
 
 namespace {
@@ -309,10 +310,11 @@ TEST_F(FilesTest, ReadsAfterSeeksAndWritesSeeTheFileAsItIs) {
 // read-ahead, straddles its end or is larger than it, the bytes come whole and
 // in order, and the last read is short only by what the file lacks.
 TEST_F(FilesTest, ReadsOfEverySizeFromStartToEndGiveTheFileInOrder) {
-    std::string data(2 * 128 * 1024 + 777, '\0');
+    constexpr size_t kAhead = win16::kernel::ReadAhead::kCapacity;
+    std::string data(2 * kAhead + 777, '\0');
     for (size_t i = 0; i < data.size(); ++i) data[i] = char(i * 13 + i / 509);
     const std::string name = write("rows", data);
-    const size_t sizes[] = {1, 54, 2304, 4095, 128 * 1024 - 1, 128 * 1024, 128 * 1024 + 1, 300000};
+    const size_t sizes[] = {1, 54, 2304, 4095, kAhead - 1, kAhead, kAhead + 1, kAhead + kAhead / 3};
     for (size_t size : sizes) {
         SCOPED_TRACE(size);
         OFSTRUCT info;
