@@ -22,6 +22,10 @@ deb=${debs[0]}
 
 # Warnings fail too: each one is something Debian asks to be different.
 lintian --fail-on error,warning "$deb" || fail "lintian rejects the package"
+# Hardening shows only among the informational tags, every binary being
+# reachable from what a SANE client sends.
+hardening=$(lintian --pedantic -I "$deb" 2>/dev/null | grep -e '-hardening-\|: hardening-' || true)
+[ -z "$hardening" ] || fail "binaries without Debian's hardening: $hardening"
 
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package's version is not the project's $version"
 depends=$(dpkg-deb -f "$deb" Depends)
