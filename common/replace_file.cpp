@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "prepared_space.h"
+#include "qm5/quoted_name.h"
 
 namespace qm5 {
 namespace {
@@ -100,14 +101,14 @@ std::string ReplaceResult::reason(const fs::path& target) const {
     std::string why = std::strerror(error);
     switch (failedAt) {
     case Step::None: return {};
-    case Step::Target: return target.string() + " is " + targetKind + ", not a regular file";
+    case Step::Target: return quotedName(target.string()) + " is " + targetKind + ", not a regular file";
     case Step::Create:
-        if (error == EEXIST) return "cannot find a free temporary name beside " + target.string();
-        return "cannot create a file in " + folderOf(target).string() + ": " + why;
+        if (error == EEXIST) return "cannot find a free temporary name beside " + quotedName(target.string());
+        return "cannot create a file in " + quotedName(folderOf(target).string()) + ": " + why;
     case Step::Write:
     case Step::Commit: break;
     }
-    return "cannot write " + target.string() + ": " + why;
+    return "cannot write " + quotedName(target.string()) + ": " + why;
 }
 
 ReplacementFile::~ReplacementFile() { discard(); }

@@ -11,6 +11,7 @@
 #include "image_writers.h"
 #include "interrupt.h"
 #include "progress.h"
+#include "qm5/quoted_name.h"
 #include "qm5host/acquisition.h"
 #include "qm5host/headless_dialog.h"
 #include "qm5host/module_loader.h"
@@ -47,7 +48,7 @@ void reportStop(const AcquisitionOutcome& outcome, std::ostream& err) {
 
 int runAcquire(const AcquireOptions& options, std::ostream& out, std::ostream& err) {
     if (!imageFormatFor(options.output)) {
-        err << "qm5host: " << options.output.string() << ": the file name must end in .png, .bmp or .ppm\n";
+        err << "qm5host: " << qm5::quotedName(options.output.string()) << ": the file name must end in .png, .bmp or .ppm\n";
         return 2;
     }
     // Checked now as well as when the image is written, so that nobody sits
@@ -126,7 +127,7 @@ int runAcquire(const AcquireOptions& options, std::ostream& out, std::ostream& e
         return 1;
     }
     interrupts.keepToTheEnd();
-    out << "wrote " << options.output.string() << " (" << outcome.image->width << " x " << outcome.image->height
+    out << "wrote " << qm5::quotedName(options.output.string()) << " (" << outcome.image->width << " x " << outcome.image->height
         << ")\n";
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "qm5/bmp.h"
+#include "qm5/quoted_name.h"
 #include "qm5/replace_file.h"
 #include "row_placement.h"
 
@@ -116,7 +117,7 @@ std::string destinationProblem(const fs::path& path, const char* what) {
     std::error_code ec;
     const fs::path folder = path.parent_path();
     if (!folder.empty() && !fs::is_directory(folder, ec))
-        return folder.string() + ": no such folder for the " + what;
+        return qm5::quotedName(folder.string()) + ": no such folder for the " + what;
     if (qm5::ReplaceResult refused = qm5::checkReplaceable(path); !refused)
         return refused.reason(path) + "; it is left as it is";
     return {};
@@ -126,7 +127,7 @@ bool writeImage(const RgbImage& image, const fs::path& path, std::string* why, c
                 const std::function<bool()>& abandon) {
     std::optional<ImageFormat> format = imageFormatFor(path);
     if (!format) {
-        *why = path.string() + ": the file name must end in .png, .bmp or .ppm";
+        *why = qm5::quotedName(path.string()) + ": the file name must end in .png, .bmp or .ppm";
         return false;
     }
     qm5::ReplacementFile file;
@@ -140,7 +141,7 @@ bool writeImage(const RgbImage& image, const fs::path& path, std::string* why, c
         } else if (!encoded) {
             return false;  // the encoder's reason is in `why`; the file goes with `file`
         } else if (abandon && abandon()) {
-            *why = path.string() + ": abandoned before it was put in place";
+            *why = qm5::quotedName(path.string()) + ": abandoned before it was put in place";
             return false;
         } else {
             result = file.commit(options.sync ? qm5::ReplacementFile::Durability::Durable

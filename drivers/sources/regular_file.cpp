@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "qm5/quoted_name.h"
+
 namespace drivers::sources {
 
 const char* kindOfFile(mode_t mode) {
@@ -19,7 +21,7 @@ const char* kindOfFile(mode_t mode) {
 }
 
 RegularFile::RegularFile(const std::string& path, std::string* why) {
-    auto refuse = [&](const std::string& reason) { *why = path + ": " + reason; };
+    auto refuse = [&](const std::string& reason) { *why = qm5::quotedName(path) + ": " + reason; };
     // Looked at before the open, which a device node may answer by starting up.
     struct stat info;
     if (::stat(path.c_str(), &info) != 0) {

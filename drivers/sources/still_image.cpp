@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "qm5/bmp.h"
+#include "qm5/quoted_name.h"
 #include "qm5/zeroed_bytes.h"
 #include "sources/frame_limits.h"
 #include "sources/regular_file.h"
@@ -140,7 +141,7 @@ std::unique_ptr<FrameSource> readStillImage(const std::string& path, int framesP
     RegularFile in(path, why);
     if (!in.open()) return nullptr;
     if (in.size() > kLargestStillBytes) {
-        *why = path + ": " + std::to_string(in.size()) + " bytes is larger than any still the board takes (" +
+        *why = qm5::quotedName(path) + ": " + std::to_string(in.size()) + " bytes is larger than any still the board takes (" +
                std::to_string(kLargestStillBytes) + " bytes for " + std::to_string(kLargestFrameSide) + " x " +
                std::to_string(kLargestFrameSide) + ")";
         return nullptr;
@@ -166,7 +167,7 @@ std::unique_ptr<FrameSource> readStillImage(const std::string& path, int framesP
         *why = "not a BMP or PNG file";
     }
     if (!still) {
-        *why = path + ": " + *why;
+        *why = qm5::quotedName(path) + ": " + *why;
         return nullptr;
     }
     return std::make_unique<StillImage>(std::move(*still), framesPerSecond, png ? std::move(file) : std::vector<uint8_t>{});
