@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "debug.h"
+#include "drivers/source_text.h"
 #include "frame_shape.h"
 #include "handle_table.h"
 #include "option_table.h"
@@ -185,7 +186,7 @@ void getValue(Handle& h, SANE_Int option, void* value) {
 SANE_Status takeSource(Handle& h, const std::string& source, const std::string& device) {
     const SourceKind kind = kindOf(source);
     std::error_code ec;
-    if (kind == SourceKind::LocalFile && !std::filesystem::exists(source, ec))
+    if (kind == SourceKind::LocalFile && !std::filesystem::exists(drivers::classifySourceText(source).path, ec))
         return refuse(SANE_STATUS_INVAL, "sane_control_option: there is no file " + source);
     std::string why;
     std::optional<FrameSize> size = probeFrameSize(source, device, why);

@@ -1,13 +1,11 @@
 #include "video_source.h"
 
-#include <strings.h>
-
-#include <cctype>
 #include <sstream>
 
 #include "debug.h"
 #include "plugin_folders.h"
 #include "drivers/drivers.h"
+#include "drivers/source_text.h"
 #include "qm5host/devices.h"
 #include "win16/mci_driver.h"
 #include "win16/mmsystem.h"
@@ -17,14 +15,6 @@ namespace qm5sane {
 namespace {
 
 constexpr const char* kProbeAlias = "QM5SaneProbe";
-
-bool isDeviceForm(const std::string& source) {
-    const size_t colon = source.find(':');
-    if (colon == std::string::npos || colon == 0) return false;
-    for (size_t i = 0; i < colon; ++i)
-        if (!std::isalnum(static_cast<unsigned char>(source[i])) && source[i] != '_') return false;
-    return true;
-}
 
 std::string mciErrorText(DWORD error) {
     char text[256] = "";
@@ -44,9 +34,14 @@ std::optional<FrameSize> parseWhere(const std::string& reply) {
 }  // namespace
 
 SourceKind kindOf(const std::string& source) {
-    if (source.empty() || strcasecmp(source.c_str(), "pattern") == 0) return SourceKind::Pattern;
-    if (source.find("://") != std::string::npos || isDeviceForm(source)) return SourceKind::PassedThrough;
-    return SourceKind::LocalFile;
+    switch (drivers::classifySourceText(source).kind) {
+    case drivers::SourceTextKind::Pattern: return SourceKind::Pattern;
+    case drivers::SourceTextKind::File:
+    case drivers::SourceTextKind::DeviceNode: return SourceKind::LocalFile;
+    case drivers::SourceTextKind::Url:
+    case drivers::SourceTextKind::CaptureDevice: break;
+    }
+    return SourceKind::PassedThrough;
 }
 
 bool installDevicesFor(const std::string& source, const std::string& device, std::ostream& notes) {

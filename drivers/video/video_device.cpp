@@ -281,12 +281,12 @@ std::unique_ptr<sources::FrameSource> sourceFromOptions(const VideoProfile& prof
                                                         std::string* why) {
     sources::VideoRequest request;
     if (!readVideoOptions(options, &request, why)) return nullptr;
-    const std::string& source = request.source;
-    if (source.empty() || isKeyword(source, "pattern"))
+    const SourceText named = classifySourceText(request.source);
+    switch (sources::kindOfSource(named, request.source, why)) {
+    case sources::SourceKind::Pattern:
         return sources::makeTestPattern(profile.width, profile.height, profile.framesPerSecond);
-    switch (sources::kindOfSource(source, why)) {
     case sources::SourceKind::Refused: return nullptr;
-    case sources::SourceKind::Still: return sources::loadStillImage(source, profile.framesPerSecond, why);
+    case sources::SourceKind::Still: return sources::loadStillImage(named.path, profile.framesPerSecond, why);
     case sources::SourceKind::Video: break;
     }
     request.boardWidth = profile.width;

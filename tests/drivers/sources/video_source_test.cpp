@@ -182,6 +182,22 @@ TEST_F(VideoSource, TheStandardSizeKeepsTheShapeBetweenBars) {
     }
 }
 
+// FFmpeg's own spellings of a file name the same file as its path does.
+TEST_F(VideoSource, AFileIsNamedByItsPathOrByFileColon) {
+    const std::string path = (folder_ / "ffv1.mkv").string();
+    for (const std::string& text : {path, "file:" + path, "file://" + path}) {
+        SCOPED_TRACE(text);
+        VideoRequest request;
+        request.source = text;
+        std::string why;
+        auto source = openVideoSource(request, kBoardFps, &why);
+        ASSERT_TRUE(source) << why;
+        std::vector<uint8_t> rows(source->frameBytes(), 0x55);
+        ASSERT_EQ(source->deliver(3, rows), Delivery::Frame);
+        EXPECT_TRUE(rows == clips::numberedFrame(64, 48, 1));
+    }
+}
+
 // A device of libavdevice's, FORMAT:NAME; lavfi needs no hardware.
 TEST_F(VideoSource, ACaptureDeviceIsNamedFormatColonName) {
     VideoRequest request;
