@@ -5,7 +5,6 @@
 #include "debug.h"
 #include "plugin_folders.h"
 #include "drivers/drivers.h"
-#include "drivers/source_text.h"
 #include "qm5host/devices.h"
 #include "win16/mci_driver.h"
 #include "win16/mmsystem.h"
@@ -33,30 +32,19 @@ std::optional<FrameSize> parseWhere(const std::string& reply) {
 
 }  // namespace
 
-SourceKind kindOf(const std::string& source) {
-    switch (drivers::classifySourceText(source).kind) {
-    case drivers::SourceTextKind::Pattern: return SourceKind::Pattern;
-    case drivers::SourceTextKind::File:
-    case drivers::SourceTextKind::DeviceNode: return SourceKind::LocalFile;
-    case drivers::SourceTextKind::Url:
-    case drivers::SourceTextKind::CaptureDevice: break;
-    }
-    return SourceKind::PassedThrough;
-}
-
-bool installDevicesFor(const std::string& source, const std::string& device, std::ostream& notes) {
+bool installDevicesFor(const SourceChoice& source, const std::string& device, std::ostream& notes) {
     // Each run sees the settings file and its own options, nothing an earlier one set.
     win16::mci::clearRegistry();
     qm5host::DeviceOptions devices;
     devices.settings = settingsFile();
     if (!devices.settings.empty()) debug(2, "MCI devices from " + devices.settings.string());
-    devices.source = source;
+    devices.source = source.text;
     if (!qm5host::installDevices(devices, notes)) return false;
     if (device == "overlay") win16::mci::removeDeviceType("vorqm5");
     return true;
 }
 
-std::optional<FrameSize> probeFrameSize(const std::string& source, const std::string& device, std::string& why) {
+std::optional<FrameSize> probeFrameSize(const SourceChoice& source, const std::string& device, std::string& why) {
     std::ostringstream notes;
     if (!installDevicesFor(source, device, notes)) {
         why = "the MCI devices cannot be set up: " + notes.str();

@@ -121,6 +121,7 @@ TEST(EntryPoints, EveryRefusalSaysWhyAtDebugLevelOne) {
     longText[sizeof longText - 1] = '\0';
     char device[] = "bogus";
     char missing[] = "/no/such/picture.png";
+    char path[] = "/tmp/a";
     SANE_Int fd = 0;
     struct Case {
         std::function<SANE_Status()> call;
@@ -142,12 +143,14 @@ TEST(EntryPoints, EveryRefusalSaysWhyAtDebugLevelOne) {
         {[&] { return b.control(h, 0, SANE_ACTION_SET_VALUE, &length, nullptr); }, SANE_STATUS_INVAL,
          "Number of options is read only"},
         {[&] { return b.control(h, 11, SANE_ACTION_SET_VALUE, longText, nullptr); }, SANE_STATUS_INVAL,
-         "the value of video-source is longer than its 4095 characters"},
-        {[&] { return b.control(h, 11, SANE_ACTION_SET_VALUE, missing, nullptr); }, SANE_STATUS_INVAL,
-         "there is no file /no/such/picture.png"},
-        {[&] { return b.control(h, 12, SANE_ACTION_SET_VALUE, device, nullptr); }, SANE_STATUS_INVAL,
+         "the value of video-source is longer than its 7 characters"},
+        {[&] { return b.control(h, 11, SANE_ACTION_SET_VALUE, path, nullptr); }, SANE_STATUS_INVAL,
+         "\"/tmp/a\" is not a value of video-source"},
+        {[&] { return b.control(h, 12, SANE_ACTION_SET_VALUE, missing, nullptr); }, SANE_STATUS_INVAL,
+         "video-source-text is inactive: qm5.conf allows no free text"},
+        {[&] { return b.control(h, 13, SANE_ACTION_SET_VALUE, device, nullptr); }, SANE_STATUS_INVAL,
          "\"bogus\" is not a value of mci-device"},
-        {[&] { return b.control(h, 12, SANE_ACTION_SET_AUTO, nullptr, nullptr); }, SANE_STATUS_INVAL,
+        {[&] { return b.control(h, 13, SANE_ACTION_SET_AUTO, nullptr, nullptr); }, SANE_STATUS_INVAL,
          "not set automatically"},
         {[&] { return b.ioMode(h, SANE_FALSE); }, SANE_STATUS_INVAL, "sane_set_io_mode: no scan is running"},
         {[&] { return b.selectFd(h, &fd); }, SANE_STATUS_INVAL, "sane_get_select_fd: no scan is running"},
