@@ -40,6 +40,7 @@ bool installDevicesFor(const SourceChoice& source, const std::string& device, st
     if (!devices.settings.empty()) debug(2, "MCI devices from " + devices.settings.string());
     devices.source = source.text;
     if (!qm5host::installDevices(devices, notes)) return false;
+    setSourceTrust(source.trust);
     if (device == "overlay") win16::mci::removeDeviceType("vorqm5");
     return true;
 }

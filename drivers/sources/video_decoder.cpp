@@ -19,6 +19,7 @@ extern "C" {
 #include "drivers/source_text.h"
 #include "sources/frame_limits.h"
 #include "sources/frame_source.h"
+#include "sources/open_policy.h"
 
 namespace drivers::sources {
 namespace {
@@ -154,10 +155,20 @@ bool VideoDecoder::openSource(const VideoRequest& request, std::string* why) {
     format_ = avformat_alloc_context();
     if (!format_) return *why = "not enough memory", false;
     format_->interrupt_callback = {interrupted, this};
-    if (int error = avformat_open_input(&format_, where.url.c_str(), where.format, nullptr); error < 0) {
+    policy_ = std::make_unique<OpenPolicy>(request.trust, classifySourceText(request.source), where.url);
+    AVDictionary* options = nullptr;
+    policy_->applyTo(format_, &options);
+    int opened = avformat_open_input(&format_, where.url.c_str(), where.format, &options);
+    av_dict_free(&options);
+    if (opened < 0) {
         // avformat_open_input frees the context it fails with.
         format_ = nullptr;
-        return *why = ffmpegReason(error), false;
+        if (!policy_->refusal().empty()) return *why = policy_->refusal(), false;
+        *why = ffmpegReason(opened);
+        if (opened == AVERROR(EINVAL) && policy_->formatsNarrowed())
+            *why += " (or a format that opens other inputs by name, a playlist or a concat list, which is not "
+                    "opened for a SANE client)";
+        return false;
     }
     if (int error = avformat_find_stream_info(format_, nullptr); error < 0) return *why = ffmpegReason(error), false;
     const AVCodec* codec = nullptr;

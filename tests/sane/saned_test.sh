@@ -164,6 +164,8 @@ refuse_each <<EOF
 --video-source-text|https://127.0.0.1:$http_port/clip.mkv
 --video-source-text|lavfi:color,drawtext=textfile=/etc/passwd
 --video-source-text|x11grab::0
+--video-source-text|$work/clips/list.m3u8
+--video-source-text|$work/clips/list.ffconcat
 EOF
 
 grep -q '^\[qm5\]\|^qm5:\|^overlay:' "$work/saned.log" && fail "the backend wrote to saned's standard error: $(cat "$work/saned.log")"
