@@ -166,8 +166,8 @@ bool VideoDecoder::openSource(const VideoRequest& request, std::string* why) {
         if (!policy_->refusal().empty()) return *why = policy_->refusal(), false;
         *why = ffmpegReason(opened);
         if (opened == AVERROR(EINVAL) && policy_->formatsNarrowed())
-            *why += " (or a format that opens other inputs by name, a playlist or a concat list, which is not "
-                    "opened for a SANE client)";
+            *why += " (also FFmpeg's answer to a protocol or a format not opened for a SANE client: a redirect "
+                    "to another scheme, a playlist, a concat list)";
         return false;
     }
     if (int error = avformat_find_stream_info(format_, nullptr); error < 0) return *why = ffmpegReason(error), false;

@@ -106,6 +106,8 @@ TEST(EntryPoints, CancelEndsAReadAndTheNextStartTakesAFreshFrame) {
 
 TEST(EntryPoints, EveryRefusalSaysWhyAtDebugLevelOne) {
     ::setenv("SANE_DEBUG_QM5", "1", 1);
+    // No qm5.conf: the labels are the backend's own, whatever this machine's /etc/sane.d offers.
+    ::setenv("SANE_CONFIG_DIR", "/nonexistent/qm5-sane-config", 1);
     Backend b;
     ASSERT_TRUE(b.object) << dlerror();
     ASSERT_EQ(b.init(nullptr, nullptr), SANE_STATUS_GOOD);
@@ -170,6 +172,7 @@ TEST(EntryPoints, EveryRefusalSaysWhyAtDebugLevelOne) {
               std::string::npos);
     b.close(h);
     b.exit();
+    ::unsetenv("SANE_CONFIG_DIR");
 }
 
 // Within a scan (sane_start to sane_cancel) reads block and there is no

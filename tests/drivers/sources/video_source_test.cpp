@@ -227,8 +227,8 @@ TEST_F(VideoSource, WhatIsOpenedForASaneClientStaysBelowItsFolders) {
         {inside / "link%d.png", NamedBy::LocalUser, nullptr},
         {folder_ / "ffv1.mkv", NamedBy::RemoteClient, "ffv1.mkv is not below a folder qm5.conf names"},
         {folder_ / "ffv1.mkv", NamedBy::Administrator, nullptr},
-        {inside / "list.m3u8", NamedBy::RemoteClient, "a playlist or a concat list"},
-        {inside / "list.m3u8", NamedBy::Administrator, "a playlist or a concat list"},
+        {inside / "list.m3u8", NamedBy::RemoteClient, "not opened for a SANE client: a redirect to another scheme, a playlist"},
+        {inside / "list.m3u8", NamedBy::Administrator, "not opened for a SANE client: a redirect to another scheme, a playlist"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source.string() + " named by " + std::to_string(int(c.namedBy)));
