@@ -25,6 +25,8 @@ std::optional<std::pair<int, int>> frameSizeFromSettings(const std::string& devi
     return drivers::qm5::frameSizeFromSettings();
 }
 
+void setSourceTrust(const drivers::SourceTrust& trust) { drivers::video::setSourceTrust(trust); }
+
 void setVideoInterruptCheck(bool (*requested)()) { drivers::sources::setInterruptCheck(requested); }
 
 void reportDriverSettingsTo(std::function<void(const std::string& line)> report) {

@@ -33,10 +33,17 @@ std::optional<Installation> installationAt(const std::optional<fs::path>& prefix
 
 fs::path Installation::pluginFolder() const { return prefix / QM5_INSTALL_PLUGIN_DIR; }
 
-fs::path Installation::settingsFile() const {
-    fs::path etc = prefix.filename() == "usr" ? prefix.parent_path() / "etc" : prefix / "etc";
-    return etc / "qm5capture" / "qm5.ini";
+namespace {
+
+fs::path etcOf(const fs::path& prefix) {
+    return prefix.filename() == "usr" ? prefix.parent_path() / "etc" : prefix / "etc";
 }
+
+}  // namespace
+
+fs::path Installation::settingsFile() const { return etcOf(prefix) / "qm5capture" / "qm5.ini"; }
+
+fs::path Installation::saneConfigFolder() const { return etcOf(prefix) / "sane.d"; }
 
 std::optional<Installation> installationOfProgramFolder(const fs::path& folder) {
     return installationAt(prefixOf(folder, QM5_INSTALL_BINDIR));

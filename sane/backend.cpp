@@ -27,7 +27,10 @@
 #include <string>
 #include <vector>
 
+#include "backend_config.h"
+#include "cameras.h"
 #include "debug.h"
+#include "drivers/source_text.h"
 #include "frame_shape.h"
 #include "handle_table.h"
 #include "option_table.h"
@@ -37,6 +40,7 @@
 #include "qm5host/acquisition.h"
 #include "qm5host/headless_dialog.h"
 #include "qm5host/module_loader.h"
+#include "source_offer.h"
 #include "video_source.h"
 #include "win16/automation.h"
 #include "win16/display.h"
@@ -65,7 +69,10 @@ struct Handle {
     ColourMode mode = ColourMode::Color;
     SANE_Int resolution = kDefaultResolution;
     bool preview = false;
-    std::string videoSource;  // empty: the settings file's, else the test pattern
+    std::unique_ptr<SourceOffer> offer;
+    std::string videoSource = kDefaultLabel;  // the label chosen
+    std::string videoSourceText;              // typed, over the label while not empty
+    SourceChoice source;                      // what either names
     std::string device = "vorqm5";
     std::string dialog = "press-ok";
     FrameSize frame = kBoardFrame;  // of the next frame from this source
@@ -82,6 +89,8 @@ struct Handle {
 static_assert(std::atomic<bool>::is_always_lock_free, "sane_cancel sets the flag from a signal handler");
 
 bool initialised = false;
+// Read at sane_init: what every device offers as its video sources.
+BackendConfig backendConfig;
 // Never destroyed: the modules stay loaded from sane_init to sane_exit, and a
 // front end that exits without sane_exit must not have them freed after the
 // platform's own tables are gone.
@@ -174,31 +183,54 @@ void getValue(Handle& h, SANE_Int option, void* value) {
     case OptBrX:
     case OptBrY: *word = *cornerOf(h, option); break;
     case OptVideoSource: copyString(value, h.videoSource, size); break;
+    case OptVideoSourceText: copyString(value, h.videoSourceText, size); break;
     case OptDevice: copyString(value, h.device, size); break;
     case OptDialog: copyString(value, h.dialog, size); break;
     }
 }
 
 // A new source, or the same through another device, is opened to learn its
-// frame's size. A local source that cannot be shown is refused; a stream or a
-// capture device may be away for now and is taken as given.
-SANE_Status takeSource(Handle& h, const std::string& source, const std::string& device) {
-    const SourceKind kind = kindOf(source);
-    std::error_code ec;
-    if (kind == SourceKind::LocalFile && !std::filesystem::exists(source, ec))
-        return refuse(SANE_STATUS_INVAL, "sane_control_option: there is no file " + source);
+// frame's size. A file or the pattern that cannot be shown is refused; a
+// stream or a capture device may be away for now and is taken as given.
+// `shown` is what the client chose, the label or its own text: a configured
+// source's path or URL, with any credentials in it, is never its to read.
+SANE_Status takeSource(Handle& h, const SourceChoice& choice, const std::string& device, const std::string& shown) {
+    const drivers::SourceTextKind kind = drivers::classifySourceText(choice.text).kind;
+    const bool mayBeAway = kind == drivers::SourceTextKind::Url || kind == drivers::SourceTextKind::CaptureDevice ||
+                           kind == drivers::SourceTextKind::DeviceNode;
     std::string why;
-    std::optional<FrameSize> size = probeFrameSize(source, device, why);
-    if (!size && kind != SourceKind::PassedThrough)
-        return refuse(SANE_STATUS_INVAL, "sane_control_option: " + source + " cannot be shown: " + why);
-    if (!size) debug(1, "the size of " + source + " stays unknown until a frame is taken: " + why);
-    h.videoSource = source;
+    std::optional<FrameSize> size = probeFrameSize(choice, device, why);
+    if (!size && !mayBeAway)
+        return refuse(SANE_STATUS_INVAL, "sane_control_option: " + shown + " cannot be shown: " + why);
+    if (!size) debug(1, "the size of " + shown + " stays unknown until a frame is taken: " + why);
+    h.source = choice;
     h.device = device;
     if (size) takeFrameSize(h, *size);
     return SANE_STATUS_GOOD;
 }
 
-SANE_Status setValue(Handle& h, SANE_Int option, void* value, bool& inexact) {
+const std::string& shownSource(const Handle& h) {
+    return h.videoSourceText.empty() ? h.videoSource : h.videoSourceText;
+}
+
+// A client's own text is checked against qm5.conf before anything is opened;
+// empty goes back to the chosen label.
+SANE_Status takeTypedSource(Handle& h, const std::string& text) {
+    if (text.empty()) {
+        SANE_Status status = takeSource(h, h.offer->chosen(h.videoSource), h.device, h.videoSource);
+        if (status == SANE_STATUS_GOOD) h.videoSourceText.clear();
+        return status;
+    }
+    SourceChoice choice;
+    std::string why;
+    if (!h.offer->typed(text, choice, why)) return refuse(SANE_STATUS_INVAL, "sane_control_option: " + why);
+    SANE_Status status = takeSource(h, choice, h.device, text);
+    if (status == SANE_STATUS_GOOD) h.videoSourceText = text;
+    return status;
+}
+
+// `othersChanged`: setting this option changed another's value.
+SANE_Status setValue(Handle& h, SANE_Int option, void* value, bool& inexact, bool& othersChanged) {
     const SANE_Option_Descriptor& d = h.options[option];
     if (d.type != SANE_TYPE_STRING) {
         SANE_Word word = *static_cast<SANE_Word*>(value);
@@ -225,8 +257,15 @@ SANE_Status setValue(Handle& h, SANE_Int option, void* value, bool& inexact) {
     SANE_Status status = SANE_STATUS_GOOD;
     switch (option) {
     case OptMode: h.mode = chosen == kGray ? ColourMode::Gray : ColourMode::Color; break;
-    case OptVideoSource: status = takeSource(h, chosen, h.device); break;
-    case OptDevice: status = takeSource(h, h.videoSource, chosen); break;
+    case OptVideoSource:
+        status = takeSource(h, h.offer->chosen(chosen), h.device, chosen);
+        if (status != SANE_STATUS_GOOD) break;
+        h.videoSource = chosen;
+        othersChanged = !h.videoSourceText.empty();
+        h.videoSourceText.clear();
+        break;
+    case OptVideoSourceText: status = takeTypedSource(h, chosen); break;
+    case OptDevice: status = takeSource(h, h.source, chosen, shownSource(h)); break;
     case OptDialog: h.dialog = chosen; break;
     }
     if (status == SANE_STATUS_GOOD && inexact) copyString(value, chosen, d.size);
@@ -236,7 +275,7 @@ SANE_Status setValue(Handle& h, SANE_Int option, void* value, bool& inexact) {
 SANE_Status runCapture(Handle& h) {
     qm5::RecycledBlocks recycled;
     std::ostringstream notes;
-    if (!installDevicesFor(h.videoSource, h.device, notes))
+    if (!installDevicesFor(h.source, h.device, notes))
         return refuse(SANE_STATUS_IO_ERROR, "sane_start: the MCI devices cannot be set up: " + notes.str());
 
     // The module's warning boxes are what a person at the image editor would read.
@@ -312,6 +351,7 @@ QM5_EXPORT SANE_Status sane_qm5_init(SANE_Int* version_code, SANE_Auth_Callback)
         modules.clear();
     }
     debug(2, std::to_string(modules.size()) + " acquisition module(s)");
+    backendConfig = loadBackendConfig();
     initialised = true;
     return SANE_STATUS_GOOD;
 }
@@ -327,6 +367,7 @@ QM5_EXPORT void sane_qm5_exit(void) {
     deviceRecords.clear();
     models.clear();
     modules.clear();
+    backendConfig = {};
     sendDriverReportsToStandardError();
 }
 
@@ -369,8 +410,12 @@ QM5_EXPORT SANE_Status sane_qm5_open(SANE_String_Const name, SANE_Handle* handle
         h->entry = qm5host::entryPointOf(*h->loaded, why);
         if (!h->entry) return refuse(SANE_STATUS_IO_ERROR, "sane_open: " + why.str());
         h->options.setFrameSize(h->frame.width, h->frame.height);
+        h->offer = std::make_unique<SourceOffer>(backendConfig,
+                                                 backendConfig.cameras ? capturingCameras() : std::vector<std::string>{});
+        h->options.offerSources(h->offer->labels(), h->offer->freeText());
+        h->source = h->offer->chosen(kDefaultLabel);
         std::string probeWhy;
-        if (auto size = probeFrameSize(h->videoSource, h->device, probeWhy)) takeFrameSize(*h, *size);
+        if (auto size = probeFrameSize(h->source, h->device, probeWhy)) takeFrameSize(*h, *size);
         else debug(1, "sane_open: the board's frame size is assumed: " + probeWhy);
         Handle* added = handles.add(std::move(h));
         if (!added)
@@ -422,6 +467,9 @@ QM5_EXPORT SANE_Status sane_qm5_control_option(SANE_Handle handle, SANE_Int opti
                       "sane_control_option: options are only read and set here, not set automatically");
     if (!SANE_OPTION_IS_SETTABLE(d.cap))
         return refuse(SANE_STATUS_INVAL, "sane_control_option: " + std::string(d.title) + " is read only");
+    if (!SANE_OPTION_IS_ACTIVE(d.cap))
+        return refuse(SANE_STATUS_INVAL, "sane_control_option: " + std::string(d.name) + " is inactive" +
+                                             (option == OptVideoSourceText ? ": qm5.conf allows no free text" : ""));
     if (!value) return refuse(SANE_STATUS_INVAL, "sane_control_option: no value given for " + std::string(d.name));
     if (h->capturing || inScan(*h))
         return refuse(SANE_STATUS_DEVICE_BUSY,
@@ -429,12 +477,12 @@ QM5_EXPORT SANE_Status sane_qm5_control_option(SANE_Handle handle, SANE_Int opti
 
     const SANE_Parameters before = nextParameters(*h);
     const FrameSize frameBefore = h->frame;
-    bool inexact = false;
-    SANE_Status status = setValue(*h, option, value, inexact);
+    bool inexact = false, othersChanged = false;
+    SANE_Status status = setValue(*h, option, value, inexact, othersChanged);
     if (status != SANE_STATUS_GOOD) return status;
     if (info) {
         if (inexact) *info |= SANE_INFO_INEXACT;
-        if (!(h->frame == frameBefore)) *info |= SANE_INFO_RELOAD_OPTIONS;
+        if (!(h->frame == frameBefore) || othersChanged) *info |= SANE_INFO_RELOAD_OPTIONS;
         if (!sameParameters(before, nextParameters(*h))) *info |= SANE_INFO_RELOAD_PARAMS;
     }
     return SANE_STATUS_GOOD;

@@ -14,6 +14,8 @@ namespace {
 const SANE_String_Const kModes[] = {kColor, kGray, nullptr};
 const SANE_String_Const kDevices[] = {"vorqm5", "overlay", nullptr};
 const SANE_String_Const kDialogModes[] = {"press-ok", "press-cancel", "window", nullptr};
+// Until a device says what it offers.
+const SANE_String_Const kNoSources[] = {"default", "pattern", nullptr};
 // What a frame's pixel means on paper is the user's to say; these are the
 // densities image editors and printers usually assume.
 const SANE_Word kResolutions[] = {6, 72, 96, 150, 200, 300, 600};
@@ -105,12 +107,19 @@ OptionTable::OptionTable() {
     SANE_Option_Descriptor& source = descriptors_[OptVideoSource];
     source.name = "video-source";
     source.title = "Video source";
-    source.desc = "What the board shows: empty for the settings file's source (its test pattern without one), "
-                  "\"pattern\" for its test pattern, else an image or video file, a stream's URL, or a capture "
-                  "device such as v4l2:/dev/video0";
-    source.type = SANE_TYPE_STRING;
-    source.size = kSourceSize;
-    source.cap = kSelectable;
+    source.desc = "What the board shows, among what the backend's qm5.conf offers: \"default\" for the driver "
+                  "settings' source (its test pattern without one), \"pattern\" for its test pattern, and the "
+                  "sources and cameras qm5.conf names";
+    stringList(source, kNoSources);
+
+    SANE_Option_Descriptor& text = descriptors_[OptVideoSourceText];
+    text.name = "video-source-text";
+    text.title = "Video source text";
+    text.desc = "A file or a stream's URL typed in, where qm5.conf allows free text: files only below its folders, "
+                "URLs only of its schemes. While set, it is shown instead of Video source; empty goes back to it";
+    text.type = SANE_TYPE_STRING;
+    text.size = kSourceSize;
+    text.cap = kSelectable | SANE_CAP_INACTIVE;
 
     SANE_Option_Descriptor& device = descriptors_[OptDevice];
     device.name = "mci-device";
@@ -129,6 +138,12 @@ OptionTable::OptionTable() {
 void OptionTable::setFrameSize(SANE_Int width, SANE_Int height) {
     widthRange_.max = width;
     heightRange_.max = height;
+}
+
+void OptionTable::offerSources(const SANE_String_Const* labels, bool freeText) {
+    stringList(descriptors_[OptVideoSource], labels);
+    SANE_Int& cap = descriptors_[OptVideoSourceText].cap;
+    cap = freeText ? cap & ~SANE_CAP_INACTIVE : cap | SANE_CAP_INACTIVE;
 }
 
 bool constrainWord(const SANE_Option_Descriptor& option, SANE_Word& value, bool& inexact) {

@@ -23,6 +23,7 @@ enum Option {
     OptBrY,
     OptVideoGroup,
     OptVideoSource,
+    OptVideoSourceText,
     OptDevice,
     OptDialog,
     OptTotal
@@ -44,6 +45,9 @@ public:
     const SANE_Option_Descriptor& operator[](SANE_Int option) const { return descriptors_[size_t(option)]; }
     // The scan area's corners run from 0 to the frame's width and height.
     void setFrameSize(SANE_Int width, SANE_Int height);
+    // The labels video-source offers (null-ended, kept by the caller), and
+    // whether video-source-text is active.
+    void offerSources(const SANE_String_Const* labels, bool freeText);
 
 private:
     std::array<SANE_Option_Descriptor, OptTotal> descriptors_{};

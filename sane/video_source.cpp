@@ -1,8 +1,5 @@
 #include "video_source.h"
 
-#include <strings.h>
-
-#include <cctype>
 #include <sstream>
 
 #include "debug.h"
@@ -17,14 +14,6 @@ namespace qm5sane {
 namespace {
 
 constexpr const char* kProbeAlias = "QM5SaneProbe";
-
-bool isDeviceForm(const std::string& source) {
-    const size_t colon = source.find(':');
-    if (colon == std::string::npos || colon == 0) return false;
-    for (size_t i = 0; i < colon; ++i)
-        if (!std::isalnum(static_cast<unsigned char>(source[i])) && source[i] != '_') return false;
-    return true;
-}
 
 std::string mciErrorText(DWORD error) {
     char text[256] = "";
@@ -43,25 +32,20 @@ std::optional<FrameSize> parseWhere(const std::string& reply) {
 
 }  // namespace
 
-SourceKind kindOf(const std::string& source) {
-    if (source.empty() || strcasecmp(source.c_str(), "pattern") == 0) return SourceKind::Pattern;
-    if (source.find("://") != std::string::npos || isDeviceForm(source)) return SourceKind::PassedThrough;
-    return SourceKind::LocalFile;
-}
-
-bool installDevicesFor(const std::string& source, const std::string& device, std::ostream& notes) {
+bool installDevicesFor(const SourceChoice& source, const std::string& device, std::ostream& notes) {
     // Each run sees the settings file and its own options, nothing an earlier one set.
     win16::mci::clearRegistry();
     qm5host::DeviceOptions devices;
     devices.settings = settingsFile();
     if (!devices.settings.empty()) debug(2, "MCI devices from " + devices.settings.string());
-    devices.source = source;
+    devices.source = source.text;
     if (!qm5host::installDevices(devices, notes)) return false;
+    setSourceTrust(source.trust);
     if (device == "overlay") win16::mci::removeDeviceType("vorqm5");
     return true;
 }
 
-std::optional<FrameSize> probeFrameSize(const std::string& source, const std::string& device, std::string& why) {
+std::optional<FrameSize> probeFrameSize(const SourceChoice& source, const std::string& device, std::string& why) {
     std::ostringstream notes;
     if (!installDevicesFor(source, device, notes)) {
         why = "the MCI devices cannot be set up: " + notes.str();

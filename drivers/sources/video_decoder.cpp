@@ -9,7 +9,6 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,8 +16,10 @@ extern "C" {
 #include <cstring>
 #include <mutex>
 
+#include "drivers/source_text.h"
 #include "sources/frame_limits.h"
 #include "sources/frame_source.h"
+#include "sources/open_policy.h"
 
 namespace drivers::sources {
 namespace {
@@ -59,36 +60,31 @@ struct Location {
 };
 
 bool locate(const std::string& text, Location* where, std::string* why) {
-    struct stat info;
-    bool existing = ::stat(text.c_str(), &info) == 0;
-    if (text.rfind("/dev/video", 0) == 0) {
+    const SourceText named = classifySourceText(text);
+    switch (named.kind) {
+    case SourceTextKind::Pattern: return *why = "the test pattern is not a video", false;
+    case SourceTextKind::File:
+        // The file protocol by name, so that no part of a path is taken for a protocol.
+        where->url = "file:" + named.path;
+        return true;
+    case SourceTextKind::Url:
+        where->url = text;
+        where->live = true;
+        return true;
+    case SourceTextKind::DeviceNode:
         where->format = av_find_input_format("v4l2");
         if (!where->format) return *why = "this FFmpeg has no v4l2 capture", false;
-        where->url = text;
+        where->url = named.path;
+        where->live = true;
+        return true;
+    case SourceTextKind::CaptureDevice:
+        where->format = av_find_input_format(named.format.c_str());
+        if (!where->format) return *why = "no capture format \"" + named.format + "\" in this FFmpeg", false;
+        where->url = named.name;
         where->live = true;
         return true;
     }
-    if (size_t scheme = text.find("://"); scheme != std::string::npos && text.compare(0, scheme, "file") != 0) {
-        where->url = text;
-        where->live = true;
-        return true;
-    }
-    size_t colon = text.find(':');
-    bool formatName = colon != std::string::npos && colon >= 2 &&
-                      std::all_of(text.begin(), text.begin() + long(colon), [](char c) {
-                          return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-                      });
-    if (formatName && !existing) {
-        std::string name = text.substr(0, colon);
-        where->format = av_find_input_format(name.c_str());
-        if (!where->format) return *why = "no capture format \"" + name + "\" in this FFmpeg", false;
-        where->url = text.substr(colon + 1);
-        where->live = true;
-        return true;
-    }
-    // The file protocol by name, so that no part of a path is taken for a protocol.
-    where->url = text.rfind("file:", 0) == 0 ? text : "file:" + text;
-    return true;
+    return *why = "an unknown kind of source", false;
 }
 
 AVPixelFormat withoutJpegRange(AVPixelFormat format, bool* fullRange) {
@@ -159,10 +155,20 @@ bool VideoDecoder::openSource(const VideoRequest& request, std::string* why) {
     format_ = avformat_alloc_context();
     if (!format_) return *why = "not enough memory", false;
     format_->interrupt_callback = {interrupted, this};
-    if (int error = avformat_open_input(&format_, where.url.c_str(), where.format, nullptr); error < 0) {
+    policy_ = std::make_unique<OpenPolicy>(request.trust, classifySourceText(request.source), where.url);
+    AVDictionary* options = nullptr;
+    policy_->applyTo(format_, &options);
+    int opened = avformat_open_input(&format_, where.url.c_str(), where.format, &options);
+    av_dict_free(&options);
+    if (opened < 0) {
         // avformat_open_input frees the context it fails with.
         format_ = nullptr;
-        return *why = ffmpegReason(error), false;
+        if (!policy_->refusal().empty()) return *why = policy_->refusal(), false;
+        *why = ffmpegReason(opened);
+        if (opened == AVERROR(EINVAL) && policy_->formatsNarrowed())
+            *why += " (also FFmpeg's answer to a protocol or a format not opened for a SANE client: a redirect "
+                    "to another scheme, a playlist, a concat list)";
+        return false;
     }
     if (int error = avformat_find_stream_info(format_, nullptr); error < 0) return *why = ffmpegReason(error), false;
     const AVCodec* codec = nullptr;

@@ -19,6 +19,8 @@ struct SwsContext;
 
 namespace drivers::sources {
 
+class OpenPolicy;
+
 // What every open and read in progress asks; null for nothing.
 void setDecoderInterruptCheck(bool (*requested)());
 
@@ -83,6 +85,7 @@ private:
     std::atomic<bool> stopped_{false};
     std::atomic<int64_t> deadline_{0};  // steady-clock ns; 0 for none
     std::string error_;
+    std::unique_ptr<OpenPolicy> policy_;  // what FFmpeg may open for the source; outlives format_
 };
 
 }  // namespace drivers::sources

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "drivers/source_text.h"
 #include "sources/frame_source.h"
 
 namespace drivers::sources {
@@ -23,6 +24,7 @@ struct VideoRequest {
     bool loop = true;                         // a file starts again at its end
     int skip = 0;                             // frames let pass before any is shown
     int timeoutSeconds = 5;                   // for the open and the first frame
+    SourceTrust trust;                        // who named the source, so what FFmpeg may open for it
 };
 
 // A host's wish to give up (Ctrl-C), asked by every open and read in progress,

@@ -276,17 +276,29 @@ DWORD checkOpenWords(const std::vector<std::string>& words) {
     return 0;
 }
 
+// Who named the source: set by the host, never by the settings file it reads.
+SourceTrust sourceTrust;
+
 std::unique_ptr<sources::FrameSource> sourceFromOptions(const VideoProfile& profile,
                                                         const std::map<std::string, std::string>& options,
                                                         std::string* why) {
     sources::VideoRequest request;
     if (!readVideoOptions(options, &request, why)) return nullptr;
-    const std::string& source = request.source;
-    if (source.empty() || isKeyword(source, "pattern"))
+    request.trust = sourceTrust;
+    // A SANE client's own text, checked again where it is opened: a still is
+    // read here, never by FFmpeg's guarded opens.
+    if (request.trust.namedBy == SourceTrust::NamedBy::RemoteClient &&
+        classifySourceText(request.source).kind != SourceTextKind::Pattern) {
+        std::string opened;
+        if (!clientMayOpen(request.source, request.trust, &opened, why)) return nullptr;
+        request.source = opened;
+    }
+    const SourceText named = classifySourceText(request.source);
+    switch (sources::kindOfSource(named, request.source, why)) {
+    case sources::SourceKind::Pattern:
         return sources::makeTestPattern(profile.width, profile.height, profile.framesPerSecond);
-    switch (sources::kindOfSource(source, why)) {
     case sources::SourceKind::Refused: return nullptr;
-    case sources::SourceKind::Still: return sources::loadStillImage(source, profile.framesPerSecond, why);
+    case sources::SourceKind::Still: return sources::loadStillImage(named.path, profile.framesPerSecond, why);
     case sources::SourceKind::Video: break;
     }
     request.boardWidth = profile.width;
@@ -329,6 +341,8 @@ DWORD openFromSettings(const VideoProfile& profile, const win16::mci::OpenReques
 }
 
 void reportSettingsTo(SettingsReport report) { settingsReport = std::move(report); }
+
+void setSourceTrust(SourceTrust trust) { sourceTrust = std::move(trust); }
 
 DWORD refuseSettings(const VideoProfile& profile, const std::string& why) {
     if (settingsReport) settingsReport(std::string(profile.driverName) + ": " + why);

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "drivers/source_text.h"
 #include "win16/mci_driver.h"
 
 namespace drivers::video {
@@ -43,5 +44,8 @@ DWORD refuseSettings(const VideoProfile& profile, const std::string& why);
 // Hands those reports to `report` instead (reportDriverSettingsTo).
 using SettingsReport = std::function<void(const std::string& line)>;
 void reportSettingsTo(SettingsReport report);
+
+// Who names the sources of the opens from now on (setSourceTrust).
+void setSourceTrust(SourceTrust trust);
 
 }  // namespace drivers::video

@@ -43,8 +43,8 @@ diff <(sort "$work/conffiles") <(cd "$root" && find etc -type f | sed 's|^|/|' |
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 private=usr/lib/$multiarch/qm5capture
 for file in usr/bin/qm5host "$private/libwin16.so" "$private/libwin16-window.so" "$private/libwin16-fontconfig.so" "$private/libwin16-freetype.so" "$private/plugins/QM5Capt.8ba" \
-            "usr/lib/$multiarch/sane/libsane-qm5.so.1" etc/sane.d/dll.d/qm5 etc/qm5capture/qm5.ini \
-            usr/share/man/man1/qm5host.1.gz usr/share/doc/qm5capture/copyright; do
+            "usr/lib/$multiarch/sane/libsane-qm5.so.1" etc/sane.d/dll.d/qm5 etc/sane.d/qm5.conf etc/qm5capture/qm5.ini \
+            usr/share/man/man1/qm5host.1.gz usr/share/man/man5/sane-qm5.5.gz usr/share/doc/qm5capture/copyright; do
   [ -f "$root/$file" ] || fail "$file is not in the package"
 done
 outside=$(cd "$root" && find . -type f | grep -Ev "^\./(etc|usr/bin|usr/lib/$multiarch/(qm5capture|sane)|usr/share/(doc|man|lintian))/" || true)
@@ -76,6 +76,11 @@ export SANE_CONFIG_DIR=$root/etc/sane.d LD_LIBRARY_PATH=$root/usr/lib/$multiarch
 devices=$(scanimage -L 2>&1) || fail "scanimage -L failed: $devices"
 grep -q "qm5:QM5Capt" <<<"$devices" || fail "scanimage does not list the packaged backend: $devices"
 scanimage -d qm5 -o s.png 2>"$work/scan.err" || fail "scanimage failed: $(cat "$work/scan.err")"
+# The packaged qm5.conf offers the settings' source and the pattern, nothing more.
+offered=$(scanimage -d qm5 -A 2>&1) || fail "scanimage -A failed: $offered"
+grep -q -- "--video-source default|pattern \[default\]" <<<"$offered" ||
+  fail "the packaged qm5.conf offers more or less: $(grep -A1 video-source <<<"$offered")"
+grep -q -- "--video-source-text.*\[inactive\]" <<<"$offered" || fail "free text is not off in the packaged qm5.conf"
 file s.png | grep -q "PNG image data, 768 x 576" || fail "scanimage wrote no 768 x 576 frame: $(file s.png)"
 
 # Both read the settings of their own root's etc/: a board set to NTSC gives NTSC frames.

@@ -119,6 +119,12 @@ protected:
         fs::create_directories(root_ / "config");
         fs::create_directories(root_ / "tmp");
         std::ofstream(root_ / "config" / "dll.conf") << "qm5\n";
+        // What the tests choose by label, as a client chooses.
+        std::ofstream(root_ / "config" / "qm5.conf")
+            << "source \"Source\" " << (root_ / "source.png").string() << "\n"
+            << "source \"Clip\" " << (root_ / "clip.mkv").string() << "\n"
+            << "source \"Missing\" " << (root_ / "missing.png").string() << "\n"
+            << "source \"Away\" http://127.0.0.1:1/none.mkv\n";
     }
     void TearDown() override {
         if (!root_.empty()) fs::remove_all(root_);
@@ -210,7 +216,7 @@ TEST_F(ScanimageTest, AnImageSourceComesBackPixelForPixelInEveryFormat) {
     for (const Case& c : {Case{"png", decodePng}, Case{"pnm", decodePnm}, Case{"tiff", decodeTiff}}) {
         SCOPED_TRACE(c.format);
         const fs::path out = root_ / (std::string("out.") + c.format);
-        ASSERT_EQ(scanimage("-d qm5 --video-source '" + (root_ / "source.png").string() + "' --format=" + c.format +
+        ASSERT_EQ(scanimage("-d qm5 --video-source Source --format=" + std::string(c.format) +
                             " -o '" + out.string() + "'"),
                   0)
             << text("stderr");
@@ -227,7 +233,7 @@ TEST_F(ScanimageTest, AnImageSourceComesBackPixelForPixelInEveryFormat) {
 TEST_F(ScanimageTest, AVideoClipGivesOneOfItsFramesExactly) {
     ASSERT_TRUE(clips::makeClip(root_ / "clip.mkv", 640, 480, 5, 10, clips::numberedFrame,
                                 {"-c:v", "ffv1", "-pix_fmt", "bgr0"}));
-    ASSERT_EQ(scanimage("-d qm5 --video-source '" + (root_ / "clip.mkv").string() + "' --format=pnm", root_ / "out.pnm"), 0)
+    ASSERT_EQ(scanimage("-d qm5 --video-source Clip --format=pnm", root_ / "out.pnm"), 0)
         << text("stderr");
     auto got = decodePnm(readFile(root_ / "out.pnm"));
     ASSERT_TRUE(got);
@@ -273,8 +279,8 @@ TEST_F(ScanimageTest, ACancelledOrFailedCaptureWritesNothingAndFails) {
     };
     const Case cases[] = {
         {"cancel pressed", "--dialog press-cancel", "cancel"},
-        {"source missing", "--video-source '" + (root_ / "missing.png").string() + "'", "invalid argument"},
-        {"stream away", "--video-source http://127.0.0.1:1/none.mkv", "i/o"},
+        {"source missing", "--video-source Missing", "invalid argument"},
+        {"stream away", "--video-source Away", "i/o"},
         {"empty scan area", "-x 0", "invalid argument"},
         {"no window", "--dialog window", "not supported"},
     };
@@ -292,7 +298,7 @@ TEST_F(ScanimageTest, ACancelledOrFailedCaptureWritesNothingAndFails) {
 
 TEST_F(ScanimageTest, TheModulesBoxesAndTheDriversComplaintsGoToTheDebugOutput) {
     // Nothing answers there: the board's driver refuses the source, the module reports it.
-    const std::string away = "-d qm5 --video-source http://127.0.0.1:1/none.mkv";
+    const std::string away = "-d qm5 --video-source Away";
     EXPECT_NE(scanimage(away), 0);
     expectOnlyScanimageSpoke();
     ::setenv("SANE_DEBUG_QM5", "1", 1);
@@ -332,8 +338,7 @@ TEST_F(ScanimageTest, ModeAndScanAreaShapeTheFrameExactly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
-        ASSERT_EQ(scanimage("-d qm5 --video-source '" + (root_ / "source.png").string() + "' --format=pnm " +
-                                c.arguments,
+        ASSERT_EQ(scanimage("-d qm5 --video-source Source --format=pnm " + std::string(c.arguments),
                             root_ / "out.pnm"),
                   0)
             << text("stderr");

@@ -106,6 +106,8 @@ TEST(EntryPoints, CancelEndsAReadAndTheNextStartTakesAFreshFrame) {
 
 TEST(EntryPoints, EveryRefusalSaysWhyAtDebugLevelOne) {
     ::setenv("SANE_DEBUG_QM5", "1", 1);
+    // No qm5.conf: the labels are the backend's own, whatever this machine's /etc/sane.d offers.
+    ::setenv("SANE_CONFIG_DIR", "/nonexistent/qm5-sane-config", 1);
     Backend b;
     ASSERT_TRUE(b.object) << dlerror();
     ASSERT_EQ(b.init(nullptr, nullptr), SANE_STATUS_GOOD);
@@ -121,6 +123,7 @@ TEST(EntryPoints, EveryRefusalSaysWhyAtDebugLevelOne) {
     longText[sizeof longText - 1] = '\0';
     char device[] = "bogus";
     char missing[] = "/no/such/picture.png";
+    char path[] = "/tmp/a";
     SANE_Int fd = 0;
     struct Case {
         std::function<SANE_Status()> call;
@@ -142,12 +145,14 @@ TEST(EntryPoints, EveryRefusalSaysWhyAtDebugLevelOne) {
         {[&] { return b.control(h, 0, SANE_ACTION_SET_VALUE, &length, nullptr); }, SANE_STATUS_INVAL,
          "Number of options is read only"},
         {[&] { return b.control(h, 11, SANE_ACTION_SET_VALUE, longText, nullptr); }, SANE_STATUS_INVAL,
-         "the value of video-source is longer than its 4095 characters"},
-        {[&] { return b.control(h, 11, SANE_ACTION_SET_VALUE, missing, nullptr); }, SANE_STATUS_INVAL,
-         "there is no file /no/such/picture.png"},
-        {[&] { return b.control(h, 12, SANE_ACTION_SET_VALUE, device, nullptr); }, SANE_STATUS_INVAL,
+         "the value of video-source is longer than its 7 characters"},
+        {[&] { return b.control(h, 11, SANE_ACTION_SET_VALUE, path, nullptr); }, SANE_STATUS_INVAL,
+         "\"/tmp/a\" is not a value of video-source"},
+        {[&] { return b.control(h, 12, SANE_ACTION_SET_VALUE, missing, nullptr); }, SANE_STATUS_INVAL,
+         "video-source-text is inactive: qm5.conf allows no free text"},
+        {[&] { return b.control(h, 13, SANE_ACTION_SET_VALUE, device, nullptr); }, SANE_STATUS_INVAL,
          "\"bogus\" is not a value of mci-device"},
-        {[&] { return b.control(h, 12, SANE_ACTION_SET_AUTO, nullptr, nullptr); }, SANE_STATUS_INVAL,
+        {[&] { return b.control(h, 13, SANE_ACTION_SET_AUTO, nullptr, nullptr); }, SANE_STATUS_INVAL,
          "not set automatically"},
         {[&] { return b.ioMode(h, SANE_FALSE); }, SANE_STATUS_INVAL, "sane_set_io_mode: no scan is running"},
         {[&] { return b.selectFd(h, &fd); }, SANE_STATUS_INVAL, "sane_get_select_fd: no scan is running"},
@@ -167,6 +172,7 @@ TEST(EntryPoints, EveryRefusalSaysWhyAtDebugLevelOne) {
               std::string::npos);
     b.close(h);
     b.exit();
+    ::unsetenv("SANE_CONFIG_DIR");
 }
 
 // Within a scan (sane_start to sane_cancel) reads block and there is no

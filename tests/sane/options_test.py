@@ -15,6 +15,11 @@ os.makedirs(os.path.join(WORK, "config"))
 os.makedirs(os.path.join(WORK, "tmp"))
 with open(os.path.join(WORK, "config", "dll.conf"), "w") as f:
     f.write("qm5\n")
+IMAGE = os.path.join(WORK, "clips", "source.bmp")
+os.makedirs(os.path.join(WORK, "clips"))
+# The image by label, and typed in below the one folder free text may name.
+with open(os.path.join(WORK, "config", "qm5.conf"), "w") as f:
+    f.write('source "Image" %s\nfree-text yes\nfolder %s\n' % (IMAGE, os.path.join(WORK, "clips")))
 os.environ["SANE_CONFIG_DIR"] = os.path.join(WORK, "config")
 os.environ["TMP"] = os.path.join(WORK, "tmp")
 os.environ.pop("DISPLAY", None)
@@ -73,7 +78,7 @@ def expected(area, grey):
 
 
 def main():
-    image = os.path.join(WORK, "source.bmp")
+    image = IMAGE
     write_bmp(image)
 
     _sane.init()
@@ -102,7 +107,8 @@ def main():
         check((width, height) == (ppl, lines) and depth == 8 and sample_size == 1, where)
         check(samples == (1 if fmt == "gray" else 3) and bpl == ppl * samples, where + ": samples")
         check(len(data) == bpl * lines, where + ": %d bytes" % len(data))
-        if value("video-source") == image:
+        typed = value("video-source-text")
+        if typed == image or (typed == "" and value("video-source") == "Image"):
             area = ((value("tl-x"), value("tl-y")), (value("br-x"), value("br-y")))
             check(bytes(data) == expected(area, fmt == "gray"), where + ": not the source's pixels")
         return None
@@ -131,18 +137,20 @@ def main():
         return None
 
     # The image first, so that every scan below is checked sample for sample.
-    check(set_and_check("video-source", image, "video-source image") is None, "the image is refused")
+    check(set_and_check("video-source", "Image", "video-source Image") is None, "the image is refused")
     check(dev.get_parameters()[2] == (WIDTH, HEIGHT), "the image's size is not known before a scan")
     check(scan("image") is None, "the image cannot be scanned")
 
     opts = options()
     check("source" not in opts, "an option is named source")
-    for name in ("mode", "resolution", "preview", "tl-x", "tl-y", "br-x", "br-y", "video-source", "mci-device",
-                 "dialog"):
+    for name in ("mode", "resolution", "preview", "tl-x", "tl-y", "br-x", "br-y", "video-source",
+                 "video-source-text", "mci-device", "dialog"):
         check(name in opts, "no option " + name)
 
     cases = []  # (option, value), each option's ending with the value it had
-    must_fail = {("video-source", os.path.join(WORK, "missing.png")), ("preview", 2)}
+    missing = os.path.join(WORK, "clips", "missing.png")
+    must_fail = {("video-source-text", missing), ("video-source-text", "/etc/passwd"),
+                 ("video-source-text", "lavfi:color"), ("preview", 2)}
     for name, o in opts.items():
         kind, constraint = o[4], o[8]
         if not _sane.OPTION_IS_SETTABLE(o[7]):
@@ -163,8 +171,8 @@ def main():
             cases += [(name, v) for v in constraint] + [(name, constraint[0].lower()), (name, prefix),
                                                         (name, "no such value"), (name, "")]
             must_fail |= {(name, "no such value"), (name, "")}
-        elif name == "video-source":
-            cases += [(name, v) for v in ("", "pattern", os.path.join(WORK, "missing.png"))]
+        elif name == "video-source-text":
+            cases += [(name, v) for v in (image, "", "pattern", missing, "/etc/passwd", "lavfi:color")]
         cases.append(original)
 
     scans = 0

@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "drivers/source_text.h"
+
 // Makes the drivers "qm5", "overlay" and "scripted" loadable by mciSendString.
 void registerStandardDrivers();
 
@@ -21,6 +23,11 @@ void readyDevices();
 // alone tell it (the board showing its test pattern); nothing when only opening
 // the device can tell, or might answer otherwise.
 std::optional<std::pair<int, int>> frameSizeFromSettings(const std::string& deviceType);
+
+// Who names the sources the devices open from now on, and so what may be
+// opened for them: qm5host never calls it (its user may open anything); the
+// SANE backend says so for each source it hands a client's choice to.
+void setSourceTrust(const drivers::SourceTrust& trust);
 
 // Asked by video sources during every open and read: true gives up at once, so
 // that Ctrl-C is not kept waiting by a stalled stream or device.

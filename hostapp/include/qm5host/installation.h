@@ -18,6 +18,8 @@ struct Installation {
     // prefix /usr, DIR/etc for a prefix DIR/usr (a package unpacked into DIR) and
     // PREFIX/etc for any other prefix.
     std::filesystem::path settingsFile() const;
+    // ETC/sane.d: the SANE backend's own configuration (dll.d/qm5, qm5.conf).
+    std::filesystem::path saneConfigFolder() const;
 };
 
 // The installation whose programs' folder (PREFIX/bin) is `folder`, or nothing

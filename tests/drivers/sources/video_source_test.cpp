@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <fstream>
+
 #include "video_clips.h"
 
 namespace {
@@ -182,6 +184,68 @@ TEST_F(VideoSource, TheStandardSizeKeepsTheShapeBetweenBars) {
     }
 }
 
+// FFmpeg's own spellings of a file name the same file as its path does.
+TEST_F(VideoSource, AFileIsNamedByItsPathOrByFileColon) {
+    const std::string path = (folder_ / "ffv1.mkv").string();
+    for (const std::string& text : {path, "file:" + path, "file://" + path}) {
+        SCOPED_TRACE(text);
+        VideoRequest request;
+        request.source = text;
+        std::string why;
+        auto source = openVideoSource(request, kBoardFps, &why);
+        ASSERT_TRUE(source) << why;
+        std::vector<uint8_t> rows(source->frameBytes(), 0x55);
+        ASSERT_EQ(source->deliver(3, rows), Delivery::Frame);
+        EXPECT_TRUE(rows == clips::numberedFrame(64, 48, 1));
+    }
+}
+
+// For a SANE client every open FFmpeg makes obeys qm5.conf's folders: the
+// source's own open (unless the administrator named it) and each one it makes
+// in turn, here the pictures of an image sequence, one a link out of the folder.
+TEST_F(VideoSource, WhatIsOpenedForASaneClientStaysBelowItsFolders) {
+    const fs::path inside = folder_ / "inside", outside = folder_ / "outside";
+    fs::create_directories(inside);
+    fs::create_directories(outside);
+    for (const fs::path& sequence : {inside / "img%d.png", outside / "secret%d.png"})
+        ASSERT_TRUE(clips::run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=16x16:rate=5",
+                                "-frames:v", "2", sequence.string()}));
+    for (int n : {1, 2})
+        fs::create_symlink(outside / ("secret" + std::to_string(n) + ".png"), inside / ("link" + std::to_string(n) + ".png"));
+    std::ofstream(inside / "list.m3u8") << "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\n"
+                                        << (inside / "img1.png").string() << "\n#EXT-X-ENDLIST\n";
+    using NamedBy = drivers::SourceTrust::NamedBy;
+    struct Case {
+        fs::path source;
+        NamedBy namedBy;
+        const char* refusal;  // in the reason; null: it opens
+    } cases[] = {
+        {inside / "img%d.png", NamedBy::RemoteClient, nullptr},
+        // The sequence reports a picture it may not open as a failed read.
+        {inside / "link%d.png", NamedBy::RemoteClient, "Input/output error"},
+        {inside / "link%d.png", NamedBy::Administrator, "Input/output error"},
+        {inside / "link%d.png", NamedBy::LocalUser, nullptr},
+        {folder_ / "ffv1.mkv", NamedBy::RemoteClient, "ffv1.mkv is not below a folder qm5.conf names"},
+        {folder_ / "ffv1.mkv", NamedBy::Administrator, nullptr},
+        {inside / "list.m3u8", NamedBy::RemoteClient, "not opened for a SANE client: a redirect to another scheme, a playlist"},
+        {inside / "list.m3u8", NamedBy::Administrator, "not opened for a SANE client: a redirect to another scheme, a playlist"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source.string() + " named by " + std::to_string(int(c.namedBy)));
+        VideoRequest request;
+        request.source = c.source.string();
+        request.trust = {c.namedBy, {fs::canonical(inside).string()}, {}};
+        std::string why;
+        auto source = openVideoSource(request, kBoardFps, &why);
+        if (!c.refusal) {
+            EXPECT_TRUE(source) << why;
+        } else {
+            EXPECT_FALSE(source);
+            EXPECT_NE(why.find(c.refusal), std::string::npos) << why;
+        }
+    }
+}
+
 // A device of libavdevice's, FORMAT:NAME; lavfi needs no hardware.
 TEST_F(VideoSource, ACaptureDeviceIsNamedFormatColonName) {
     VideoRequest request;
@@ -215,6 +279,8 @@ TEST_F(VideoSource, WhatCannotBeOpenedIsRefusedWithItsReason) {
         {"v4l2:/dev/qm5-no-such-video", "No such file or directory"},
         {"nosuchformat:thing", "no capture format \"nosuchformat\" in this FFmpeg"},
         {"qm5nosuch://127.0.0.1/clip", "Protocol not found"},
+        // Another protocol inside a file's name is part of the name.
+        {"subfile,,0,8,:" + (folder_ / "notes.txt").string(), "No such file or directory"},
     };
     auto before = std::distance(fs::directory_iterator(folder_), fs::directory_iterator());
     for (const Case& c : cases) {
