@@ -1,6 +1,5 @@
 #include "backend_config.h"
 
-#include <stdlib.h>
 #include <strings.h>
 
 #include <algorithm>
@@ -84,10 +83,10 @@ bool takeFolder(BackendConfig& config, std::string rest, std::string& why) {
     std::string folder;
     if (!takeWord(rest, folder, why)) return false;
     if (folder.empty() || folder[0] != '/') return why = "a folder is named by its absolute path", false;
-    std::unique_ptr<char, decltype(&::free)> resolved(::realpath(folder.c_str(), nullptr), &::free);
     std::error_code ec;
-    if (!resolved || !fs::is_directory(resolved.get(), ec)) return why = "there is no folder " + folder, false;
-    config.folders.emplace_back(resolved.get());
+    fs::path resolved = fs::canonical(folder, ec);
+    if (ec || !fs::is_directory(resolved, ec)) return why = "there is no folder " + folder, false;
+    config.folders.push_back(resolved.string());
     return true;
 }
 

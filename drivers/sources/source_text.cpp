@@ -1,10 +1,11 @@
 #include "drivers/source_text.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <memory>
+
+#include "qm5/quoted_name.h"
 
 namespace drivers {
 namespace {
@@ -77,25 +78,25 @@ bool clientMayOpen(std::string_view text, const SourceTrust& trust, std::string*
     const SourceText s = classifySourceText(text);
     switch (s.kind) {
     case SourceTextKind::File: {
-        std::unique_ptr<char, decltype(&::free)> resolved(::realpath(s.path.c_str(), nullptr), &::free);
-        if (!resolved) return *why = std::string(text) + ": no such file", false;
-        const std::string path = resolved.get();
+        std::error_code error;
+        const std::string path = std::filesystem::canonical(s.path, error).string();
+        if (error) return *why = qm5::quotedName(text) + ": no such file", false;
         if (std::none_of(trust.folders.begin(), trust.folders.end(),
                          [&](const std::string& folder) { return isBelow(path, folder); }))
-            return *why = std::string(text) + ": " + path + " is not below a folder qm5.conf names", false;
+            return *why = qm5::quotedName(text) + ": " + qm5::quotedName(path) + " is not below a folder qm5.conf names", false;
         *opened = path;
         return true;
     }
     case SourceTextKind::Url:
         if (std::find(trust.schemes.begin(), trust.schemes.end(), s.scheme) == trust.schemes.end())
-            return *why = std::string(text) + ": qm5.conf names no scheme " + s.scheme, false;
+            return *why = qm5::quotedName(text) + ": qm5.conf names no scheme " + qm5::quotedName(s.scheme), false;
         *opened = std::string(text);
         return true;
     case SourceTextKind::Pattern: return *why = "the test pattern is no file", false;
     case SourceTextKind::CaptureDevice:
     case SourceTextKind::DeviceNode: break;
     }
-    return *why = std::string(text) + ": a capture device or filter graph is offered only by a source line of qm5.conf",
+    return *why = qm5::quotedName(text) + ": a capture device or filter graph is offered only by a source line of qm5.conf",
            false;
 }
 
