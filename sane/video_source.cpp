@@ -49,13 +49,15 @@ SourceKind kindOf(const std::string& source) {
     return SourceKind::LocalFile;
 }
 
-bool installDevicesFor(const std::string& source, const std::string& device, std::ostream& notes) {
+bool installDevicesFor(const std::string& source, const std::string& device, std::ostream& notes,
+                       std::function<bool()> abandon) {
     // Each run sees the settings file and its own options, nothing an earlier one set.
     win16::mci::clearRegistry();
     qm5host::DeviceOptions devices;
     devices.settings = settingsFile();
     if (!devices.settings.empty()) debug(2, "MCI devices from " + devices.settings.string());
     devices.source = source;
+    devices.abandon = std::move(abandon);
     if (!qm5host::installDevices(devices, notes)) return false;
     if (device == "overlay") win16::mci::removeDeviceType("vorqm5");
     return true;

@@ -4,6 +4,7 @@
 // as the module asks it, so no image is decoded here.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -22,8 +23,10 @@ SourceKind kindOf(const std::string& source);
 // Makes the MCI devices a capture of `source` through `device` ("vorqm5" for
 // the board, "overlay" for the generic device alone) will find: those of the
 // settings file (settingsFile) with their options, `source` over the file's
-// own unless it is empty.
-bool installDevicesFor(const std::string& source, const std::string& device, std::ostream& notes);
+// own unless it is empty. Starts the budget of waiting for the source, which
+// `abandon` (a handle's cancel, when given) ends early.
+bool installDevicesFor(const std::string& source, const std::string& device, std::ostream& notes,
+                       std::function<bool()> abandon = {});
 
 // The size of the frames `device` shows from `source`: what the settings tell
 // of the board's test pattern, else the driver's answer to `where ... video`;

@@ -14,6 +14,7 @@ extern "C" {
 #include <thread>
 #include <vector>
 
+#include "sources/open_worker.h"
 #include "sources/video_decoder.h"
 #include "win16/display.h"
 
@@ -207,14 +208,13 @@ private:
 }  // namespace drivers::sources
 
 void qm5OpenVideoSource(const drivers::sources::VideoRequest& request, int framesPerSecond,
-                        bool (*interruptRequested)(), std::unique_ptr<drivers::sources::FrameSource>& opened,
-                        std::string& why) {
+                        drivers::sources::SourceWaiting& waiting,
+                        std::unique_ptr<drivers::sources::FrameSource>& opened, std::string& why) {
     using namespace drivers::sources;
     opened.reset();
-    setDecoderInterruptCheck(interruptRequested);
     try {
-        FramePtr first = allocateFrame();
-        std::unique_ptr<VideoDecoder> decoder = VideoDecoder::open(request, first.get(), &why);
+        FramePtr first;
+        std::unique_ptr<VideoDecoder> decoder = openWithin(request, waiting, first, &why);
         if (!decoder) return;
         if (decoder->live() || win16::display::windowOpen())
             opened = std::make_unique<LiveFrames>(std::move(decoder), std::move(first), framesPerSecond, request);
