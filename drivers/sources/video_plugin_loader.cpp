@@ -52,10 +52,14 @@ OpenVideoPlugin* loadPlugin(std::string& why) {
 void beginWaiting(std::function<bool()> abandon) { acquisitionWaiting.emplace(std::move(abandon)); }
 
 std::unique_ptr<FrameSource> openVideoSource(const VideoRequest& request, int framesPerSecond, std::string* why) {
+    SourceWaiting ownWaiting;
+    return openVideoSource(request, framesPerSecond, acquisitionWaiting ? *acquisitionWaiting : ownWaiting, why);
+}
+
+std::unique_ptr<FrameSource> openVideoSource(const VideoRequest& request, int framesPerSecond, SourceWaiting& waiting,
+                                             std::string* why) {
     std::string reason;
     std::unique_ptr<FrameSource> opened;
-    SourceWaiting ownWaiting;
-    SourceWaiting& waiting = acquisitionWaiting ? *acquisitionWaiting : ownWaiting;
     if (OpenVideoPlugin* open = loadPlugin(reason)) open(request, framesPerSecond, waiting, opened, reason);
     if (!opened) *why = reason;
     return opened;

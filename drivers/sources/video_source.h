@@ -13,6 +13,7 @@
 #include <string>
 
 #include "sources/frame_source.h"
+#include "sources/source_waiting.h"
 
 namespace drivers::sources {
 
@@ -35,5 +36,8 @@ void beginWaiting(std::function<bool()> abandon);
 // acquisition's budget; null, with the source and FFmpeg's reason in `why`,
 // when it cannot, or at once when the host gives up.
 std::unique_ptr<FrameSource> openVideoSource(const VideoRequest& request, int framesPerSecond, std::string* why);
+// The same within a waiting of the caller's own.
+std::unique_ptr<FrameSource> openVideoSource(const VideoRequest& request, int framesPerSecond, SourceWaiting& waiting,
+                                             std::string* why);
 
 }  // namespace drivers::sources
