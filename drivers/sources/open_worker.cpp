@@ -3,7 +3,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <utility>
 
@@ -43,6 +45,9 @@ void runAttempt(const std::shared_ptr<Attempt>& attempt) {
         decoder = VideoDecoder::open(attempt->request, attempt->deadline, attempt->abandoned, attempt->first.get(), &why);
     } catch (const std::bad_alloc&) {
         why = attempt->request.source + ": not enough memory for its frames";
+    } catch (const std::exception& error) {
+        // Nothing may leave a thread that nobody joins.
+        why = attempt->request.source + ": " + error.what();
     }
     std::lock_guard<std::mutex> lock(attempt->mutex);
     attempt->decoder = std::move(decoder);
