@@ -27,7 +27,7 @@ std::optional<std::pair<int, int>> frameSizeFromSettings(const std::string& devi
 
 void setSourceTrust(const drivers::SourceTrust& trust) { drivers::video::setSourceTrust(trust); }
 
-void setVideoInterruptCheck(bool (*requested)()) { drivers::sources::setInterruptCheck(requested); }
+void beginVideoWaiting(std::function<bool()> abandon) { drivers::sources::beginWaiting(std::move(abandon)); }
 
 void reportDriverSettingsTo(std::function<void(const std::string& line)> report) {
     drivers::video::reportSettingsTo(std::move(report));

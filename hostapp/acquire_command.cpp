@@ -62,7 +62,9 @@ int runAcquire(const AcquireOptions& options, std::ostream& out, std::ostream& e
     InterruptWatch interrupts;
     if (int status = setUpScreen(options.screen, options.window, options.screenshot, err)) return status;
 
-    if (!installDevices(options.devices, err)) return 1;
+    DeviceOptions devices = options.devices;
+    devices.abandon = interruptRequested;
+    if (!installDevices(devices, err)) return 1;
     if ((options.devices.settings.empty() || options.devices.installedSettings) &&
         options.device == DeviceChoice::OverlayOnly)
         win16::mci::removeDeviceType("vorqm5");
@@ -76,7 +78,7 @@ int runAcquire(const AcquireOptions& options, std::ostream& out, std::ostream& e
     {
         ProgressBar bar(err, options.showProgress);
         std::optional<HeadlessDialog> dialog;
-        if (!options.window) dialog.emplace(options.press, options.screenshot, err);
+        if (!options.window) dialog.emplace(options.press, options.screenshot, err, interruptRequested);
         // In a window the user presses the buttons; Ctrl-C still cancels, as
         // Cancel would, each box or dialog once.
         HWND cancelled = 0;

@@ -2,7 +2,6 @@
 #include <ostream>
 
 #include "drivers/drivers.h"
-#include "interrupt.h"
 #include "qm5host/devices.h"
 #include "win16/mci_driver.h"
 
@@ -10,7 +9,7 @@ namespace qm5host {
 
 bool installDevices(const DeviceOptions& options, std::ostream& err) {
     registerStandardDrivers();
-    setVideoInterruptCheck(interruptRequested);
+    beginVideoWaiting(options.abandon);
     if (options.settings.empty()) {
         installDefaultDevices();
     } else {

@@ -2,7 +2,6 @@
 
 #include <ostream>
 
-#include "interrupt.h"
 #include "win16/automation.h"
 
 namespace qm5host {
@@ -18,8 +17,9 @@ void keepClockMoving(HWND, UINT, UINT, DWORD) {}
 
 }  // namespace
 
-HeadlessDialog::HeadlessDialog(DialogPress press, std::filesystem::path screenshot, std::ostream& err)
-    : press_(press), screenshot_(std::move(screenshot)), err_(err) {
+HeadlessDialog::HeadlessDialog(DialogPress press, std::filesystem::path screenshot, std::ostream& err,
+                               std::function<bool()> cancelRequested)
+    : press_(press), screenshot_(std::move(screenshot)), err_(err), cancelRequested_(std::move(cancelRequested)) {
     timerProc_ = MakeProcInstance(keepClockMoving, 0);
     win16::automation::setIdleHook([this](HWND window) { onIdle(window); });
 }
@@ -70,7 +70,7 @@ void HeadlessDialog::press(HWND window) {
         err_ << "qm5host: cannot write the screenshot " << screenshot_.string() << "\n";
         screenshotFailed_ = true;
     }
-    cancelled_ = interruptRequested();
+    cancelled_ = cancelRequested_ && cancelRequested_();
     win16::automation::clickControl(window, button());
 }
 

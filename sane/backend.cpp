@@ -275,7 +275,8 @@ SANE_Status setValue(Handle& h, SANE_Int option, void* value, bool& inexact, boo
 SANE_Status runCapture(Handle& h) {
     qm5::RecycledBlocks recycled;
     std::ostringstream notes;
-    if (!installDevicesFor(h.source, h.device, notes))
+    auto cancelled = [&h] { return h.cancelled.load(); };
+    if (!installDevicesFor(h.source, h.device, notes, cancelled))
         return refuse(SANE_STATUS_IO_ERROR, "sane_start: the MCI devices cannot be set up: " + notes.str());
 
     // The module's warning boxes are what a person at the image editor would read.
@@ -289,7 +290,7 @@ SANE_Status runCapture(Handle& h) {
         if (!waitForPerson)
             dialog.emplace(h.dialog == "press-cancel" && !h.preview ? qm5host::DialogPress::Cancel
                                                                     : qm5host::DialogPress::Ok,
-                           std::filesystem::path{}, notes);
+                           std::filesystem::path{}, notes, cancelled);
         HWND cancelledDialog = 0;
         if (waitForPerson)
             win16::automation::setIdleHook([&h, &cancelledDialog](HWND window) {
@@ -298,7 +299,7 @@ SANE_Status runCapture(Handle& h) {
                 win16::automation::postDialogCommand(window, IDCANCEL);
             });
         qm5host::AcquisitionOptions run;
-        run.abort = [&h] { return h.cancelled.load(); };
+        run.abort = cancelled;
         outcome = qm5host::runAcquisition(h.entry, run);
         if (waitForPerson) win16::automation::setIdleHook({});
     }

@@ -32,13 +32,15 @@ std::optional<FrameSize> parseWhere(const std::string& reply) {
 
 }  // namespace
 
-bool installDevicesFor(const SourceChoice& source, const std::string& device, std::ostream& notes) {
+bool installDevicesFor(const SourceChoice& source, const std::string& device, std::ostream& notes,
+                       std::function<bool()> abandon) {
     // Each run sees the settings file and its own options, nothing an earlier one set.
     win16::mci::clearRegistry();
     qm5host::DeviceOptions devices;
     devices.settings = settingsFile();
     if (!devices.settings.empty()) debug(2, "MCI devices from " + devices.settings.string());
     devices.source = source.text;
+    devices.abandon = std::move(abandon);
     if (!qm5host::installDevices(devices, notes)) return false;
     setSourceTrust(source.trust);
     if (device == "overlay") win16::mci::removeDeviceType("vorqm5");

@@ -3,6 +3,7 @@
 // so no image is decoded here.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -15,8 +16,11 @@ namespace qm5sane {
 // Makes the MCI devices a capture of `source` through `device` ("vorqm5" for
 // the board, "overlay" for the generic device alone) will find: those of the
 // settings file (settingsFile) with their options, the chosen text over the
-// file's own source unless it is empty, and what its namer may open.
-bool installDevicesFor(const SourceChoice& source, const std::string& device, std::ostream& notes);
+// file's own source unless it is empty, and what its namer may open. Starts
+// the budget of waiting for the source, which `abandon` (a handle's cancel,
+// when given) ends early.
+bool installDevicesFor(const SourceChoice& source, const std::string& device, std::ostream& notes,
+                       std::function<bool()> abandon = {});
 
 // The size of the frames `device` shows from `source`: what the settings tell
 // of the board's test pattern, else the driver's answer to `where ... video`;

@@ -20,16 +20,10 @@ extern "C" {
 #include "sources/frame_limits.h"
 #include "sources/frame_source.h"
 #include "sources/open_policy.h"
+#include "sources/open_worker.h"
 
 namespace drivers::sources {
 namespace {
-
-std::atomic<bool (*)()> interruptCheck{nullptr};
-
-bool interruptRequested() {
-    bool (*requested)() = interruptCheck.load();
-    return requested && requested();
-}
 
 int64_t steadyNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -105,8 +99,6 @@ std::string sizeRefusal(int width, int height) {
 
 }  // namespace
 
-void setDecoderInterruptCheck(bool (*requested)()) { interruptCheck.store(requested); }
-
 void FrameDeleter::operator()(AVFrame* frame) const { av_frame_free(&frame); }
 
 FramePtr allocateFrame() {
@@ -117,16 +109,19 @@ FramePtr allocateFrame() {
 
 int VideoDecoder::interrupted(void* self) {
     auto* decoder = static_cast<VideoDecoder*>(self);
-    if (decoder->stopped_ || interruptRequested()) return 1;
+    if (decoder->stopped_ || (decoder->abandoned_ && decoder->abandoned_->load())) return 1;
     int64_t deadline = decoder->deadline_;
     return deadline != 0 && steadyNs() > deadline;
 }
 
-std::unique_ptr<VideoDecoder> VideoDecoder::open(const VideoRequest& request, AVFrame* first, std::string* why) {
+std::unique_ptr<VideoDecoder> VideoDecoder::open(const VideoRequest& request,
+                                                 std::chrono::steady_clock::time_point deadline,
+                                                 const std::atomic<bool>& abandoned, AVFrame* first, std::string* why) {
     registerDevicesOnce();
     auto decoder = std::make_unique<VideoDecoder>();
-    int64_t timeoutNs = int64_t(std::max(1, request.timeoutSeconds)) * 1'000'000'000;
-    decoder->deadline_ = steadyNs() + timeoutNs;
+    decoder->deadline_ =
+        std::max<int64_t>(1, std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count());
+    decoder->abandoned_ = &abandoned;
     auto late = [&] { return steadyNs() > decoder->deadline_; };
     std::string reason;
     bool opened = decoder->openSource(request, &reason);
@@ -139,12 +134,13 @@ std::unique_ptr<VideoDecoder> VideoDecoder::open(const VideoRequest& request, AV
     }
     if (opened) opened = decoder->placeOutput(request, first, &reason);
     if (!opened) {
-        if (interruptRequested()) reason = "given up on request";
-        else if (late()) reason = "no frame came within " + std::to_string(std::max(1, request.timeoutSeconds)) + " s";
+        if (abandoned) reason = kGivenUp;
+        else if (late()) reason = lateReason(request);
         *why = request.source + ": " + reason;
         return nullptr;
     }
     decoder->deadline_ = 0;
+    decoder->abandoned_ = nullptr;
     return decoder;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -21,9 +22,6 @@ namespace drivers::sources {
 
 class OpenPolicy;
 
-// What every open and read in progress asks; null for nothing.
-void setDecoderInterruptCheck(bool (*requested)());
-
 struct FrameDeleter {
     void operator()(AVFrame* frame) const;
 };
@@ -34,9 +32,11 @@ class VideoDecoder {
 public:
     enum class Step { Frame, End, Failed, Stopped };
 
-    // Opens the source and decodes its first frame into `first`, all within the
-    // request's timeout. Null with the reason (FFmpeg's where it has one).
-    static std::unique_ptr<VideoDecoder> open(const VideoRequest& request, AVFrame* first, std::string* why);
+    // Opens the source and decodes its first frame into `first` by `deadline`,
+    // giving up where FFmpeg asks once `abandoned` is raised. Null with the
+    // reason (FFmpeg's where it has one). Neither is looked at once it returns.
+    static std::unique_ptr<VideoDecoder> open(const VideoRequest& request, std::chrono::steady_clock::time_point deadline,
+                                              const std::atomic<bool>& abandoned, AVFrame* first, std::string* why);
     VideoDecoder() = default;
     ~VideoDecoder();
     VideoDecoder(const VideoDecoder&) = delete;
@@ -83,7 +83,8 @@ private:
     double frameMs_ = 40;
     int64_t firstPts_ = INT64_MIN, lastPts_ = INT64_MIN;
     std::atomic<bool> stopped_{false};
-    std::atomic<int64_t> deadline_{0};  // steady-clock ns; 0 for none
+    std::atomic<int64_t> deadline_{0};            // steady-clock ns; 0 for none
+    const std::atomic<bool>* abandoned_ = nullptr;  // the open's, while it runs
     std::string error_;
     std::unique_ptr<OpenPolicy> policy_;  // what FFmpeg may open for the source; outlives format_
 };

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "sources/frame_source.h"
+#include "sources/source_waiting.h"
 #include "sources/video_source.h"
 
 namespace drivers::sources {
@@ -16,10 +17,10 @@ namespace drivers::sources {
 inline constexpr const char* kVideoPluginFile = "libqm5-video.so";
 inline constexpr const char* kVideoPluginEntry = "qm5OpenVideoSource";
 
-// openVideoSource inside the plug-in: `interruptRequested` (never null) is what
-// every open and read in progress asks. Leaves `opened` null with the reason in
-// `why` when the source cannot be had.
-using OpenVideoPlugin = void(const VideoRequest& request, int framesPerSecond, bool (*interruptRequested)(),
+// openVideoSource inside the plug-in: the open waits within `waiting` and
+// spends from it what it took. Leaves `opened` null with the reason in `why`
+// when the source cannot be had.
+using OpenVideoPlugin = void(const VideoRequest& request, int framesPerSecond, SourceWaiting& waiting,
                              std::unique_ptr<FrameSource>& opened, std::string& why);
 
 }  // namespace drivers::sources

@@ -3,9 +3,10 @@
 // since the sources it made and the decoder threads they run are its code.
 #include <dlfcn.h>
 
-#include <atomic>
 #include <filesystem>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 #include "sources/video_plugin.h"
 #include "sources/video_source.h"
@@ -13,12 +14,8 @@
 namespace drivers::sources {
 namespace {
 
-std::atomic<bool (*)()> interruptCheck{nullptr};
-
-bool interruptRequested() {
-    bool (*requested)() = interruptCheck.load();
-    return requested && requested();
-}
+// The acquisition's waiting, on the host's thread only; none before a host begins one.
+std::optional<SourceWaiting> acquisitionWaiting;
 
 // The folder of libwin16.so, asked through a symbol of it: the address of one
 // of its functions as this object sees it may be a stub in the program.
@@ -52,12 +49,18 @@ OpenVideoPlugin* loadPlugin(std::string& why) {
 
 }  // namespace
 
-void setInterruptCheck(bool (*requested)()) { interruptCheck.store(requested); }
+void beginWaiting(std::function<bool()> abandon) { acquisitionWaiting.emplace(std::move(abandon)); }
 
 std::unique_ptr<FrameSource> openVideoSource(const VideoRequest& request, int framesPerSecond, std::string* why) {
+    SourceWaiting ownWaiting;
+    return openVideoSource(request, framesPerSecond, acquisitionWaiting ? *acquisitionWaiting : ownWaiting, why);
+}
+
+std::unique_ptr<FrameSource> openVideoSource(const VideoRequest& request, int framesPerSecond, SourceWaiting& waiting,
+                                             std::string* why) {
     std::string reason;
     std::unique_ptr<FrameSource> opened;
-    if (OpenVideoPlugin* open = loadPlugin(reason)) open(request, framesPerSecond, interruptRequested, opened, reason);
+    if (OpenVideoPlugin* open = loadPlugin(reason)) open(request, framesPerSecond, waiting, opened, reason);
     if (!opened) *why = reason;
     return opened;
 }

@@ -5,15 +5,19 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <memory>
 #include <new>
 #include <thread>
 #include <vector>
 
+#include "sources/left_thread.h"
+#include "sources/open_worker.h"
 #include "sources/video_decoder.h"
 #include "win16/display.h"
 
@@ -98,107 +102,135 @@ private:
 };
 
 // Frames decoded on a thread of its own at the source's pace, the newest one
-// handed over under the lock. Invariant: newest_ holds frame published_ once
-// published_ > 0; the thread owns back_ and the decoder.
+// handed over under the lock. The thread shares this state with the source and
+// owns the decoder, so the source can leave it behind in a call that never
+// returns (a filter graph that has stopped yielding frames) and the state lives
+// on until the thread is done. Invariant: newest holds frame `published` once
+// published > 0; the thread owns back and the decoder.
+struct LiveState {
+    LiveState(std::unique_ptr<VideoDecoder> decoder, bool loop)
+        : decoder(std::move(decoder)), loop(loop),
+          newest(rowStride(this->decoder->width()) * size_t(this->decoder->height())), back(newest.size()) {}
+
+    void run(FramePtr frame);
+    // Waits for a frame's time; a source that runs late or jumps ahead has its
+    // clock set anew rather than being caught up or waited for. False on stop.
+    bool waitFor(double at, Clock::time_point& start);
+    void end(bool lostSignal) {
+        std::lock_guard<std::mutex> lock(mutex);
+        lost = lost || lostSignal;
+        finished = true;
+        wake.notify_all();
+    }
+
+    std::unique_ptr<VideoDecoder> decoder;
+    const bool loop;
+    std::atomic<pid_t> thread{0};
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::vector<uint8_t> newest, back;
+    uint64_t published = 0;
+    Clock::time_point arrived = Clock::now();
+    bool lost = false, stopping = false, finished = false;
+};
+
+void LiveState::run(FramePtr frame) {
+    thread = currentThreadId();
+    Clock::time_point start = Clock::now();
+    double passStart = 0, passEnd = 0;
+    for (bool first = true;; first = false) {
+        if (!first) {
+            VideoDecoder::Step step = decoder->decode(frame.get());
+            if (step == VideoDecoder::Step::Stopped) return end(false);
+            if (step == VideoDecoder::Step::End && loop && passEnd > passStart && decoder->rewind()) {
+                passStart = passEnd;
+                continue;
+            }
+            if (step != VideoDecoder::Step::Frame) return end(true);
+        }
+        double at = passStart + decoder->timeOf(frame.get());
+        passEnd = std::max(passEnd, at + decoder->durationOf(frame.get()));
+        if (first) continue;
+        if (!waitFor(at, start)) return end(false);
+        try {
+            decoder->convert(frame.get(), back);
+        } catch (const std::bad_alloc&) {
+            return end(true);
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        newest.swap(back);
+        ++published;
+        arrived = Clock::now();
+    }
+}
+
+bool LiveState::waitFor(double at, Clock::time_point& start) {
+    auto due = start + std::chrono::duration_cast<Clock::duration>(Millis(at));
+    Clock::time_point now = Clock::now();
+    if (now - due > std::chrono::milliseconds(500) || due - now > std::chrono::seconds(1)) {
+        start = now - std::chrono::duration_cast<Clock::duration>(Millis(at));
+        due = now;
+    }
+    std::unique_lock<std::mutex> lock(mutex);
+    wake.wait_until(lock, due, [this] { return stopping; });
+    return !stopping;
+}
+
+// How long closing a live source waits for its thread: enough for a read to
+// see the stop (a network read asks every 100 ms), not for a call that never asks.
+constexpr auto kThreadEndWait = std::chrono::milliseconds(300);
+
 class LiveFrames final : public FrameSource {
 public:
     LiveFrames(std::unique_ptr<VideoDecoder> decoder, FramePtr first, int fps, const VideoRequest& request)
-        : decoder_(std::move(decoder)), fps_(fps), skip_(request.skip), loop_(request.loop && !decoder_->live()),
-          stallMs_(std::max(1000.0, 3 * decoder_->frameMs())),
-          newest_(rowStride(decoder_->width()) * size_t(decoder_->height())), back_(newest_.size()) {
+        : fps_(fps), skip_(request.skip), width_(decoder->width()), height_(decoder->height()),
+          stallMs_(std::max(1000.0, 3 * decoder->frameMs())) {
+        bool loop = request.loop && !decoder->live();
+        state_ = std::make_shared<LiveState>(std::move(decoder), loop);
         // The frame the open waited for is there at once, for a save straight after the open.
-        decoder_->convert(first.get(), newest_);
-        published_ = 1;
-        thread_ = std::thread([this, frame = std::move(first)]() mutable { run(std::move(frame)); });
+        state_->decoder->convert(first.get(), state_->newest);
+        state_->published = 1;
+        thread_ = std::thread([state = state_, frame = std::move(first)]() mutable { state->run(std::move(frame)); });
     }
     ~LiveFrames() override {
-        decoder_->stop();
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stopping_ = true;
+        state_->decoder->stop();
+        std::unique_lock<std::mutex> lock(state_->mutex);
+        state_->stopping = true;
+        state_->wake.notify_all();
+        if (state_->wake.wait_for(lock, kThreadEndWait, [this] { return state_->finished; })) {
+            lock.unlock();
+            thread_.join();
+            return;
         }
-        wake_.notify_all();
-        thread_.join();
+        leaveToIdleTime(state_->thread);
+        thread_.detach();
     }
-    int width() const override { return decoder_->width(); }
-    int height() const override { return decoder_->height(); }
+    int width() const override { return width_; }
+    int height() const override { return height_; }
     int framesPerSecond() const override { return fps_; }
     void render(uint32_t, std::span<uint8_t> rows) const override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        std::memcpy(rows.data(), newest_.data(), std::min(rows.size(), newest_.size()));
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        std::memcpy(rows.data(), state_->newest.data(), std::min(rows.size(), state_->newest.size()));
     }
 
     Delivery deliver(uint32_t, std::span<uint8_t> rows) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (published_ <= uint64_t(skip_)) return Delivery::NoFrameYet;
-        if (delivered_ != published_) {
-            std::memcpy(rows.data(), newest_.data(), std::min(rows.size(), newest_.size()));
-            delivered_ = published_;
+        LiveState& s = *state_;
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (s.published <= uint64_t(skip_)) return Delivery::NoFrameYet;
+        if (delivered_ != s.published) {
+            std::memcpy(rows.data(), s.newest.data(), std::min(rows.size(), s.newest.size()));
+            delivered_ = s.published;
         }
-        bool stalled = Millis(Clock::now() - arrived_).count() > stallMs_;
-        return lost_ || stalled ? Delivery::NoSignal : Delivery::Frame;
+        bool stalled = Millis(Clock::now() - s.arrived).count() > stallMs_;
+        return s.lost || stalled ? Delivery::NoSignal : Delivery::Frame;
     }
 
 private:
-    void run(FramePtr frame) {
-        Clock::time_point start = Clock::now();
-        double passStart = 0, passEnd = 0;
-        for (bool first = true;; first = false) {
-            if (!first) {
-                VideoDecoder::Step step = decoder_->decode(frame.get());
-                if (step == VideoDecoder::Step::Stopped) return;
-                if (step == VideoDecoder::Step::End && loop_ && passEnd > passStart && decoder_->rewind()) {
-                    passStart = passEnd;
-                    continue;
-                }
-                if (step != VideoDecoder::Step::Frame) {
-                    std::lock_guard<std::mutex> lock(mutex_);
-                    lost_ = true;
-                    return;
-                }
-            }
-            double at = passStart + decoder_->timeOf(frame.get());
-            passEnd = std::max(passEnd, at + decoder_->durationOf(frame.get()));
-            if (first) continue;
-            if (!waitFor(at, start)) return;
-            try {
-                decoder_->convert(frame.get(), back_);
-            } catch (const std::bad_alloc&) {
-                std::lock_guard<std::mutex> lock(mutex_);
-                lost_ = true;
-                return;
-            }
-            std::lock_guard<std::mutex> lock(mutex_);
-            newest_.swap(back_);
-            ++published_;
-            arrived_ = Clock::now();
-        }
-    }
-
-    // Waits for a frame's time; a source that runs late or jumps ahead has its
-    // clock set anew rather than being caught up or waited for. False on stop.
-    bool waitFor(double at, Clock::time_point& start) {
-        auto due = start + std::chrono::duration_cast<Clock::duration>(Millis(at));
-        Clock::time_point now = Clock::now();
-        if (now - due > std::chrono::milliseconds(500) || due - now > std::chrono::seconds(1)) {
-            start = now - std::chrono::duration_cast<Clock::duration>(Millis(at));
-            due = now;
-        }
-        std::unique_lock<std::mutex> lock(mutex_);
-        wake_.wait_until(lock, due, [this] { return stopping_; });
-        return !stopping_;
-    }
-
-    std::unique_ptr<VideoDecoder> decoder_;
     int fps_, skip_;
-    bool loop_;
+    int width_, height_;
     double stallMs_;
-    mutable std::mutex mutex_;
-    std::condition_variable wake_;
-    std::vector<uint8_t> newest_, back_;
-    uint64_t published_ = 0, delivered_ = 0;
-    Clock::time_point arrived_ = Clock::now();
-    bool lost_ = false, stopping_ = false;
+    std::shared_ptr<LiveState> state_;
+    uint64_t delivered_ = 0;
     std::thread thread_;
 };
 
@@ -207,14 +239,13 @@ private:
 }  // namespace drivers::sources
 
 void qm5OpenVideoSource(const drivers::sources::VideoRequest& request, int framesPerSecond,
-                        bool (*interruptRequested)(), std::unique_ptr<drivers::sources::FrameSource>& opened,
-                        std::string& why) {
+                        drivers::sources::SourceWaiting& waiting,
+                        std::unique_ptr<drivers::sources::FrameSource>& opened, std::string& why) {
     using namespace drivers::sources;
     opened.reset();
-    setDecoderInterruptCheck(interruptRequested);
     try {
-        FramePtr first = allocateFrame();
-        std::unique_ptr<VideoDecoder> decoder = VideoDecoder::open(request, first.get(), &why);
+        FramePtr first;
+        std::unique_ptr<VideoDecoder> decoder = openWithin(request, waiting, first, &why);
         if (!decoder) return;
         if (decoder->live() || win16::display::windowOpen())
             opened = std::make_unique<LiveFrames>(std::move(decoder), std::move(first), framesPerSecond, request);

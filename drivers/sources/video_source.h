@@ -8,11 +8,13 @@
 // thread of their own at the source's pace; each tick takes the newest frame.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "drivers/source_text.h"
 #include "sources/frame_source.h"
+#include "sources/source_waiting.h"
 
 namespace drivers::sources {
 
@@ -23,16 +25,21 @@ struct VideoRequest {
     bool standardSize = false;                // the board's size with bars, else the source's own
     bool loop = true;                         // a file starts again at its end
     int skip = 0;                             // frames let pass before any is shown
-    int timeoutSeconds = 5;                   // for the open and the first frame
+    int timeoutSeconds = 5;                   // for the opens and first frames of one acquisition in all
     SourceTrust trust;                        // who named the source, so what FFmpeg may open for it
 };
 
-// A host's wish to give up (Ctrl-C), asked by every open and read in progress,
-// so that a stalled stream or device keeps nobody waiting. Null for none.
-void setInterruptCheck(bool (*requested)());
+// Starts an acquisition's waiting (sources/source_waiting.h): the opens from
+// here to the next call share one budget of the settings' timeout and give up
+// when `abandon` answers true. Before any call, each open has a budget of its own.
+void beginWaiting(std::function<bool()> abandon);
 
-// Opens the source and decodes its first frame within the request's timeout;
-// null, with the source and FFmpeg's reason in `why`, when it cannot.
+// Opens the source and decodes its first frame within what is left of the
+// acquisition's budget; null, with the source and FFmpeg's reason in `why`,
+// when it cannot, or at once when the host gives up.
 std::unique_ptr<FrameSource> openVideoSource(const VideoRequest& request, int framesPerSecond, std::string* why);
+// The same within a waiting of the caller's own.
+std::unique_ptr<FrameSource> openVideoSource(const VideoRequest& request, int framesPerSecond, SourceWaiting& waiting,
+                                             std::string* why);
 
 }  // namespace drivers::sources

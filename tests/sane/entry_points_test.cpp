@@ -7,9 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -202,6 +206,39 @@ TEST(EntryPoints, IoModeAndSelectFdAnswerByTheScanAndEveryCallNeedsInit) {
     EXPECT_EQ(b.parameters(h, &p), SANE_STATUS_INVAL);
     EXPECT_EQ(b.start(h), SANE_STATUS_INVAL);
     EXPECT_EQ(b.descriptor(h, 0), nullptr);
+}
+
+// A front end's Ctrl-C calls sane_cancel from its signal handler while
+// sane_start waits on a source that never gives a frame (a filter graph that
+// drops each one, which never asks FFmpeg's interrupt callback): the start ends
+// cancelled, long before the source's timeout. The settings name the source
+// only once the device is open, so that sane_open's look at its frame size does
+// not wait on it too.
+TEST(EntryPoints, CancelFromAnotherThreadEndsAStartWaitingOnASource) {
+    char folder[] = "/tmp/qm5-sane-cancel-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string settings = std::string(folder) + "/qm5.ini";
+    auto writeSettings = [&settings](const char* source) {
+        std::ofstream(settings) << "[mci]\nvorqm5=qm5\noverlay=overlay\n[qm5]\ntimeout=600\nsource=" << source << "\n";
+    };
+    writeSettings("pattern");
+    ::setenv("QM5_SETTINGS", settings.c_str(), 1);
+    Backend b;
+    ASSERT_TRUE(b.object) << dlerror();
+    ASSERT_EQ(b.init(nullptr, nullptr), SANE_STATUS_GOOD);
+    SANE_Handle h = nullptr;
+    ASSERT_EQ(b.open("", &h), SANE_STATUS_GOOD);
+    writeSettings("lavfi:testsrc2=size=64x64,select=0");
+    std::thread frontEnd([&b, h] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        b.cancel(h);
+    });
+    EXPECT_EQ(b.start(h), SANE_STATUS_CANCELLED);
+    frontEnd.join();
+    b.close(h);
+    b.exit();
+    ::unsetenv("QM5_SETTINGS");
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

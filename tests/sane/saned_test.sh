@@ -77,7 +77,9 @@ printf 'connect_timeout = 5\n127.0.0.1\n' >"$work/client/net.conf"
 echo qm5 >"$work/local/dll.conf"
 cp "$work/server/qm5.conf" "$work/local/qm5.conf"
 
-SANE_CONFIG_DIR="$work/server" LD_LIBRARY_PATH="$bin" TMP="$work/tmp" \
+# The board's settings, naming a source only for the scan that waits on one below.
+printf '[mci]\nvorqm5=qm5\noverlay=overlay\n' >"$work/qm5.ini"
+SANE_CONFIG_DIR="$work/server" LD_LIBRARY_PATH="$bin" TMP="$work/tmp" QM5_SETTINGS="$work/qm5.ini" \
   saned -l -e -d 1 -b 127.0.0.1 -p "$port" >"$work/saned.log" 2>&1 &
 saned_pid=$!
 # The board's network: a web server that logs every request it gets.
@@ -168,6 +170,20 @@ refuse_each <<EOF
 --video-source-text|$work/clips/list.ffconcat
 EOF
 
+# A source that never gives a frame (a filter graph that drops each one): the
+# remote scan fails once the timeout has run out for sane_open's look at the
+# source and once for sane_start, and saned's process for it ends with it.
+printf '[mci]\nvorqm5=qm5\noverlay=overlay\n[qm5]\ntimeout=2\nsource=lavfi:testsrc2=s=64x64,select=0\n' >"$work/qm5.ini"
+SANE_CONFIG_DIR="$work/client" timeout -s KILL 12 scanimage -d "$device" --format=pnm \
+  >/dev/null 2>"$work/err"
+status=$?
+[ "$status" -ne 137 ] || fail "a remote scan waiting on a source that never gives a frame did not end"
+[ "$status" -ne 0 ] || fail "a remote scan of a source that never gives a frame succeeded"
+for _ in $(seq 30); do
+  [ -z "$(pgrep -P "$saned_pid")" ] && break
+  sleep 0.1
+done
+[ -z "$(pgrep -P "$saned_pid")" ] || fail "saned's process for the failed scan outlived it"
 grep -q '^\[qm5\]\|^qm5:\|^overlay:' "$work/saned.log" && fail "the backend wrote to saned's standard error: $(cat "$work/saned.log")"
 [ -z "$(ls -A "$work/tmp")" ] || fail "temporary files left: $(ls "$work/tmp")"
 echo "remote frames are the local ones; a remote client opens only what qm5.conf offers"

@@ -29,9 +29,12 @@ std::optional<std::pair<int, int>> frameSizeFromSettings(const std::string& devi
 // SANE backend says so for each source it hands a client's choice to.
 void setSourceTrust(const drivers::SourceTrust& trust);
 
-// Asked by video sources during every open and read: true gives up at once, so
-// that Ctrl-C is not kept waiting by a stalled stream or device.
-void setVideoInterruptCheck(bool (*requested)());
+// Starts one acquisition's waiting for its video sources: from here to the next
+// call, the board's opens share one budget of the settings' timeout, however
+// often the module opens it, and give up at once when `abandon` answers true
+// (the host's Ctrl-C or cancel; asked on the opening thread only, never after
+// the open it waits on has ended).
+void beginVideoWaiting(std::function<bool()> abandon);
 
 // A driver's refused settings go to standard error ("qm5: why"), where a person
 // running the host reads them; a host inside another program's process, which

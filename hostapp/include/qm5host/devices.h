@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <string>
 
@@ -13,6 +14,11 @@ struct DeviceOptions {
     std::filesystem::path settings;  // none when empty
     bool installedSettings = false;  // `settings` is the installed file, not one the user named
     std::string source;              // the drivers' default when empty
+    // The host's wish to give up (qm5host's signals, a SANE handle's cancel),
+    // asked while a video source is waited for; none when empty. Installing the
+    // devices starts the acquisition's one budget of waiting for its sources:
+    // every open of the board from here spends from the settings' timeout.
+    std::function<bool()> abandon;
 };
 bool installDevices(const DeviceOptions& options, std::ostream& err);
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 
 #include "win16/windows.h"
@@ -15,7 +16,10 @@ enum class DialogPress { Ok, Cancel };
 // Installs the platform's idle hook for its lifetime.
 class HeadlessDialog {
 public:
-    HeadlessDialog(DialogPress press, std::filesystem::path screenshot, std::ostream& err);
+    // `cancelRequested` is the host's wish to give up (qm5host's signals, a
+    // SANE handle's cancel): true when the button is pressed presses Cancel.
+    HeadlessDialog(DialogPress press, std::filesystem::path screenshot, std::ostream& err,
+                   std::function<bool()> cancelRequested);
     ~HeadlessDialog();
     HeadlessDialog(const HeadlessDialog&) = delete;
     HeadlessDialog& operator=(const HeadlessDialog&) = delete;
@@ -32,10 +36,11 @@ private:
     DialogPress press_;
     std::filesystem::path screenshot_;
     std::ostream& err_;
+    std::function<bool()> cancelRequested_;
     FARPROC timerProc_;
     UINT timer_ = 0;
     bool seen_ = false;
-    bool cancelled_ = false;  // Ctrl-C came before the press
+    bool cancelled_ = false;  // the host gave up before the press
     bool screenshotFailed_ = false;
     int step_ = 0;
     DWORD since_ = 0;

@@ -1,0 +1,72 @@
+#!/bin/bash
+# qm5host waiting on a source that never gives a frame: a filter graph that
+# drops every frame (it never asks FFmpeg's interrupt callback), a TCP peer that
+# takes the connection and says nothing, a UDP port nobody sends to. The
+# settings' timeout ends the whole acquisition, however often the module opens
+# the board, and Ctrl-C ends it at once. Each run must have ended within its
+# timeout and 2 s, or it is killed and fails.
+set -u
+host=$1
+work=$(mktemp -d /tmp/qm5-waiting-XXXXXX)
+peer=
+cleanup() {
+  [ -n "$peer" ] && kill "$peer" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# A listening socket on 127.0.0.1 whose connections the kernel completes and nobody reads or writes.
+python3 -c '
+import socket, sys, time
+s = socket.socket()
+s.bind(("127.0.0.1", 0))
+s.listen(16)
+print(s.getsockname()[1], flush=True)
+time.sleep(600)
+' >"$work/port" &
+peer=$!
+for _ in $(seq 50); do [ -s "$work/port" ] && break; sleep 0.1; done
+tcp_port=$(cat "$work/port")
+[ -n "$tcp_port" ] || fail "the silent peer did not start"
+udp_port=$(python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+
+settings() {  # TIMEOUT: a settings file of the board with that timeout
+  printf '[mci]\nvorqm5=qm5\noverlay=overlay\n[qm5]\ntimeout=%s\n' "$1" >"$work/timeout-$1.ini"
+  echo "$work/timeout-$1.ini"
+}
+
+# SOURCE | TIMEOUT | SIGNAL after 1 s, or - | STATUS | a line standard error must hold
+cases=(
+  "lavfi:testsrc2=s=64x64,select=0|1|-|1|qm5: lavfi:testsrc2=s=64x64,select=0: no frame came within 1 s"
+  "lavfi:testsrc2=s=64x64,select=0|600|INT|130|qm5host: SIGINT ended the run; no image written"
+  "lavfi:testsrc2=s=64x64,select=0|600|TERM|143|qm5host: SIGTERM ended the run; no image written"
+  "tcp://127.0.0.1:$tcp_port|3|-|1|qm5: tcp://127.0.0.1:$tcp_port: no frame came within 3 s"
+  "tcp://127.0.0.1:$tcp_port|600|INT|130|qm5host: SIGINT ended the run; no image written"
+  "udp://127.0.0.1:$udp_port|3|-|1|qm5: udp://127.0.0.1:$udp_port: no frame came within 3 s"
+)
+for c in "${cases[@]}"; do
+  IFS='|' read -r source timeout signal expected line <<<"$c"
+  err=$work/err
+  if [ "$signal" = - ]; then
+    timeout -s KILL $((timeout + 2)) "$host" --settings "$(settings "$timeout")" acquire --source "$source" \
+      -o "$work/frame.png" >/dev/null 2>"$err"
+    status=$?
+  else
+    "$host" --settings "$(settings "$timeout")" acquire --source "$source" -o "$work/frame.png" >/dev/null 2>"$err" &
+    pid=$!
+    sleep 1
+    kill -"$signal" "$pid"
+    ( sleep 2; kill -KILL "$pid" 2>/dev/null ) &
+    killer=$!
+    wait "$pid"
+    status=$?
+    kill "$killer" 2>/dev/null
+    wait "$killer" 2>/dev/null
+  fi
+  [ "$status" -ne 137 ] || fail "$source (timeout=$timeout, signal $signal) did not end and was killed"
+  [ "$status" -eq "$expected" ] || fail "$source (timeout=$timeout, signal $signal): status $status: $(cat "$err")"
+  grep -qxF "$line" "$err" || fail "$source (timeout=$timeout, signal $signal) did not say \"$line\": $(cat "$err")"
+  [ ! -e "$work/frame.png" ] || fail "$source (timeout=$timeout, signal $signal) left an image"
+done
+echo "ok: ${#cases[@]} sources that never give a frame ended by their timeout or a signal"
