@@ -27,7 +27,11 @@ std::optional<std::pair<int, int>> frameSizeFromSettings(const std::string& devi
 
 void setSourceTrust(const drivers::SourceTrust& trust) { drivers::video::setSourceTrust(trust); }
 
-void beginVideoWaiting(std::function<bool()> abandon) { drivers::sources::beginWaiting(std::move(abandon)); }
+void beginVideoWaiting(std::function<bool()> abandon, std::chrono::steady_clock::duration alreadySpent) {
+    drivers::sources::beginWaiting(std::move(abandon), alreadySpent);
+}
+
+std::chrono::steady_clock::duration videoWaitingSpent() { return drivers::sources::waitingSpent(); }
 
 void reportDriverSettingsTo(std::function<void(const std::string& line)> report) {
     drivers::video::reportSettingsTo(std::move(report));

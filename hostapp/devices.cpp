@@ -9,7 +9,7 @@ namespace qm5host {
 
 bool installDevices(const DeviceOptions& options, std::ostream& err) {
     registerStandardDrivers();
-    beginVideoWaiting(options.abandon);
+    beginVideoWaiting(options.abandon, options.waitedBefore);
     if (options.settings.empty()) {
         installDefaultDevices();
     } else {

@@ -30,6 +30,7 @@
 #include "backend_config.h"
 #include "cameras.h"
 #include "debug.h"
+#include "drivers/drivers.h"
 #include "drivers/source_text.h"
 #include "frame_shape.h"
 #include "handle_table.h"
@@ -76,6 +77,7 @@ struct Handle {
     std::string device = "vorqm5";
     std::string dialog = "press-ok";
     FrameSize frame = kBoardFrame;  // of the next frame from this source
+    SourceWaits waits;              // of the looks at the source and the scan after them
     ScanArea area{0, 0, kBoardFrame.width, kBoardFrame.height};
 
     // A scan runs from a successful sane_start to sane_cancel.
@@ -199,7 +201,7 @@ SANE_Status takeSource(Handle& h, const SourceChoice& choice, const std::string&
     const bool mayBeAway = kind == drivers::SourceTextKind::Url || kind == drivers::SourceTextKind::CaptureDevice ||
                            kind == drivers::SourceTextKind::DeviceNode;
     std::string why;
-    std::optional<FrameSize> size = probeFrameSize(choice, device, why);
+    std::optional<FrameSize> size = probeFrameSize(choice, device, h.waits, why);
     if (!size && !mayBeAway)
         return refuse(SANE_STATUS_INVAL, "sane_control_option: " + shown + " cannot be shown: " + why);
     if (!size) debug(1, "the size of " + shown + " stays unknown until a frame is taken: " + why);
@@ -276,7 +278,7 @@ SANE_Status runCapture(Handle& h) {
     qm5::RecycledBlocks recycled;
     std::ostringstream notes;
     auto cancelled = [&h] { return h.cancelled.load(); };
-    if (!installDevicesFor(h.source, h.device, notes, cancelled))
+    if (!installDevicesFor(h.source, h.device, notes, cancelled, h.waits.before()))
         return refuse(SANE_STATUS_IO_ERROR, "sane_start: the MCI devices cannot be set up: " + notes.str());
 
     // The module's warning boxes are what a person at the image editor would read.
@@ -301,6 +303,7 @@ SANE_Status runCapture(Handle& h) {
         qm5host::AcquisitionOptions run;
         run.abort = cancelled;
         outcome = qm5host::runAcquisition(h.entry, run);
+        h.waits.ended(videoWaitingSpent(), outcome.image.has_value());
         if (waitForPerson) win16::automation::setIdleHook({});
     }
     win16::mci::closeAllDevices();
@@ -416,7 +419,7 @@ QM5_EXPORT SANE_Status sane_qm5_open(SANE_String_Const name, SANE_Handle* handle
         h->options.offerSources(h->offer->labels(), h->offer->freeText());
         h->source = h->offer->chosen(kDefaultLabel);
         std::string probeWhy;
-        if (auto size = probeFrameSize(h->source, h->device, probeWhy)) takeFrameSize(*h, *size);
+        if (auto size = probeFrameSize(h->source, h->device, h->waits, probeWhy)) takeFrameSize(*h, *size);
         else debug(1, "sane_open: the board's frame size is assumed: " + probeWhy);
         Handle* added = handles.add(std::move(h));
         if (!added)

@@ -33,7 +33,7 @@ std::optional<FrameSize> parseWhere(const std::string& reply) {
 }  // namespace
 
 bool installDevicesFor(const SourceChoice& source, const std::string& device, std::ostream& notes,
-                       std::function<bool()> abandon) {
+                       std::function<bool()> abandon, SourceWaits::Clock::duration waitedBefore) {
     // Each run sees the settings file and its own options, nothing an earlier one set.
     win16::mci::clearRegistry();
     qm5host::DeviceOptions devices;
@@ -41,15 +41,17 @@ bool installDevicesFor(const SourceChoice& source, const std::string& device, st
     if (!devices.settings.empty()) debug(2, "MCI devices from " + devices.settings.string());
     devices.source = source.text;
     devices.abandon = std::move(abandon);
+    devices.waitedBefore = waitedBefore;
     if (!qm5host::installDevices(devices, notes)) return false;
     setSourceTrust(source.trust);
     if (device == "overlay") win16::mci::removeDeviceType("vorqm5");
     return true;
 }
 
-std::optional<FrameSize> probeFrameSize(const SourceChoice& source, const std::string& device, std::string& why) {
+std::optional<FrameSize> probeFrameSize(const SourceChoice& source, const std::string& device, SourceWaits& waits,
+                                       std::string& why) {
     std::ostringstream notes;
-    if (!installDevicesFor(source, device, notes)) {
+    if (!installDevicesFor(source, device, notes, {}, waits.before())) {
         why = "the MCI devices cannot be set up: " + notes.str();
         return {};
     }
@@ -59,6 +61,7 @@ std::optional<FrameSize> probeFrameSize(const SourceChoice& source, const std::s
     reportDriverSettingsTo([&complaint](const std::string& line) { complaint = line; });
     const std::string open = "open " + device + " alias " + kProbeAlias;
     DWORD error = mciSendString(open.c_str(), nullptr, 0, 0);
+    waits.ended(videoWaitingSpent(), error == 0);
     sendDriverReportsToDebug();
     if (error) {
         why = complaint.empty() ? device + " cannot be opened: " + mciErrorText(error) : complaint;

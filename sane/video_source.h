@@ -10,6 +10,7 @@
 
 #include "frame_shape.h"
 #include "source_offer.h"
+#include "source_waits.h"
 
 namespace qm5sane {
 
@@ -20,12 +21,13 @@ namespace qm5sane {
 // the budget of waiting for the source, which `abandon` (a handle's cancel,
 // when given) ends early.
 bool installDevicesFor(const SourceChoice& source, const std::string& device, std::ostream& notes,
-                       std::function<bool()> abandon = {});
+                       std::function<bool()> abandon = {}, SourceWaits::Clock::duration waitedBefore = {});
 
 // The size of the frames `device` shows from `source`: what the settings tell
 // of the board's test pattern, else the driver's answer to `where ... video`;
 // nothing, with the driver's reason, when it cannot show that source.
-std::optional<FrameSize> probeFrameSize(const SourceChoice& source, const std::string& device, std::string& why);
+std::optional<FrameSize> probeFrameSize(const SourceChoice& source, const std::string& device, SourceWaits& waits,
+                                       std::string& why);
 
 // The drivers' complaints about their settings go to the debug output, never
 // to the front end's standard error.

@@ -20,7 +20,9 @@ public:
     using Clock = std::chrono::steady_clock;
 
     // `abandon` may be empty: then only the budget ends a wait.
-    explicit SourceWaiting(std::function<bool()> abandon = {}) : abandon_(std::move(abandon)) {}
+    // `alreadySpent`: what waits the host counts as the same one spent before.
+    explicit SourceWaiting(std::function<bool()> abandon = {}, Clock::duration alreadySpent = {})
+        : abandon_(std::move(abandon)), spent_(std::max(Clock::duration::zero(), alreadySpent)) {}
 
     bool abandoned() const { return abandon_ && abandon_(); }
 
@@ -30,6 +32,7 @@ public:
         return Clock::now() + std::max(Clock::duration::zero(), Clock::duration(timeout) - spent_);
     }
     void spend(Clock::duration waited) { spent_ += std::max(Clock::duration::zero(), waited); }
+    Clock::duration spent() const { return spent_; }
 
 private:
     std::function<bool()> abandon_;

@@ -49,7 +49,13 @@ OpenVideoPlugin* loadPlugin(std::string& why) {
 
 }  // namespace
 
-void beginWaiting(std::function<bool()> abandon) { acquisitionWaiting.emplace(std::move(abandon)); }
+void beginWaiting(std::function<bool()> abandon, SourceWaiting::Clock::duration alreadySpent) {
+    acquisitionWaiting.emplace(std::move(abandon), alreadySpent);
+}
+
+SourceWaiting::Clock::duration waitingSpent() {
+    return acquisitionWaiting ? acquisitionWaiting->spent() : SourceWaiting::Clock::duration{};
+}
 
 std::unique_ptr<FrameSource> openVideoSource(const VideoRequest& request, int framesPerSecond, std::string* why) {
     SourceWaiting ownWaiting;

@@ -32,7 +32,9 @@ struct VideoRequest {
 // Starts an acquisition's waiting (sources/source_waiting.h): the opens from
 // here to the next call share one budget of the settings' timeout and give up
 // when `abandon` answers true. Before any call, each open has a budget of its own.
-void beginWaiting(std::function<bool()> abandon);
+void beginWaiting(std::function<bool()> abandon, SourceWaiting::Clock::duration alreadySpent = {});
+// What the opens since beginWaiting have spent of its budget.
+SourceWaiting::Clock::duration waitingSpent();
 
 // Opens the source and decodes its first frame within what is left of the
 // acquisition's budget; null, with the source and FFmpeg's reason in `why`,

@@ -171,13 +171,20 @@ refuse_each <<EOF
 EOF
 
 # A source that never gives a frame (a filter graph that drops each one): the
-# remote scan fails once the timeout has run out for sane_open's look at the
-# source and once for sane_start, and saned's process for it ends with it.
+# scan fails once the timeout has run out, sane_open's look at the source, the
+# look when a source is set and sane_start sharing it, and saned's process for
+# it ends with it. Each run gets the timeout and 2 s, then it is killed.
 printf '[mci]\nvorqm5=qm5\noverlay=overlay\n[qm5]\ntimeout=2\nsource=lavfi:testsrc2=s=64x64,select=0\n' >"$work/qm5.ini"
-SANE_CONFIG_DIR="$work/client" timeout -s KILL 12 scanimage -d "$device" --format=pnm \
+printf 'source "Never" lavfi:testsrc2=s=32x32,select=0\n' >"$work/local/qm5.conf"
+QM5_SETTINGS="$work/qm5.ini" SANE_CONFIG_DIR="$work/local" LD_LIBRARY_PATH="$bin" TMP="$work/tmp" \
+  timeout -s KILL 4 scanimage -d qm5 --video-source Never --format=pnm >/dev/null 2>"$work/err"
+status=$?
+[ "$status" -ne 137 ] || fail "a local scan of a source that never gives a frame outlived its timeout"
+[ "$status" -ne 0 ] || fail "a local scan of a source that never gives a frame succeeded"
+SANE_CONFIG_DIR="$work/client" timeout -s KILL 4 scanimage -d "$device" --format=pnm \
   >/dev/null 2>"$work/err"
 status=$?
-[ "$status" -ne 137 ] || fail "a remote scan waiting on a source that never gives a frame did not end"
+[ "$status" -ne 137 ] || fail "a remote scan waiting on a source that never gives a frame outlived its timeout"
 [ "$status" -ne 0 ] || fail "a remote scan of a source that never gives a frame succeeded"
 for _ in $(seq 30); do
   [ -z "$(pgrep -P "$saned_pid")" ] && break

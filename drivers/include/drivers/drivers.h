@@ -1,6 +1,7 @@
 // The MCI drivers built into this program.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -34,7 +35,12 @@ void setSourceTrust(const drivers::SourceTrust& trust);
 // often the module opens it, and give up at once when `abandon` answers true
 // (the host's Ctrl-C or cancel; asked on the opening thread only, never after
 // the open it waits on has ended).
-void beginVideoWaiting(std::function<bool()> abandon);
+// `alreadySpent` is waiting the host counts as part of the same: a look at a
+// source just before its capture that found it silent.
+void beginVideoWaiting(std::function<bool()> abandon,
+                       std::chrono::steady_clock::duration alreadySpent = std::chrono::steady_clock::duration{});
+// What the board's opens have spent of the budget since beginVideoWaiting.
+std::chrono::steady_clock::duration videoWaitingSpent();
 
 // A driver's refused settings go to standard error ("qm5: why"), where a person
 // running the host reads them; a host inside another program's process, which

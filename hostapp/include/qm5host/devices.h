@@ -1,6 +1,7 @@
 // The MCI devices a run can reach.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
@@ -19,6 +20,8 @@ struct DeviceOptions {
     // devices starts the acquisition's one budget of waiting for its sources:
     // every open of the board from here spends from the settings' timeout.
     std::function<bool()> abandon;
+    // Waiting the host counts as part of this acquisition's, spent before it.
+    std::chrono::steady_clock::duration waitedBefore{};
 };
 bool installDevices(const DeviceOptions& options, std::ostream& err);
 
