@@ -52,7 +52,11 @@ std::string quotedName(std::string_view name) {
         plain = length > 0 && shown[i] != '"' && shown[i] != '\\';
         i += length;
     }
-    if (plain) return shown;
+    return plain ? shown : inQuotes(name);
+}
+
+std::string inQuotes(std::string_view name) {
+    std::string shown = withoutCredentials(name);
     static constexpr char kHex[] = "0123456789abcdef";
     std::string quoted = "\"";
     for (size_t i = 0; i < shown.size();) {

@@ -46,6 +46,7 @@
 #include "win16/automation.h"
 #include "win16/display.h"
 #include "win16/mci_driver.h"
+#include "qm5/quoted_name.h"
 
 #define QM5_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -203,8 +204,8 @@ SANE_Status takeSource(Handle& h, const SourceChoice& choice, const std::string&
     std::string why;
     std::optional<FrameSize> size = probeFrameSize(choice, device, h.waits, why);
     if (!size && !mayBeAway)
-        return refuse(SANE_STATUS_INVAL, "sane_control_option: " + shown + " cannot be shown: " + why);
-    if (!size) debug(1, "the size of " + shown + " stays unknown until a frame is taken: " + why);
+        return refuse(SANE_STATUS_INVAL, "sane_control_option: " + qm5::quotedName(shown) + " cannot be shown: " + why);
+    if (!size) debug(1, "the size of " + qm5::quotedName(shown) + " stays unknown until a frame is taken: " + why);
     h.source = choice;
     h.device = device;
     if (size) takeFrameSize(h, *size);
@@ -255,7 +256,7 @@ SANE_Status setValue(Handle& h, SANE_Int option, void* value, bool& inexact, boo
     std::string chosen(text);
     if (!constrainString(d, chosen, inexact))
         return refuse(SANE_STATUS_INVAL,
-                      "sane_control_option: \"" + std::string(text) + "\" is not a value of " + d.name);
+                      "sane_control_option: " + qm5::inQuotes(text) + " is not a value of " + d.name);
     SANE_Status status = SANE_STATUS_GOOD;
     switch (option) {
     case OptMode: h.mode = chosen == kGray ? ColourMode::Gray : ColourMode::Color; break;

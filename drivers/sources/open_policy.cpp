@@ -1,4 +1,5 @@
 #include "sources/open_policy.h"
+#include "qm5/quoted_name.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -111,7 +112,7 @@ int OpenPolicy::guardedOpen(AVFormatContext* format, AVIOContext** pb, const cha
 
 bool OpenPolicy::allows(const char* url, int flags, std::string* target) {
     const std::string asked = url ? url : "";
-    if (flags & AVIO_FLAG_WRITE) return refusal_ = asked + ": nothing is written for a SANE client", false;
+    if (flags & AVIO_FLAG_WRITE) return refusal_ = qm5::quotedName(asked) + ": nothing is written for a SANE client", false;
     // The administrator's own source, as it was named.
     if (trust_.namedBy == NamedBy::Administrator && asked == url_) return *target = asked, true;
     std::string opened, why;

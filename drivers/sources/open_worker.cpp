@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "sources/left_thread.h"
+#include "qm5/quoted_name.h"
 
 namespace drivers::sources {
 namespace {
@@ -44,10 +45,10 @@ void runAttempt(const std::shared_ptr<Attempt>& attempt) {
     try {
         decoder = VideoDecoder::open(attempt->request, attempt->deadline, attempt->abandoned, attempt->first.get(), &why);
     } catch (const std::bad_alloc&) {
-        why = attempt->request.source + ": not enough memory for its frames";
+        why = qm5::quotedName(attempt->request.source) + ": not enough memory for its frames";
     } catch (const std::exception& error) {
         // Nothing may leave a thread that nobody joins.
-        why = attempt->request.source + ": " + error.what();
+        why = qm5::quotedName(attempt->request.source) + ": " + error.what();
     }
     std::lock_guard<std::mutex> lock(attempt->mutex);
     attempt->decoder = std::move(decoder);
@@ -72,8 +73,8 @@ std::unique_ptr<VideoDecoder> openWithin(const VideoRequest& request, SourceWait
     } spend{waiting, start};
     const Clock::time_point deadline = waiting.deadlineFor(std::chrono::seconds(std::max(1, request.timeoutSeconds)));
     // A budget that earlier opens used up, or a host that gave up during them, starts no worker.
-    if (waiting.abandoned()) return *why = request.source + ": " + kGivenUp, nullptr;
-    if (deadline <= start) return *why = request.source + ": " + lateReason(request), nullptr;
+    if (waiting.abandoned()) return *why = qm5::quotedName(request.source) + ": " + kGivenUp, nullptr;
+    if (deadline <= start) return *why = qm5::quotedName(request.source) + ": " + lateReason(request), nullptr;
 
     auto attempt = std::make_shared<Attempt>();
     attempt->request = request;
@@ -93,7 +94,7 @@ std::unique_ptr<VideoDecoder> openWithin(const VideoRequest& request, SourceWait
     if (gaveUp) {
         attempt->abandoned = true;
         leaveToIdleTime(attempt->thread);
-        *why = request.source + ": " + (*gaveUp ? std::string(gaveUp) : lateReason(request));
+        *why = qm5::quotedName(request.source) + ": " + (*gaveUp ? std::string(gaveUp) : lateReason(request));
         return nullptr;
     }
     if (!attempt->decoder) {

@@ -6,6 +6,7 @@
 
 #include "sources/regular_file.h"
 #include "sources/still_image.h"
+#include "qm5/quoted_name.h"
 
 namespace drivers::sources {
 
@@ -22,7 +23,7 @@ SourceKind kindOfSource(const SourceText& source, const std::string& text, std::
     if (::stat(source.path.c_str(), &info) != 0) return SourceKind::Video;
     if (source.kind == SourceTextKind::DeviceNode) {
         if (S_ISCHR(info.st_mode)) return SourceKind::Video;
-        *why = text + ": not a capture device (" + kindOfFile(info.st_mode) + ")";
+        *why = qm5::quotedName(text) + ": not a capture device (" + kindOfFile(info.st_mode) + ")";
         return SourceKind::Refused;
     }
     if (S_ISREG(info.st_mode)) {
@@ -32,7 +33,7 @@ SourceKind kindOfSource(const SourceText& source, const std::string& text, std::
         long got = file.open() ? file.read(head, sizeof head) : -1;
         return got > 0 && looksLikeStillImage({head, size_t(got)}) ? SourceKind::Still : SourceKind::Video;
     }
-    *why = text + ": not a regular file (" + kindOfFile(info.st_mode) + ")";
+    *why = qm5::quotedName(text) + ": not a regular file (" + kindOfFile(info.st_mode) + ")";
     if (S_ISCHR(info.st_mode)) *why += "; a capture device is named /dev/videoN or FORMAT:NAME";
     return SourceKind::Refused;
 }

@@ -21,6 +21,7 @@ extern "C" {
 #include "sources/frame_source.h"
 #include "sources/open_policy.h"
 #include "sources/open_worker.h"
+#include "qm5/quoted_name.h"
 
 namespace drivers::sources {
 namespace {
@@ -136,7 +137,7 @@ std::unique_ptr<VideoDecoder> VideoDecoder::open(const VideoRequest& request,
     if (!opened) {
         if (abandoned) reason = kGivenUp;
         else if (late()) reason = lateReason(request);
-        *why = request.source + ": " + reason;
+        *why = qm5::quotedName(request.source) + ": " + reason;
         return nullptr;
     }
     decoder->deadline_ = 0;

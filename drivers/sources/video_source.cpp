@@ -20,6 +20,7 @@ extern "C" {
 #include "sources/open_worker.h"
 #include "sources/video_decoder.h"
 #include "win16/display.h"
+#include "qm5/quoted_name.h"
 
 namespace drivers::sources {
 namespace {
@@ -252,8 +253,8 @@ void qm5OpenVideoSource(const drivers::sources::VideoRequest& request, int frame
         else
             opened = std::make_unique<FileFrames>(std::move(decoder), std::move(first), framesPerSecond, request);
     } catch (const std::bad_alloc&) {
-        why = request.source + ": not enough memory for its frames";
+        why = qm5::quotedName(request.source) + ": not enough memory for its frames";
     } catch (const std::system_error& error) {
-        why = request.source + ": " + error.what();
+        why = qm5::quotedName(request.source) + ": " + error.what();
     }
 }

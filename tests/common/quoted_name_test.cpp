@@ -45,4 +45,10 @@ TEST(QuotedName, NeverShowsAUrlsUserOrPassword) {
     for (const Case& c : cases) EXPECT_EQ(qm5::quotedName(c.name), c.shown) << c.name;
 }
 
+TEST(QuotedName, InQuotesQuotesEvenAPlainName) {
+    EXPECT_EQ(qm5::inQuotes("bogus"), "\"bogus\"");
+    EXPECT_EQ(qm5::inQuotes("a\"b\n"), "\"a\\\"b\\n\"");
+    EXPECT_EQ(qm5::inQuotes("rtsp://u:p@cam"), "\"rtsp://***@cam\"");
+}
+
 }  // namespace

@@ -86,4 +86,25 @@ TEST_F(VideoAcquire, ASourceThatCannotBeOpenedSaysWhyAndWritesNothing) {
     EXPECT_TRUE(fs::is_empty(root / "tmp"));
 }
 
+TEST_F(VideoAcquire, ASourcesNameCanNeitherForgeALineNorShowAPassword) {
+    // Given as the shell would pass them: the newline and the escape are in the arguments.
+    struct Case {
+        std::string source, shown, hidden;
+    } cases[] = {
+        {(root / "x.mkv").string() + "\nwrote fake.png\x1b[2J", "\"" + (root / "x.mkv").string() + "\\nwrote fake.png\\x1b[2J\"",
+         "\nwrote fake.png"},
+        // Port 1 on the loopback refuses at once.
+        {"rtsp://admin:hunter2@127.0.0.1:1/stream", "rtsp://***@127.0.0.1:1/stream", "hunter2"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(root / "source") << c.source;
+        EXPECT_EQ(qm5host("acquire --source \"$(cat " + (root / "source").string() + ")\" -o " + (root / "out.png").string()),
+                  1);
+        std::string err = text("stderr");
+        EXPECT_NE(err.find("qm5: " + c.shown + ": "), std::string::npos) << err;
+        EXPECT_EQ(err.find(c.hidden), std::string::npos) << err;
+        EXPECT_EQ(err.find('\x1b'), std::string::npos) << err;
+    }
+}
+
 }  // namespace

@@ -12,5 +12,7 @@
 namespace qm5 {
 
 std::string quotedName(std::string_view name);
+// The same in double quotes whatever it holds, for a message that quotes every value.
+std::string inQuotes(std::string_view name);
 
 }  // namespace qm5
