@@ -91,17 +91,6 @@ bool locate(const std::string& text, Location* where, std::string* why) {
     return true;
 }
 
-AVPixelFormat withoutJpegRange(AVPixelFormat format, bool* fullRange) {
-    switch (format) {
-    case AV_PIX_FMT_YUVJ420P: *fullRange = true; return AV_PIX_FMT_YUV420P;
-    case AV_PIX_FMT_YUVJ422P: *fullRange = true; return AV_PIX_FMT_YUV422P;
-    case AV_PIX_FMT_YUVJ444P: *fullRange = true; return AV_PIX_FMT_YUV444P;
-    case AV_PIX_FMT_YUVJ440P: *fullRange = true; return AV_PIX_FMT_YUV440P;
-    case AV_PIX_FMT_YUVJ411P: *fullRange = true; return AV_PIX_FMT_YUV411P;
-    default: return format;
-    }
-}
-
 std::string sizeRefusal(int width, int height) {
     return "frame size " + std::to_string(width) + " x " + std::to_string(height) +
            " is out of range (1 to " + std::to_string(kLargestFrameSide) + ")";
@@ -193,31 +182,31 @@ bool VideoDecoder::openSource(const VideoRequest& request, std::string* why) {
 bool VideoDecoder::placeOutput(const VideoRequest& request, const AVFrame* first, std::string* why) {
     if (first->width < 1 || first->height < 1 || first->width > kLargestFrameSide || first->height > kLargestFrameSide)
         return *why = sizeRefusal(first->width, first->height), false;
+    FramePlacement place;
     if (!request.standardSize) {
-        width_ = placeWidth_ = first->width;
-        height_ = placeHeight_ = first->height;
+        width_ = place.width = place.pictureWidth = first->width;
+        height_ = place.height = place.pictureHeight = first->height;
     } else {
-        width_ = request.boardWidth;
-        height_ = request.boardHeight;
+        width_ = place.width = request.boardWidth;
+        height_ = place.height = request.boardHeight;
         AVRational pixel = av_guess_sample_aspect_ratio(format_, format_->streams[stream_], const_cast<AVFrame*>(first));
         double pixelAspect = pixel.num > 0 && pixel.den > 0 ? av_q2d(pixel) : 1.0;
         double aspect = first->width * pixelAspect / first->height;
         if (aspect > double(width_) / height_) {
-            placeWidth_ = width_;
-            placeHeight_ = std::clamp(int(std::lround(width_ / aspect)), 1, height_);
+            place.pictureWidth = width_;
+            place.pictureHeight = std::clamp(int(std::lround(width_ / aspect)), 1, height_);
         } else {
-            placeHeight_ = height_;
-            placeWidth_ = std::clamp(int(std::lround(height_ * aspect)), 1, width_);
+            place.pictureHeight = height_;
+            place.pictureWidth = std::clamp(int(std::lround(height_ * aspect)), 1, width_);
         }
-        placeX_ = (width_ - placeWidth_) / 2;
-        placeY_ = (height_ - placeHeight_) / 2;
+        place.x = (width_ - place.pictureWidth) / 2;
+        place.y = (height_ - place.pictureHeight) / 2;
     }
-    topDown_.assign(rowStride(width_) * size_t(height_), 0);
+    conversion_ = std::make_unique<FrameConversion>(place, lossyCodec_);
     return true;
 }
 
 VideoDecoder::~VideoDecoder() {
-    sws_freeContext(scaler_);
     av_packet_free(&packet_);
     avcodec_free_context(&codec_);
     avformat_close_input(&format_);
@@ -277,38 +266,8 @@ bool VideoDecoder::rewind() {
     return true;
 }
 
-void VideoDecoder::convert(const AVFrame* frame, std::span<uint8_t> rows) {
-    bool fullRange = frame->color_range == AVCOL_RANGE_JPEG;
-    AVPixelFormat format = withoutJpegRange(AVPixelFormat(frame->format), &fullRange);
-    const AVPixFmtDescriptor* described = av_pix_fmt_desc_get(format);
-    bool rgb = described && (described->flags & AV_PIX_FMT_FLAG_RGB);
-    if (rgb) fullRange = true;
-    int space = frame->colorspace;
-    if (space == AVCOL_SPC_UNSPECIFIED) space = frame->height >= 720 ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M;
-    if (!scaler_ || format != scalerFormat_ || frame->width != scalerWidth_ || frame->height != scalerHeight_ ||
-        space != scalerSpace_ || int(fullRange) != scalerRange_) {
-        sws_freeContext(scaler_);
-        // Bit-exact always, so that the same frame gives the same rows on every
-        // machine. A lossless source also gets the most accurate rounding and
-        // full chroma; for a lossy codec that would cost about as much as its
-        // decoding, to change nothing its own error does not dwarf.
-        int flags = SWS_BICUBIC | SWS_BITEXACT;
-        if (rgb || !lossyCodec_) flags |= SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP;
-        scaler_ = sws_getContext(frame->width, frame->height, format, placeWidth_, placeHeight_, AV_PIX_FMT_BGR24,
-                                 flags, nullptr, nullptr, nullptr);
-        if (!scaler_) throw std::bad_alloc();
-        const int* toRgb = sws_getCoefficients(space);
-        sws_setColorspaceDetails(scaler_, toRgb, fullRange ? 1 : 0, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
-                                 1 << 16, 1 << 16);
-        scalerFormat_ = format, scalerWidth_ = frame->width, scalerHeight_ = frame->height;
-        scalerSpace_ = space, scalerRange_ = fullRange;
-    }
-    size_t stride = rowStride(width_);
-    uint8_t* place[4] = {topDown_.data() + stride * size_t(placeY_) + size_t(placeX_) * 3, nullptr, nullptr, nullptr};
-    int lineSizes[4] = {int(stride), 0, 0, 0};
-    sws_scale(scaler_, frame->data, frame->linesize, 0, frame->height, place, lineSizes);
-    for (size_t k = 0; k < size_t(height_); ++k)
-        std::memcpy(&rows[k * stride], &topDown_[(size_t(height_) - 1 - k) * stride], stride);
+bool VideoDecoder::convert(const AVFrame* frame, std::span<uint8_t> rows) {
+    return conversion_->convert(frame, rows);
 }
 
 }  // namespace drivers::sources
