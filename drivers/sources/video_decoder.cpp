@@ -17,6 +17,7 @@ extern "C" {
 #include <cstring>
 #include <mutex>
 
+#include "sources/decoder_limits.h"
 #include "sources/frame_limits.h"
 #include "sources/frame_source.h"
 
@@ -115,6 +116,17 @@ int VideoDecoder::interrupted(void* self) {
     return deadline != 0 && steadyNs() > deadline;
 }
 
+int VideoDecoder::frameBuffer(AVCodecContext* codec, AVFrame* frame, int flags) {
+    // The board's limit before the memory is taken, for every frame of the
+    // stream: its first, and any whose size changes on the way.
+    if (codec->width > kLargestFrameSide || codec->height > kLargestFrameSide) {
+        auto* decoder = static_cast<VideoDecoder*>(codec->opaque);
+        decoder->refusedSize_ = int64_t(codec->width) << 32 | uint32_t(codec->height);
+        return AVERROR(ERANGE);
+    }
+    return avcodec_default_get_buffer2(codec, frame, flags);
+}
+
 std::unique_ptr<VideoDecoder> VideoDecoder::open(const VideoRequest& request, AVFrame* first, std::string* why) {
     registerDevicesOnce();
     auto decoder = std::make_unique<VideoDecoder>();
@@ -147,6 +159,9 @@ bool VideoDecoder::openSource(const VideoRequest& request, std::string* why) {
     live_ = where.live;
     format_ = avformat_alloc_context();
     if (!format_) return *why = "not enough memory", false;
+    format_->probesize = kProbeBytes;
+    format_->max_probe_packets = kProbePackets;
+    format_->max_analyze_duration = kProbeMicroseconds;
     format_->interrupt_callback = {interrupted, this};
     if (int error = avformat_open_input(&format_, where.url.c_str(), where.format, nullptr); error < 0) {
         // avformat_open_input frees the context it fails with.
@@ -169,7 +184,10 @@ bool VideoDecoder::openSource(const VideoRequest& request, std::string* why) {
     packet_ = av_packet_alloc();
     if (!codec_ || !packet_) return *why = "not enough memory", false;
     if (int error = avcodec_parameters_to_context(codec_, parameters); error < 0) return *why = ffmpegReason(error), false;
-    codec_->thread_count = 0;
+    codec_->max_pixels = kLargestFramePixels;
+    codec_->thread_count = decoderThreadsFor(parameters->width, parameters->height);
+    codec_->opaque = this;
+    codec_->get_buffer2 = frameBuffer;
     codec_->pkt_timebase = stream->time_base;
     if (int error = avcodec_open2(codec_, codec, nullptr); error < 0) return *why = ffmpegReason(error), false;
     const AVCodecDescriptor* described = avcodec_descriptor_get(parameters->codec_id);
@@ -215,6 +233,17 @@ VideoDecoder::~VideoDecoder() {
 VideoDecoder::Step VideoDecoder::decode(AVFrame* into) {
     for (;;) {
         int received = avcodec_receive_frame(codec_, into);
+        if (int64_t refused = refusedSize_; refused != 0) {
+            av_frame_unref(into);
+            error_ = sizeRefusal(int(refused >> 32), int(uint32_t(refused)));
+            return Step::Failed;
+        }
+        if (received == 0 && (into->width < 1 || into->height < 1 || into->width > kLargestFrameSide ||
+                              into->height > kLargestFrameSide)) {
+            error_ = sizeRefusal(into->width, into->height);
+            av_frame_unref(into);
+            return Step::Failed;
+        }
         if (received == 0) {
             int64_t pts = into->best_effort_timestamp;
             if (pts == AV_NOPTS_VALUE)

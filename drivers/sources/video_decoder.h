@@ -66,6 +66,7 @@ private:
     bool openSource(const VideoRequest& request, std::string* why);
     bool placeOutput(const VideoRequest& request, const AVFrame* first, std::string* why);
     static int interrupted(void* self);
+    static int frameBuffer(AVCodecContext* codec, AVFrame* frame, int flags);
 
     AVFormatContext* format_ = nullptr;
     AVCodecContext* codec_ = nullptr;
@@ -80,6 +81,7 @@ private:
     int64_t firstPts_ = INT64_MIN, lastPts_ = INT64_MIN;
     std::atomic<bool> stopped_{false};
     std::atomic<int64_t> deadline_{0};  // steady-clock ns; 0 for none
+    std::atomic<int64_t> refusedSize_{0};  // width << 32 | height of a frame refused its memory; 0 for none
     std::string error_;
 };
 

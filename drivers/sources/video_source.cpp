@@ -30,7 +30,7 @@ class FileFrames final : public FrameSource {
 public:
     FileFrames(std::unique_ptr<VideoDecoder> decoder, FramePtr first, int fps, const VideoRequest& request)
         : decoder_(std::move(decoder)), shown_(std::move(first)), ahead_(allocateFrame()), fps_(fps),
-          skip_(request.skip), loop_(request.loop) {
+          skip_(request.skip), loop_(request.loop), source_(request.source) {
         passEnd_ = decoder_->durationOf(shown_.get());
     }
     int width() const override { return decoder_->width(); }
@@ -53,6 +53,7 @@ public:
         // The last frame ends when its own time is up, not when the decoder finds the end.
         return ended_ && ms >= passEnd_ ? Delivery::NoSignal : Delivery::Frame;
     }
+    std::string failure() const override { return failure_; }
 
 private:
     void advanceTo(double ms) {
@@ -75,6 +76,7 @@ private:
                 framesInPass_ = true;
                 return true;
             }
+            if (step == VideoDecoder::Step::Failed) failure_ = source_ + ": " + decoder_->error();
             if (step != VideoDecoder::Step::End || !loop_ || !decoder_->rewind()) break;
             if (!framesInPass_) ++emptyPasses;
             // Whole passes the clock has already left behind are not decoded.
@@ -95,6 +97,7 @@ private:
     bool aheadHeld_ = false, ended_ = false, framesInPass_ = true;
     double aheadTime_ = 0, passStart_ = 0, passEnd_ = 0;
     uint64_t shownCount_ = 1, convertedCount_ = 0;
+    std::string source_, failure_;
 };
 
 // Frames decoded on a thread of its own at the source's pace, the newest one
@@ -105,7 +108,8 @@ public:
     LiveFrames(std::unique_ptr<VideoDecoder> decoder, FramePtr first, int fps, const VideoRequest& request)
         : decoder_(std::move(decoder)), fps_(fps), skip_(request.skip), loop_(request.loop && !decoder_->live()),
           stallMs_(std::max(1000.0, 3 * decoder_->frameMs())),
-          newest_(rowStride(decoder_->width()) * size_t(decoder_->height())), back_(newest_.size()) {
+          source_(request.source), newest_(rowStride(decoder_->width()) * size_t(decoder_->height())),
+          back_(newest_.size()) {
         // The frame the open waited for is there at once, for a save straight after the open.
         decoder_->convert(first.get(), newest_);
         published_ = 1;
@@ -138,6 +142,10 @@ public:
         bool stalled = Millis(Clock::now() - arrived_).count() > stallMs_;
         return lost_ || stalled ? Delivery::NoSignal : Delivery::Frame;
     }
+    std::string failure() const override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return failure_;
+    }
 
 private:
     void run(FramePtr frame) {
@@ -154,6 +162,7 @@ private:
                 if (step != VideoDecoder::Step::Frame) {
                     std::lock_guard<std::mutex> lock(mutex_);
                     lost_ = true;
+                    if (step == VideoDecoder::Step::Failed) failure_ = source_ + ": " + decoder_->error();
                     return;
                 }
             }
@@ -193,12 +202,14 @@ private:
     int fps_, skip_;
     bool loop_;
     double stallMs_;
+    std::string source_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::vector<uint8_t> newest_, back_;
     uint64_t published_ = 0, delivered_ = 0;
     Clock::time_point arrived_ = Clock::now();
     bool lost_ = false, stopping_ = false;
+    std::string failure_;
     std::thread thread_;
 };
 
