@@ -21,6 +21,16 @@ constexpr int kRoomColumns = 64;
 constexpr int kRoomRows = 2;
 constexpr int kRoomAlign = 64;
 
+// A stream's colour fields hold whatever number it carried, which need not be
+// one of the enumeration's: read as the integer that is stored.
+template <typename Enum>
+int storedValue(const Enum& field) {
+    int value;
+    static_assert(sizeof value == sizeof field);
+    std::memcpy(&value, &field, sizeof value);
+    return value;
+}
+
 AVPixelFormat withoutJpegRange(AVPixelFormat format, bool* fullRange) {
     switch (format) {
     case AV_PIX_FMT_YUVJ420P: *fullRange = true; return AV_PIX_FMT_YUV420P;
@@ -59,14 +69,16 @@ FrameConversion::~FrameConversion() {
 size_t FrameConversion::rowsBytes() const { return rowStride(placement_.width) * size_t(placement_.height); }
 
 bool FrameConversion::prepareScaler(const AVFrame* frame) {
-    bool fullRange = frame->color_range == AVCOL_RANGE_JPEG;
+    if (frame->format < 0 || frame->format >= AV_PIX_FMT_NB) return false;
+    bool fullRange = storedValue(frame->color_range) == AVCOL_RANGE_JPEG;
     AVPixelFormat format = withoutJpegRange(AVPixelFormat(frame->format), &fullRange);
     const AVPixFmtDescriptor* described = av_pix_fmt_desc_get(format);
     if (!described || !sws_isSupportedInput(format)) return false;
     bool rgb = described->flags & AV_PIX_FMT_FLAG_RGB;
     if (rgb) fullRange = true;
-    int space = frame->colorspace;
-    if (space == AVCOL_SPC_UNSPECIFIED) space = frame->height >= 720 ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M;
+    int space = storedValue(frame->colorspace);
+    if (space < 0 || space == AVCOL_SPC_UNSPECIFIED || space >= AVCOL_SPC_NB)
+        space = frame->height >= 720 ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M;
     if (scaler_ && format == scalerFormat_ && frame->width == scalerWidth_ && frame->height == scalerHeight_ &&
         space == scalerSpace_ && int(fullRange) == scalerRange_)
         return true;

@@ -225,6 +225,19 @@ TEST(FrameConversion, PicturesOfAnotherSizeAreScaledIntoTheSameRows) {
     }
 }
 
+// A stream's colour fields may hold numbers FFmpeg has no name for (an MPEG-1
+// stream the fuzzer made said colour space 116): taken as unspecified.
+TEST(FrameConversion, ColourFieldsOfNoKnownValueAreTakenAsUnspecified) {
+    FrameConversion conversion({24, 16, 0, 0, 24, 16}, true);
+    Frame solid = pictureIn(AV_PIX_FMT_YUV420P, 24, 16, [](int, int) { return kColour; });
+    const int unknown = 116;
+    std::memcpy(&solid->colorspace, &unknown, sizeof unknown);
+    std::memcpy(&solid->color_range, &unknown, sizeof unknown);
+    std::vector<uint8_t> rows = guardedRows(conversion);
+    ASSERT_TRUE(conversion.convert(solid.get(), rows));
+    EXPECT_EQ(firstFault(rows, conversion, [](int, int) { return kColour; }, 3), "");
+}
+
 // What cannot be converted leaves black rows and says so, never a stale picture.
 TEST(FrameConversion, WhatCannotBeConvertedLeavesBlackRows) {
     FrameConversion conversion({24, 16, 0, 0, 24, 16}, true);

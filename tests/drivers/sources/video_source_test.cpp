@@ -230,6 +230,29 @@ TEST_F(VideoSource, FramesThatChangeSizeOnTheWayKeepTheOpensSizeOrStopTheVideo) 
     }
 }
 
+// Files the fuzzer found faults with (fuzz/video_decoder_fuzz.cpp): each opens
+// and plays, or is refused with its reason; under the sanitizers nothing reads,
+// writes or loads what it should not.
+TEST_F(VideoSource, FilesOnceFoundFaultyPlayOrAreRefused) {
+    for (const auto& entry : fs::directory_iterator(fs::path(QM5_TEST_DATA_DIR) / "video")) {
+        SCOPED_TRACE(entry.path().filename().string());
+        VideoRequest request;
+        request.source = entry.path().string();
+        request.timeoutSeconds = 2;
+        for (bool standard : {false, true}) {
+            request.standardSize = standard;
+            std::string why;
+            auto source = openVideoSource(request, kBoardFps, &why);
+            if (!source) {
+                EXPECT_NE(why, "");
+                continue;
+            }
+            std::vector<uint8_t> rows(source->frameBytes());
+            for (uint32_t tick : {0u, 1u, 5u, 30u, 100u}) source->deliver(tick, rows);
+        }
+    }
+}
+
 // A device of libavdevice's, FORMAT:NAME; lavfi needs no hardware.
 TEST_F(VideoSource, ACaptureDeviceIsNamedFormatColonName) {
     VideoRequest request;
