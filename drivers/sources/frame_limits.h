@@ -9,7 +9,11 @@
 
 namespace drivers::sources {
 
-inline constexpr int kLargestFrameSide = 8192;
+// A fuzzing build takes smaller frames, so that each input decodes in moments.
+#ifndef QM5_LARGEST_FRAME_SIDE
+#define QM5_LARGEST_FRAME_SIDE 8192
+#endif
+inline constexpr int kLargestFrameSide = QM5_LARGEST_FRAME_SIDE;
 
 // The largest 24-bit bitmap file of the largest frame, with room for the
 // longest headers, a colour table and a PNG's metadata.

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "win16/windows.h"
 
@@ -56,6 +57,11 @@ public:
         (void)shown, (void)next;
         return std::nullopt;
     }
+
+    // Why the source gave up before its end (a video whose frames grew past
+    // the board's limit, say), once it delivers no new frame; empty while it
+    // delivers, and for a source that merely ended or stalled.
+    virtual std::string failure() const { return {}; }
 
     size_t frameBytes() const { return rowStride(width()) * size_t(height()); }
 };

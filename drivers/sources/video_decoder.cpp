@@ -17,6 +17,7 @@ extern "C" {
 #include <mutex>
 
 #include "drivers/source_text.h"
+#include "sources/decoder_limits.h"
 #include "sources/frame_limits.h"
 #include "sources/frame_source.h"
 #include "sources/open_policy.h"
@@ -82,17 +83,6 @@ bool locate(const std::string& text, Location* where, std::string* why) {
     return *why = "an unknown kind of source", false;
 }
 
-AVPixelFormat withoutJpegRange(AVPixelFormat format, bool* fullRange) {
-    switch (format) {
-    case AV_PIX_FMT_YUVJ420P: *fullRange = true; return AV_PIX_FMT_YUV420P;
-    case AV_PIX_FMT_YUVJ422P: *fullRange = true; return AV_PIX_FMT_YUV422P;
-    case AV_PIX_FMT_YUVJ444P: *fullRange = true; return AV_PIX_FMT_YUV444P;
-    case AV_PIX_FMT_YUVJ440P: *fullRange = true; return AV_PIX_FMT_YUV440P;
-    case AV_PIX_FMT_YUVJ411P: *fullRange = true; return AV_PIX_FMT_YUV411P;
-    default: return format;
-    }
-}
-
 std::string sizeRefusal(int width, int height) {
     return "frame size " + std::to_string(width) + " x " + std::to_string(height) +
            " is out of range (1 to " + std::to_string(kLargestFrameSide) + ")";
@@ -113,6 +103,17 @@ int VideoDecoder::interrupted(void* self) {
     if (decoder->stopped_ || (decoder->abandoned_ && decoder->abandoned_->load())) return 1;
     int64_t deadline = decoder->deadline_;
     return deadline != 0 && steadyNs() > deadline;
+}
+
+int VideoDecoder::frameBuffer(AVCodecContext* codec, AVFrame* frame, int flags) {
+    // The board's limit before the memory is taken, for every frame of the
+    // stream: its first, and any whose size changes on the way.
+    if (codec->width > kLargestFrameSide || codec->height > kLargestFrameSide) {
+        auto* decoder = static_cast<VideoDecoder*>(codec->opaque);
+        decoder->refusedSize_ = int64_t(codec->width) << 32 | uint32_t(codec->height);
+        return AVERROR(ERANGE);
+    }
+    return avcodec_default_get_buffer2(codec, frame, flags);
 }
 
 std::unique_ptr<VideoDecoder> VideoDecoder::open(const VideoRequest& request,
@@ -151,6 +152,9 @@ bool VideoDecoder::openSource(const VideoRequest& request, std::string* why) {
     live_ = where.live;
     format_ = avformat_alloc_context();
     if (!format_) return *why = "not enough memory", false;
+    format_->probesize = kProbeBytes;
+    format_->max_probe_packets = kProbePackets;
+    format_->max_analyze_duration = kProbeMicroseconds;
     format_->interrupt_callback = {interrupted, this};
     policy_ = std::make_unique<OpenPolicy>(request.trust, classifySourceText(request.source), where.url);
     AVDictionary* options = nullptr;
@@ -183,7 +187,10 @@ bool VideoDecoder::openSource(const VideoRequest& request, std::string* why) {
     packet_ = av_packet_alloc();
     if (!codec_ || !packet_) return *why = "not enough memory", false;
     if (int error = avcodec_parameters_to_context(codec_, parameters); error < 0) return *why = ffmpegReason(error), false;
-    codec_->thread_count = 0;
+    codec_->max_pixels = kLargestFramePixels;
+    codec_->thread_count = decoderThreadsFor(parameters->width, parameters->height);
+    codec_->opaque = this;
+    codec_->get_buffer2 = frameBuffer;
     codec_->pkt_timebase = stream->time_base;
     if (int error = avcodec_open2(codec_, codec, nullptr); error < 0) return *why = ffmpegReason(error), false;
     const AVCodecDescriptor* described = avcodec_descriptor_get(parameters->codec_id);
@@ -196,31 +203,31 @@ bool VideoDecoder::openSource(const VideoRequest& request, std::string* why) {
 bool VideoDecoder::placeOutput(const VideoRequest& request, const AVFrame* first, std::string* why) {
     if (first->width < 1 || first->height < 1 || first->width > kLargestFrameSide || first->height > kLargestFrameSide)
         return *why = sizeRefusal(first->width, first->height), false;
+    FramePlacement place;
     if (!request.standardSize) {
-        width_ = placeWidth_ = first->width;
-        height_ = placeHeight_ = first->height;
+        width_ = place.width = place.pictureWidth = first->width;
+        height_ = place.height = place.pictureHeight = first->height;
     } else {
-        width_ = request.boardWidth;
-        height_ = request.boardHeight;
+        width_ = place.width = request.boardWidth;
+        height_ = place.height = request.boardHeight;
         AVRational pixel = av_guess_sample_aspect_ratio(format_, format_->streams[stream_], const_cast<AVFrame*>(first));
         double pixelAspect = pixel.num > 0 && pixel.den > 0 ? av_q2d(pixel) : 1.0;
         double aspect = first->width * pixelAspect / first->height;
         if (aspect > double(width_) / height_) {
-            placeWidth_ = width_;
-            placeHeight_ = std::clamp(int(std::lround(width_ / aspect)), 1, height_);
+            place.pictureWidth = width_;
+            place.pictureHeight = std::clamp(int(std::lround(width_ / aspect)), 1, height_);
         } else {
-            placeHeight_ = height_;
-            placeWidth_ = std::clamp(int(std::lround(height_ * aspect)), 1, width_);
+            place.pictureHeight = height_;
+            place.pictureWidth = std::clamp(int(std::lround(height_ * aspect)), 1, width_);
         }
-        placeX_ = (width_ - placeWidth_) / 2;
-        placeY_ = (height_ - placeHeight_) / 2;
+        place.x = (width_ - place.pictureWidth) / 2;
+        place.y = (height_ - place.pictureHeight) / 2;
     }
-    topDown_.assign(rowStride(width_) * size_t(height_), 0);
+    conversion_ = std::make_unique<FrameConversion>(place, lossyCodec_);
     return true;
 }
 
 VideoDecoder::~VideoDecoder() {
-    sws_freeContext(scaler_);
     av_packet_free(&packet_);
     avcodec_free_context(&codec_);
     avformat_close_input(&format_);
@@ -229,6 +236,17 @@ VideoDecoder::~VideoDecoder() {
 VideoDecoder::Step VideoDecoder::decode(AVFrame* into) {
     for (;;) {
         int received = avcodec_receive_frame(codec_, into);
+        if (int64_t refused = refusedSize_; refused != 0) {
+            av_frame_unref(into);
+            error_ = sizeRefusal(int(refused >> 32), int(uint32_t(refused)));
+            return Step::Failed;
+        }
+        if (received == 0 && (into->width < 1 || into->height < 1 || into->width > kLargestFrameSide ||
+                              into->height > kLargestFrameSide)) {
+            error_ = sizeRefusal(into->width, into->height);
+            av_frame_unref(into);
+            return Step::Failed;
+        }
         if (received == 0) {
             int64_t pts = into->best_effort_timestamp;
             if (pts == AV_NOPTS_VALUE)
@@ -280,38 +298,8 @@ bool VideoDecoder::rewind() {
     return true;
 }
 
-void VideoDecoder::convert(const AVFrame* frame, std::span<uint8_t> rows) {
-    bool fullRange = frame->color_range == AVCOL_RANGE_JPEG;
-    AVPixelFormat format = withoutJpegRange(AVPixelFormat(frame->format), &fullRange);
-    const AVPixFmtDescriptor* described = av_pix_fmt_desc_get(format);
-    bool rgb = described && (described->flags & AV_PIX_FMT_FLAG_RGB);
-    if (rgb) fullRange = true;
-    int space = frame->colorspace;
-    if (space == AVCOL_SPC_UNSPECIFIED) space = frame->height >= 720 ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M;
-    if (!scaler_ || format != scalerFormat_ || frame->width != scalerWidth_ || frame->height != scalerHeight_ ||
-        space != scalerSpace_ || int(fullRange) != scalerRange_) {
-        sws_freeContext(scaler_);
-        // Bit-exact always, so that the same frame gives the same rows on every
-        // machine. A lossless source also gets the most accurate rounding and
-        // full chroma; for a lossy codec that would cost about as much as its
-        // decoding, to change nothing its own error does not dwarf.
-        int flags = SWS_BICUBIC | SWS_BITEXACT;
-        if (rgb || !lossyCodec_) flags |= SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP;
-        scaler_ = sws_getContext(frame->width, frame->height, format, placeWidth_, placeHeight_, AV_PIX_FMT_BGR24,
-                                 flags, nullptr, nullptr, nullptr);
-        if (!scaler_) throw std::bad_alloc();
-        const int* toRgb = sws_getCoefficients(space);
-        sws_setColorspaceDetails(scaler_, toRgb, fullRange ? 1 : 0, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
-                                 1 << 16, 1 << 16);
-        scalerFormat_ = format, scalerWidth_ = frame->width, scalerHeight_ = frame->height;
-        scalerSpace_ = space, scalerRange_ = fullRange;
-    }
-    size_t stride = rowStride(width_);
-    uint8_t* place[4] = {topDown_.data() + stride * size_t(placeY_) + size_t(placeX_) * 3, nullptr, nullptr, nullptr};
-    int lineSizes[4] = {int(stride), 0, 0, 0};
-    sws_scale(scaler_, frame->data, frame->linesize, 0, frame->height, place, lineSizes);
-    for (size_t k = 0; k < size_t(height_); ++k)
-        std::memcpy(&rows[k * stride], &topDown_[(size_t(height_) - 1 - k) * stride], stride);
+bool VideoDecoder::convert(const AVFrame* frame, std::span<uint8_t> rows) {
+    return conversion_->convert(frame, rows);
 }
 
 }  // namespace drivers::sources

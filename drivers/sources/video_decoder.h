@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "sources/frame_conversion.h"
 #include "sources/video_source.h"
 
 struct AVFormatContext;
 struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
-struct SwsContext;
 
 namespace drivers::sources {
 
@@ -56,8 +56,9 @@ public:
     double durationOf(const AVFrame* frame) const;
     // Back to the start of a file; false where it cannot seek.
     bool rewind();
-    // `frame` as bottom-up B, G, R rows of width() x height(), padded to 4 bytes.
-    void convert(const AVFrame* frame, std::span<uint8_t> rows);
+    // `frame` as bottom-up B, G, R rows of width() x height(), padded to 4 bytes;
+    // false, the rows black, for a picture that cannot be converted.
+    bool convert(const AVFrame* frame, std::span<uint8_t> rows);
 
     // From any thread: a read or an open in progress gives up, decode() answers Stopped.
     void stop() { stopped_ = true; }
@@ -67,16 +68,14 @@ private:
     bool openSource(const VideoRequest& request, std::string* why);
     bool placeOutput(const VideoRequest& request, const AVFrame* first, std::string* why);
     static int interrupted(void* self);
+    static int frameBuffer(AVCodecContext* codec, AVFrame* frame, int flags);
 
     AVFormatContext* format_ = nullptr;
     AVCodecContext* codec_ = nullptr;
     AVPacket* packet_ = nullptr;
-    SwsContext* scaler_ = nullptr;
     int stream_ = -1;
     int width_ = 0, height_ = 0;
-    int placeX_ = 0, placeY_ = 0, placeWidth_ = 0, placeHeight_ = 0;  // the picture inside the rows
-    std::vector<uint8_t> topDown_;  // the converted picture, top row first, bars and all
-    int scalerFormat_ = -1, scalerWidth_ = 0, scalerHeight_ = 0, scalerSpace_ = -1, scalerRange_ = -1;
+    std::unique_ptr<FrameConversion> conversion_;
     bool live_ = false;
     bool lossyCodec_ = true;
     bool draining_ = false;
@@ -85,6 +84,7 @@ private:
     std::atomic<bool> stopped_{false};
     std::atomic<int64_t> deadline_{0};            // steady-clock ns; 0 for none
     const std::atomic<bool>* abandoned_ = nullptr;  // the open's, while it runs
+    std::atomic<int64_t> refusedSize_{0};  // width << 32 | height of a frame refused its memory; 0 for none
     std::string error_;
     std::unique_ptr<OpenPolicy> policy_;  // what FFmpeg may open for the source; outlives format_
 };

@@ -35,7 +35,7 @@ class FileFrames final : public FrameSource {
 public:
     FileFrames(std::unique_ptr<VideoDecoder> decoder, FramePtr first, int fps, const VideoRequest& request)
         : decoder_(std::move(decoder)), shown_(std::move(first)), ahead_(allocateFrame()), fps_(fps),
-          skip_(request.skip), loop_(request.loop) {
+          skip_(request.skip), loop_(request.loop), source_(request.source) {
         passEnd_ = decoder_->durationOf(shown_.get());
     }
     int width() const override { return decoder_->width(); }
@@ -58,6 +58,7 @@ public:
         // The last frame ends when its own time is up, not when the decoder finds the end.
         return ended_ && ms >= passEnd_ ? Delivery::NoSignal : Delivery::Frame;
     }
+    std::string failure() const override { return failure_; }
 
 private:
     void advanceTo(double ms) {
@@ -80,6 +81,7 @@ private:
                 framesInPass_ = true;
                 return true;
             }
+            if (step == VideoDecoder::Step::Failed) failure_ = qm5::quotedName(source_) + ": " + decoder_->error();
             if (step != VideoDecoder::Step::End || !loop_ || !decoder_->rewind()) break;
             if (!framesInPass_) ++emptyPasses;
             // Whole passes the clock has already left behind are not decoded.
@@ -100,6 +102,7 @@ private:
     bool aheadHeld_ = false, ended_ = false, framesInPass_ = true;
     double aheadTime_ = 0, passStart_ = 0, passEnd_ = 0;
     uint64_t shownCount_ = 1, convertedCount_ = 0;
+    std::string source_, failure_;
 };
 
 // Frames decoded on a thread of its own at the source's pace, the newest one
@@ -109,23 +112,25 @@ private:
 // on until the thread is done. Invariant: newest holds frame `published` once
 // published > 0; the thread owns back and the decoder.
 struct LiveState {
-    LiveState(std::unique_ptr<VideoDecoder> decoder, bool loop)
-        : decoder(std::move(decoder)), loop(loop),
+    LiveState(std::unique_ptr<VideoDecoder> decoder, bool loop, std::string source)
+        : decoder(std::move(decoder)), loop(loop), source(std::move(source)),
           newest(rowStride(this->decoder->width()) * size_t(this->decoder->height())), back(newest.size()) {}
 
     void run(FramePtr frame);
     // Waits for a frame's time; a source that runs late or jumps ahead has its
     // clock set anew rather than being caught up or waited for. False on stop.
     bool waitFor(double at, Clock::time_point& start);
-    void end(bool lostSignal) {
+    void end(bool lostSignal, std::string why = {}) {
         std::lock_guard<std::mutex> lock(mutex);
         lost = lost || lostSignal;
+        if (!why.empty()) failure = std::move(why);
         finished = true;
         wake.notify_all();
     }
 
     std::unique_ptr<VideoDecoder> decoder;
     const bool loop;
+    const std::string source;
     std::atomic<pid_t> thread{0};
     std::mutex mutex;
     std::condition_variable wake;
@@ -133,6 +138,7 @@ struct LiveState {
     uint64_t published = 0;
     Clock::time_point arrived = Clock::now();
     bool lost = false, stopping = false, finished = false;
+    std::string failure;  // why the video gave up before its end
 };
 
 void LiveState::run(FramePtr frame) {
@@ -147,6 +153,7 @@ void LiveState::run(FramePtr frame) {
                 passStart = passEnd;
                 continue;
             }
+            if (step == VideoDecoder::Step::Failed) return end(true, qm5::quotedName(source) + ": " + decoder->error());
             if (step != VideoDecoder::Step::Frame) return end(true);
         }
         double at = passStart + decoder->timeOf(frame.get());
@@ -187,7 +194,7 @@ public:
         : fps_(fps), skip_(request.skip), width_(decoder->width()), height_(decoder->height()),
           stallMs_(std::max(1000.0, 3 * decoder->frameMs())) {
         bool loop = request.loop && !decoder->live();
-        state_ = std::make_shared<LiveState>(std::move(decoder), loop);
+        state_ = std::make_shared<LiveState>(std::move(decoder), loop, request.source);
         // The frame the open waited for is there at once, for a save straight after the open.
         state_->decoder->convert(first.get(), state_->newest);
         state_->published = 1;
@@ -224,6 +231,10 @@ public:
         }
         bool stalled = Millis(Clock::now() - s.arrived).count() > stallMs_;
         return s.lost || stalled ? Delivery::NoSignal : Delivery::Frame;
+    }
+    std::string failure() const override {
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        return state_->failure;
     }
 
 private:

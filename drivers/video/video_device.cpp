@@ -170,6 +170,11 @@ private:
         if (picture_.empty()) preview_ = {};
         fetchedTick_ = tick_;
         if (delivery_ != sources::Delivery::NoFrameYet) hasFrame_ = true;
+        if (delivery_ != sources::Delivery::Frame && !failureReported_) {
+            std::string why = source_->failure();
+            failureReported_ = !why.empty();
+            if (failureReported_) refuseSettings(profile_, why);
+        }
     }
 
     // A tick only marks the window for painting: ticks that come while a paint
@@ -234,6 +239,7 @@ private:
     uint32_t tick_ = 0;
     int64_t fetchedTick_ = -1, paintedTick_ = -1;
     sources::Delivery delivery_ = sources::Delivery::NoFrameYet;
+    bool failureReported_ = false;
     bool hasFrame_ = false;
     HWND child_ = 0, popup_ = 0, current_ = 0;
 };

@@ -37,8 +37,9 @@ struct VideoProfile {
 DWORD openFromSettings(const VideoProfile& profile, const win16::mci::OpenRequest& request,
                        std::unique_ptr<win16::mci::Device>& device);
 
-// Reports a driver's refused settings on standard error, where a person running
-// the host reads them, and gives the open's result for them.
+// Reports a driver's refused settings, and a source that gives up on the way,
+// on standard error, where a person running the host reads them (or to the
+// host's report), and gives the open's result for them.
 DWORD refuseSettings(const VideoProfile& profile, const std::string& why);
 
 // Hands those reports to `report` instead (reportDriverSettingsTo).

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -165,6 +166,42 @@ inline double psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b,
         }
     double mse = squares / (double(width) * height * 3);
     return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+// Bottom-up B, G, R rows as the R, G, B samples of an image file, top row first.
+inline std::vector<uint8_t> topDownRgb(const std::vector<uint8_t>& rows, int width, int height) {
+    size_t stride = rowStride(width);
+    std::vector<uint8_t> rgb;
+    rgb.reserve(size_t(width) * size_t(height) * 3);
+    for (int y = height - 1; y >= 0; --y)
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* p = &rows[size_t(y) * stride + size_t(x) * 3];
+            rgb.insert(rgb.end(), {p[2], p[1], p[0]});
+        }
+    return rgb;
+}
+
+// Peak signal-to-noise ratio of two images' samples, in dB; 0 where their sizes differ.
+template <typename SamplesA, typename SamplesB>
+double samplesPsnr(const SamplesA& a, const SamplesB& b) {
+    if (a.size() != b.size() || a.empty()) return 0;
+    double squares = 0;
+    for (size_t k = 0; k < a.size(); ++k) {
+        double d = double(a[k]) - b[k];
+        squares += d * d;
+    }
+    double mse = squares / double(a.size());
+    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+// The best PSNR of `image` (R, G, B, top row first) against the first `frames`
+// smooth frames, for a capture from a lossy clip of them.
+template <typename Samples>
+double bestSmoothPsnr(const Samples& image, int width, int height, int frames) {
+    double best = 0;
+    for (int n = 0; n < frames; ++n)
+        best = std::max(best, samplesPsnr(image, topDownRgb(smoothFrame(width, height, n), width, height)));
+    return best;
 }
 
 }  // namespace clips

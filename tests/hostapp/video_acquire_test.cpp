@@ -15,18 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The clip's frame n as the RGB pixels of a written image, top row first.
-std::vector<uint8_t> rgbOf(const std::vector<uint8_t>& rows, int width, int height) {
-    size_t stride = clips::rowStride(width);
-    std::vector<uint8_t> rgb;
-    for (int y = height - 1; y >= 0; --y)
-        for (int x = 0; x < width; ++x) {
-            const uint8_t* p = &rows[size_t(y) * stride + size_t(x) * 3];
-            rgb.insert(rgb.end(), {p[2], p[1], p[0]});
-        }
-    return rgb;
-}
-
 class VideoAcquire : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -50,7 +38,7 @@ protected:
     }
     bool aFrameOfTheClip(const qm5host::RgbImage& image) {
         for (int n = 0; n < 10; ++n)
-            if (std::ranges::equal(image.pixels, rgbOf(clips::numberedFrame(640, 480, n), 640, 480))) return true;
+            if (std::ranges::equal(image.pixels, clips::topDownRgb(clips::numberedFrame(640, 480, n), 640, 480))) return true;
         return false;
     }
 
@@ -64,6 +52,33 @@ TEST_F(VideoAcquire, AClipOnTheCommandLineIsCapturedExactly) {
     ASSERT_EQ(image.width, 640);
     ASSERT_EQ(image.height, 480);
     EXPECT_TRUE(aFrameOfTheClip(image)) << "the image is none of the clip's frames";
+    EXPECT_TRUE(fs::is_empty(root / "tmp"));
+}
+
+// H.264 at widths libswscale's vector code writes whole blocks past the end
+// of: the capture is the whole picture, its right edge too.
+TEST_F(VideoAcquire, H264ClipsOfEveryWidthAreCapturedWhole) {
+    struct Size {
+        int width, height;
+        double psnr;  // the smallest keep less of a smooth picture through 4:2:0
+    } sizes[] = {{426, 240, 30}, {360, 240, 30}, {1000, 600, 30}, {10, 8, 20}, {2, 2, 10}};
+    for (const Size& size : sizes) {
+        std::string name = std::to_string(size.width) + "x" + std::to_string(size.height);
+        SCOPED_TRACE(name);
+        fs::path clip = root / (name + ".mkv"), out = root / (name + ".png");
+        ASSERT_TRUE(clips::makeClip(clip, size.width, size.height, 3, 25, clips::smoothFrame,
+                                    {"-c:v", "libx264", "-crf", "10", "-pix_fmt", "yuv420p"}));
+        ASSERT_EQ(qm5host("acquire --source " + clip.string() + " -o " + out.string()), 0) << text("stderr");
+        qm5host::RgbImage image = readPng(out);
+        ASSERT_EQ(image.width, size.width);
+        ASSERT_EQ(image.height, size.height);
+        EXPECT_GT(clips::bestSmoothPsnr(image.pixels, size.width, size.height, 3), size.psnr);
+        std::vector<uint8_t> rightColumn;
+        for (int y = 0; y < size.height; ++y)
+            for (int c = 0; c < 3; ++c)
+                rightColumn.push_back(image.pixels[(size_t(y) * size_t(size.width) + size_t(size.width) - 1) * 3 + c]);
+        EXPECT_NE(rightColumn, std::vector<uint8_t>(rightColumn.size(), 0)) << "the right edge is black";
+    }
     EXPECT_TRUE(fs::is_empty(root / "tmp"));
 }
 

@@ -124,6 +124,17 @@ run_host watch_then_ok
 grep -q "^wrote .* (768 x 576)$" "$work/out" || fail "clip: not the clip's frame: $(cat "$work/out")"
 cmp -s "$work/screen1.bmp" "$work/screen2.bmp" && fail "clip: the video in the dialog does not play"
 
+# A clip of a width libswscale's vector code writes past the end of plays on
+# a thread in the dialog and is captured whole; Enter presses OK, wherever the
+# smaller dialog puts it.
+ffmpeg -v error -f lavfi -i testsrc2=size=426x240:rate=25 -t 2 -c:v libx264 -pix_fmt yuv420p "$work/narrow.mkv" ||
+  fail "narrow clip: ffmpeg could not make it"
+press_enter() { xdotool windowfocus "$1" key Return; }
+args=(acquire --window --source "$work/narrow.mkv" -o "$work/narrow.png")
+run_host press_enter
+[ "$status" -eq 0 ] || fail "narrow clip: exit status $status: $(cat "$work/err")"
+grep -q "^wrote .* (426 x 240)$" "$work/out" || fail "narrow clip: not the clip's frame: $(cat "$work/out")"
+
 run_with "$work/cancelled.png" press_escape
 [ "$status" -eq 1 ] || fail "Escape: exit status $status"
 grep -q "^result: 1$" "$work/out" || fail "Escape: $(cat "$work/out")"

@@ -254,6 +254,25 @@ TEST_F(ScanimageTest, AVideoClipGivesOneOfItsFramesExactly) {
     EXPECT_TRUE(tmpIsEmpty());
 }
 
+// An H.264 clip of a width libswscale's vector code overruns, named in the
+// settings file as a site's qm5.conf would offer it.
+TEST_F(ScanimageTest, AnH264ClipOfAnAwkwardWidthIsScannedWhole) {
+    ASSERT_TRUE(clips::makeClip(root_ / "clip.mkv", 426, 240, 3, 25, clips::smoothFrame,
+                                {"-c:v", "libx264", "-crf", "10", "-pix_fmt", "yuv420p"}));
+    const fs::path settings = root_ / "qm5.ini";
+    std::ofstream(settings) << "[mci]\nvorqm5=qm5\n[qm5]\nsource=" << (root_ / "clip.mkv").string() << "\n";
+    ::setenv("QM5_SETTINGS", settings.c_str(), 1);
+    int status = scanimage("-d qm5 --format=pnm", root_ / "out.pnm");
+    ::unsetenv("QM5_SETTINGS");
+    ASSERT_EQ(status, 0) << text("stderr");
+    auto got = decodePnm(readFile(root_ / "out.pnm"));
+    ASSERT_TRUE(got);
+    ASSERT_EQ(got->width, 426);
+    ASSERT_EQ(got->height, 240);
+    EXPECT_GT(clips::bestSmoothPsnr(got->pixels, 426, 240, 3), 30.0);
+    EXPECT_TRUE(tmpIsEmpty());
+}
+
 TEST_F(ScanimageTest, ThePatternIsAWholeBoardFrame) {
     ASSERT_EQ(scanimage("-d qm5 --format=pnm", root_ / "out.pnm"), 0) << text("stderr");
     auto got = decodePnm(readFile(root_ / "out.pnm"));

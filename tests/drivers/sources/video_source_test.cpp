@@ -246,6 +246,77 @@ TEST_F(VideoSource, WhatIsOpenedForASaneClientStaysBelowItsFolders) {
     }
 }
 
+// A stream whose frames change size after the open: a size the board takes is
+// scaled into the open's, so the window and a saved file agree; one past the
+// board's limit stops the video at its last frame with the reason, its memory
+// never taken (a 12000 x 12000 frame does the same: bench/bombs.sh).
+TEST_F(VideoSource, FramesThatChangeSizeOnTheWayKeepTheOpensSizeOrStopTheVideo) {
+    auto segment = [](const fs::path& ts, const char* colour, const char* size, int frames, const char* offset) {
+        return clips::run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                           std::string("color=") + colour + ":s=" + size + ":r=25", "-frames:v",
+                           std::to_string(frames), "-c:v", "libx264", "-preset", "ultrafast", "-output_ts_offset",
+                           offset, "-f", "mpegts", ts.string()});
+    };
+    // Long enough at the start for the open's probe to see only the first size.
+    ASSERT_TRUE(segment(folder_ / "start.ts", "red", "64x48", 25, "0"));
+    struct Case {
+        const char* name;
+        const char* laterSize;
+        Delivery later;
+        uint8_t laterRed, laterBlue;  // of the rows at 1.2 s
+        const char* failure;
+    } cases[] = {
+        {"grows.ts", "128x96", Delivery::Frame, 0, 255, ""},
+        {"too-wide.ts", "8200x16", Delivery::NoSignal, 255, 0, "frame size 8200 x 16 is out of range (1 to 8192)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(segment(folder_ / "later.ts", "blue", c.laterSize, 10, "1"));
+        {
+            std::ofstream joined(folder_ / c.name, std::ios::binary);
+            for (const char* part : {"start.ts", "later.ts"}) joined << std::ifstream(folder_ / part, std::ios::binary).rdbuf();
+        }
+        VideoRequest request;
+        request.loop = false;
+        auto source = open(c.name, request);
+        ASSERT_TRUE(source);
+        ASSERT_EQ(source->width(), 64);
+        ASSERT_EQ(source->height(), 48);
+        std::vector<uint8_t> rows(source->frameBytes());
+        ASSERT_EQ(source->deliver(5, rows), Delivery::Frame);
+        EXPECT_EQ(source->failure(), "");
+        EXPECT_EQ(source->deliver(30, rows), c.later);
+        for (size_t pixel : {size_t(0), rows.size() / 2 / 3 * 3, rows.size() - 4 * 3}) {
+            EXPECT_NEAR(rows[pixel + 2], c.laterRed, 8) << "pixel at byte " << pixel;
+            EXPECT_NEAR(rows[pixel], c.laterBlue, 8) << "pixel at byte " << pixel;
+        }
+        EXPECT_EQ(source->failure(), *c.failure ? (folder_ / c.name).string() + ": " + c.failure : "");
+    }
+}
+
+// Files the fuzzer found faults with (fuzz/video_decoder_fuzz.cpp): each opens
+// and plays, or is refused with its reason; under the sanitizers nothing reads,
+// writes or loads what it should not.
+TEST_F(VideoSource, FilesOnceFoundFaultyPlayOrAreRefused) {
+    for (const auto& entry : fs::directory_iterator(fs::path(QM5_TEST_DATA_DIR) / "video")) {
+        SCOPED_TRACE(entry.path().filename().string());
+        VideoRequest request;
+        request.source = entry.path().string();
+        request.timeoutSeconds = 2;
+        for (bool standard : {false, true}) {
+            request.standardSize = standard;
+            std::string why;
+            auto source = openVideoSource(request, kBoardFps, &why);
+            if (!source) {
+                EXPECT_NE(why, "");
+                continue;
+            }
+            std::vector<uint8_t> rows(source->frameBytes());
+            for (uint32_t tick : {0u, 1u, 5u, 30u, 100u}) source->deliver(tick, rows);
+        }
+    }
+}
+
 // A device of libavdevice's, FORMAT:NAME; lavfi needs no hardware.
 TEST_F(VideoSource, ACaptureDeviceIsNamedFormatColonName) {
     VideoRequest request;

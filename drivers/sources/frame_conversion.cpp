@@ -1,0 +1,137 @@
+#include "sources/frame_conversion.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+#include "sources/frame_source.h"
+
+namespace drivers::sources {
+namespace {
+
+// The room libswscale's widest vector stores need: a block of up to 32 pixels
+// past the end of every row, and a row below the last.
+constexpr int kRoomColumns = 64;
+constexpr int kRoomRows = 2;
+constexpr int kRoomAlign = 64;
+
+// A stream's colour fields hold whatever number it carried, which need not be
+// one of the enumeration's: read as the integer that is stored.
+template <typename Enum>
+int storedValue(const Enum& field) {
+    int value;
+    static_assert(sizeof value == sizeof field);
+    std::memcpy(&value, &field, sizeof value);
+    return value;
+}
+
+AVPixelFormat withoutJpegRange(AVPixelFormat format, bool* fullRange) {
+    switch (format) {
+    case AV_PIX_FMT_YUVJ420P: *fullRange = true; return AV_PIX_FMT_YUV420P;
+    case AV_PIX_FMT_YUVJ422P: *fullRange = true; return AV_PIX_FMT_YUV422P;
+    case AV_PIX_FMT_YUVJ444P: *fullRange = true; return AV_PIX_FMT_YUV444P;
+    case AV_PIX_FMT_YUVJ440P: *fullRange = true; return AV_PIX_FMT_YUV440P;
+    case AV_PIX_FMT_YUVJ411P: *fullRange = true; return AV_PIX_FMT_YUV411P;
+    default: return format;
+    }
+}
+
+}  // namespace
+
+FrameConversion::FrameConversion(const FramePlacement& placement, bool lossySource)
+    : placement_(placement), lossySource_(lossySource) {
+    const FramePlacement& p = placement;
+    if (p.pictureWidth < 1 || p.pictureHeight < 1 || p.x < 0 || p.y < 0 || p.x + p.pictureWidth > p.width ||
+        p.y + p.pictureHeight > p.height)
+        throw std::invalid_argument("the picture does not lie inside its rows");
+    picture_ = av_frame_alloc();
+    if (!picture_) throw std::bad_alloc();
+    picture_->format = AV_PIX_FMT_BGR24;
+    picture_->width = placement.pictureWidth + kRoomColumns;
+    picture_->height = placement.pictureHeight + kRoomRows;
+    if (av_frame_get_buffer(picture_, kRoomAlign) < 0) {
+        av_frame_free(&picture_);
+        throw std::bad_alloc();
+    }
+}
+
+FrameConversion::~FrameConversion() {
+    sws_freeContext(scaler_);
+    av_frame_free(&picture_);
+}
+
+size_t FrameConversion::rowsBytes() const { return rowStride(placement_.width) * size_t(placement_.height); }
+
+bool FrameConversion::prepareScaler(const AVFrame* frame) {
+    if (frame->format < 0 || frame->format >= AV_PIX_FMT_NB) return false;
+    bool fullRange = storedValue(frame->color_range) == AVCOL_RANGE_JPEG;
+    AVPixelFormat format = withoutJpegRange(AVPixelFormat(frame->format), &fullRange);
+    const AVPixFmtDescriptor* described = av_pix_fmt_desc_get(format);
+    if (!described || !sws_isSupportedInput(format)) return false;
+    bool rgb = described->flags & AV_PIX_FMT_FLAG_RGB;
+    if (rgb) fullRange = true;
+    int space = storedValue(frame->colorspace);
+    if (space < 0 || space == AVCOL_SPC_UNSPECIFIED || space >= AVCOL_SPC_NB)
+        space = frame->height >= 720 ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M;
+    if (scaler_ && format == scalerFormat_ && frame->width == scalerWidth_ && frame->height == scalerHeight_ &&
+        space == scalerSpace_ && int(fullRange) == scalerRange_)
+        return true;
+    sws_freeContext(scaler_);
+    scalerFormat_ = -1;
+    // Bit-exact always, so that the same frame gives the same rows on every
+    // machine. A lossless source also gets the most accurate rounding and
+    // full chroma; for a lossy codec that would cost about as much as its
+    // decoding, to change nothing its own error does not dwarf.
+    int flags = SWS_BICUBIC | SWS_BITEXACT;
+    if (rgb || !lossySource_) flags |= SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP;
+    scaler_ = sws_getContext(frame->width, frame->height, format, placement_.pictureWidth, placement_.pictureHeight,
+                             AV_PIX_FMT_BGR24, flags, nullptr, nullptr, nullptr);
+    if (!scaler_) return false;
+    const int* toRgb = sws_getCoefficients(space);
+    sws_setColorspaceDetails(scaler_, toRgb, fullRange ? 1 : 0, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16,
+                             1 << 16);
+    scalerFormat_ = format, scalerWidth_ = frame->width, scalerHeight_ = frame->height;
+    scalerSpace_ = space, scalerRange_ = fullRange;
+    return true;
+}
+
+bool FrameConversion::convert(const AVFrame* frame, std::span<uint8_t> rows) {
+    if (rows.size() < rowsBytes()) {
+        std::memset(rows.data(), 0, rows.size());
+        return false;
+    }
+    bool converted = frame->width > 0 && frame->height > 0 && frame->data[0] && prepareScaler(frame) &&
+                     sws_scale(scaler_, frame->data, frame->linesize, 0, frame->height, picture_->data,
+                               picture_->linesize) == placement_.pictureHeight;
+    if (!converted) {
+        std::memset(rows.data(), 0, rowsBytes());
+        return false;
+    }
+    copyPicture(rows);
+    return true;
+}
+
+void FrameConversion::copyPicture(std::span<uint8_t> rows) const {
+    const FramePlacement& p = placement_;
+    size_t stride = rowStride(p.width);
+    size_t left = size_t(p.x) * 3, picture = size_t(p.pictureWidth) * 3;
+    for (int top = 0; top < p.height; ++top) {
+        uint8_t* row = &rows[size_t(p.height - 1 - top) * stride];
+        int line = top - p.y;
+        if (line < 0 || line >= p.pictureHeight) {
+            std::memset(row, 0, stride);
+            continue;
+        }
+        std::memset(row, 0, left);
+        std::memcpy(row + left, picture_->data[0] + size_t(line) * size_t(picture_->linesize[0]), picture);
+        std::memset(row + left + picture, 0, stride - left - picture);
+    }
+}
+
+}  // namespace drivers::sources

@@ -1,0 +1,56 @@
+// A decoded picture of any size and pixel format, scaled into the rows of a
+// 24-bit DIB (frame_source.h) by libswscale.
+//
+// libswscale's vector code converts whole blocks of pixels at a time and so
+// writes past the end of a row, and of the last row, by up to a block. It
+// therefore never writes into the rows themselves: it writes into a picture
+// of its own with that much room around it, which is then copied row by row,
+// bottom row first, into the rows.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+struct AVFrame;
+struct SwsContext;
+
+namespace drivers::sources {
+
+// Rows of width x height pixels, the picture scaled into the rectangle at
+// (x, y), rows counted from the top, of pictureWidth x pictureHeight; black
+// around it.
+struct FramePlacement {
+    int width = 0, height = 0;
+    int x = 0, y = 0, pictureWidth = 0, pictureHeight = 0;
+};
+
+class FrameConversion {
+public:
+    // A lossy source is converted with libswscale's fast rounding and chroma,
+    // whose error its codec's own dwarfs. Throws std::bad_alloc without memory.
+    FrameConversion(const FramePlacement& placement, bool lossySource);
+    ~FrameConversion();
+    FrameConversion(const FrameConversion&) = delete;
+    FrameConversion& operator=(const FrameConversion&) = delete;
+
+    const FramePlacement& placement() const { return placement_; }
+    // Bytes of the rows convert() writes.
+    size_t rowsBytes() const;
+
+    // `frame`, whatever its size, into the first rowsBytes() of `rows`. False,
+    // with the rows black, for rows too short or a picture libswscale cannot
+    // read. Throws std::bad_alloc without memory.
+    bool convert(const AVFrame* frame, std::span<uint8_t> rows);
+
+private:
+    bool prepareScaler(const AVFrame* frame);
+    void copyPicture(std::span<uint8_t> rows) const;
+
+    FramePlacement placement_;
+    bool lossySource_;
+    AVFrame* picture_ = nullptr;  // the scaled picture, top row first, with libswscale's room around it
+    SwsContext* scaler_ = nullptr;
+    int scalerFormat_ = -1, scalerWidth_ = 0, scalerHeight_ = 0, scalerSpace_ = -1, scalerRange_ = -1;
+};
+
+}  // namespace drivers::sources
