@@ -4,9 +4,6 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavdevice/avdevice.h>
 #include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libavutil/pixdesc.h>
-#include <libswscale/swscale.h>
 }
 
 
@@ -15,6 +12,7 @@ extern "C" {
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "drivers/source_text.h"
 #include "sources/decoder_limits.h"
@@ -171,7 +169,13 @@ bool VideoDecoder::openSource(const VideoRequest& request, std::string* why) {
                     "to another scheme, a playlist, a concat list)";
         return false;
     }
-    if (int error = avformat_find_stream_info(format_, nullptr); error < 0) return *why = ffmpegReason(error), false;
+    // The probe decodes some frames of each stream with decoders of its own,
+    // which the board's limit binds as much as the one that follows.
+    std::vector<AVDictionary*> probeOptions(format_->nb_streams, nullptr);
+    for (AVDictionary*& streamOptions : probeOptions) av_dict_set_int(&streamOptions, "max_pixels", kLargestFramePixels, 0);
+    int probed = avformat_find_stream_info(format_, probeOptions.empty() ? nullptr : probeOptions.data());
+    for (AVDictionary*& streamOptions : probeOptions) av_dict_free(&streamOptions);
+    if (probed < 0) return *why = ffmpegReason(probed), false;
     const AVCodec* codec = nullptr;
     stream_ = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
     if (stream_ == AVERROR_STREAM_NOT_FOUND) return *why = "no video stream in it", false;
