@@ -3,9 +3,9 @@
 # on a source that never gives a frame: a filter graph that drops every frame
 # (it never asks FFmpeg's interrupt callback) and a TCP peer on 127.0.0.1 that
 # takes the connection and says nothing. Two moments: the settings' timeout
-# running out (from start to exit, less the timeout; scanimage's sane_open looks
-# at the source's size first, within a budget of its own, so two timeouts are
-# taken off there), and Ctrl-C (from the signal to exit). Each against a goal of 0.5 s.
+# running out (from start to exit, less the timeout: scanimage's look at the
+# source's size in sane_open and its sane_start share it), and Ctrl-C (from
+# the signal to exit). Each against a goal of 0.5 s.
 #   bench/cancel_latency.sh [BIN_DIR] [TIMEOUT]     BIN_DIR: build/default/bin, TIMEOUT: 2 s
 set -uo pipefail
 
@@ -48,13 +48,13 @@ report() {  # WHAT SECONDS
         "$(awk -v s="$2" -v g="$goal" 'BEGIN { print (s <= g ? "met" : "missed") }')"
 }
 
-at_deadline() {  # CLIENT SOURCE TIMEOUTS_TAKEN_OFF
+at_deadline() {  # CLIENT SOURCE
     settings "$2" "$budget" > /dev/null
     local start end
     start=$(now)
     "run_$1"
     end=$(now)
-    report "$1, $2: timeout to exit" "$(awk -v s="$start" -v e="$end" -v t="$((budget * $3))" 'BEGIN { print e - s - t }')"
+    report "$1, $2: timeout to exit" "$(awk -v s="$start" -v e="$end" -v t="$budget" 'BEGIN { print e - s - t }')"
 }
 
 on_ctrl_c() {  # CLIENT SOURCE TIMEOUT DELAY
@@ -80,9 +80,12 @@ graph='lavfi:testsrc2=s=64x64,select=0'
 silent="tcp://127.0.0.1:$(cat "$work/port")"
 echo "timeout=$budget s"
 for source in "$graph" "$silent"; do
-    at_deadline qm5host "$source" 1
+    at_deadline qm5host "$source"
     on_ctrl_c qm5host "$source" 600 1
-    at_deadline scanimage "$source" 2
-    # One second into sane_start, after sane_open's look at the source's size.
-    on_ctrl_c scanimage "$source" 4 5
+    at_deadline scanimage "$source"
 done
+# scanimage answers Ctrl-C only once sane_open has returned, and a look at a
+# silent source leaves its scan no time of its own: a graph whose first frame
+# comes 3 s in answers sane_open's look, and the signal comes 1 s into the
+# wait of sane_start's own open.
+on_ctrl_c scanimage 'lavfi:testsrc2=s=64x64:r=25,realtime,select=gte(t\,3)' 600 4

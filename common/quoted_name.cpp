@@ -49,7 +49,7 @@ std::string quotedName(std::string_view name) {
     bool plain = !shown.empty();
     for (size_t i = 0; plain && i < shown.size();) {
         size_t length = printableAt(shown, i);
-        plain = length > 0 && shown[i] != '"' && shown[i] != '\\';
+        plain = length > 0;
         i += length;
     }
     return plain ? shown : inQuotes(name);

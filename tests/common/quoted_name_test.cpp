@@ -28,7 +28,8 @@ TEST(QuotedName, ShowsPlainNamesAsTheyAreAndEscapesWhatATerminalWouldActOn) {
         {"\xc0\xaf", "\"\\xc0\\xaf\""},
         {"\xed\xa0\x80", "\"\\xed\\xa0\\x80\""},
         // Quotes and backslashes are escaped only once the name is quoted at all.
-        {"say \"hi\"", "\"say \\\"hi\\\"\""},
+        {"say \"hi\"", "say \"hi\""},
+        {"lavfi:testsrc2,select=gte(t\\,3)", "lavfi:testsrc2,select=gte(t\\,3)"},
         {"C:\\clips\n", "\"C:\\\\clips\\n\""},
     };
     for (const Case& c : cases) EXPECT_EQ(qm5::quotedName(c.name), c.shown) << c.shown;
