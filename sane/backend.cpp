@@ -347,6 +347,8 @@ QM5_EXPORT SANE_Status sane_qm5_init(SANE_Int* version_code, SANE_Auth_Callback)
     sendDriverReportsToDebug();
     // The dialogs' fonts, read meanwhile. Nothing shows the headless screen;
     // a dialog in a window has it drawn again.
+    // The front end's process is not ours: its toolkit may hold fontconfig too.
+    win16::automation::setFontsGuestOfProcess(true);
     win16::automation::prepareFonts();
     win16::automation::setScreenWatched(false);
     try {
@@ -374,6 +376,8 @@ QM5_EXPORT void sane_qm5_exit(void) {
     modules.clear();
     backendConfig = {};
     sendDriverReportsToStandardError();
+    // The front end's toolkit holds fontconfig too and may end it after us.
+    win16::automation::releaseFonts();
 }
 
 QM5_EXPORT SANE_Status sane_qm5_get_devices(const SANE_Device*** device_list, SANE_Bool) {

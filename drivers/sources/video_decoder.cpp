@@ -40,7 +40,9 @@ void registerDevicesOnce() {
     static std::once_flag once;
     std::call_once(once, [] {
         avdevice_register_all();
-        avformat_network_init();
+        // No avformat_network_init: its TLS library state is the process's, and
+        // we may be a guest in it; FFmpeg's TLS protocols start and end that
+        // state per connection themselves.
         // FFmpeg's own chatter would bury the one line an open failure writes.
         av_log_set_level(AV_LOG_QUIET);
     });

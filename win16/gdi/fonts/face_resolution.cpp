@@ -1,6 +1,8 @@
 #include "gdi/fonts/face_resolution.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -16,11 +18,20 @@ namespace {
 constexpr char kSystemFace[] = "System";
 constexpr char kSystemFamily[] = "Liberation Sans";
 
+// Set once the plug-in is loaded, so that forgetting it never loads it.
+std::atomic<const FontconfigCalls*> loadedFontconfig{nullptr};
+std::atomic<bool> guestOfProcess{false};
+
 // The plug-in, loaded from beside this library on first use and kept; null,
 // said once in the trace, when it cannot be loaded.
 const FontconfigCalls* fontconfig() {
-    static const auto* calls = static_cast<const FontconfigCalls*>(
-        pluginCalls(kFontconfigPluginFile, kFontconfigPluginEntry, "fontconfig's plug-in"));
+    static const auto* calls = [] {
+        const auto* found = static_cast<const FontconfigCalls*>(
+            pluginCalls(kFontconfigPluginFile, kFontconfigPluginEntry, "fontconfig's plug-in"));
+        loadedFontconfig = found;
+        if (found && !guestOfProcess) std::atexit(found->endForProcess);
+        return found;
+    }();
     return calls;
 }
 
@@ -74,6 +85,12 @@ std::optional<FaceFile> findFace(const FaceRequest& request) {
 
 std::optional<FaceFile> findDefaultSans(bool bold, bool italic) {
     return match("sans-serif", bold, italic, true);
+}
+
+void setGuestOfProcess(bool guest) { guestOfProcess = guest; }
+
+void forgetFontconfig() {
+    if (const FontconfigCalls* calls = loadedFontconfig.load()) calls->forget();
 }
 
 }  // namespace win16::gdi::fonts

@@ -35,4 +35,13 @@ std::optional<FaceFile> findFace(const FaceRequest& request);
 // The system's default sans face in the request's weight and slant.
 std::optional<FaceFile> findDefaultSans(bool bold, bool italic);
 
+// A guest (a library in someone else's process) ends nothing of fontconfig at
+// the process's exit; a host in its own process has it ended then. Said before
+// the first face is asked.
+void setGuestOfProcess(bool guest);
+
+// Gives back what fontconfig loaded to answer (its configuration, its font
+// caches), when it was asked at all. The answers found stay known.
+void forgetFontconfig();
+
 }  // namespace win16::gdi::fonts

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "gdi/fonts/face_cache.h"
+#include "gdi/fonts/face_resolution.h"
 #include "gdi/fonts/glyph_cache.h"
 #include "win16/automation.h"
 
@@ -39,6 +40,14 @@ void prepareFonts() {
             // No thread to spare: the first face read them itself.
         }
     });
+}
+
+void setFontsGuestOfProcess(bool guest) { gdi::fonts::setGuestOfProcess(guest); }
+
+void releaseFonts() {
+    Preparation& once = preparation();
+    if (once.reader.joinable()) once.reader.join();
+    gdi::fonts::forgetFontconfig();
 }
 
 }  // namespace win16::automation

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 
 namespace win16::gdi::fonts {
 namespace {
@@ -44,29 +45,49 @@ bool servesFamily(const FcPattern* match, const std::vector<std::string>& famili
     return false;
 }
 
-// FcFini at exit gives back what FcInit keeps for the process, so that leak
-// checkers see a clean exit. The plug-in is never unloaded.
-bool initialised() {
-    static const bool ok = [] {
-        if (FcInit() != FcTrue) return false;
-        std::atexit(FcFini);
-        return true;
-    }();
-    return ok;
+// Our own configuration, never fontconfig's current one: the process we run in
+// may be a front end whose toolkit holds fontconfig too, and FcFini there
+// insists that every configuration and cache be gone. So nothing here calls
+// FcInit, and FcFini only for a process that is the host's own (endForProcess);
+// forget() gives back all that was loaded. Under the mutex, since the face
+// resolution may ask from the preparing thread.
+std::mutex configLock;
+FcConfig* ownConfig = nullptr;
+
+FcConfig* config() {
+    if (!ownConfig) ownConfig = FcInitLoadConfigAndFonts();
+    return ownConfig;
+}
+
+void forget() {
+    std::lock_guard<std::mutex> lock(configLock);
+    if (ownConfig) FcConfigDestroy(ownConfig);
+    ownConfig = nullptr;
+}
+
+// What fontconfig keeps for the whole process (the objects and rules its
+// configuration files named) goes only with FcFini, so that leak checkers see
+// a clean exit of a process that is ours.
+void endForProcess() {
+    forget();
+    FcFini();
 }
 
 std::vector<std::string> sources() {
+    std::lock_guard<std::mutex> lock(configLock);
     std::vector<std::string> paths;
+    FcConfig* own = config();
+    if (!own) return paths;
     auto add = [&](FcStrList* list) {
         if (!list) return;
         while (FcChar8* path = FcStrListNext(list)) paths.emplace_back(reinterpret_cast<const char*>(path));
         FcStrListDone(list);
     };
-    add(FcConfigGetConfigFiles(nullptr));
+    add(FcConfigGetConfigFiles(own));
     // A file added to a folder of configuration files changes the folder.
     for (size_t i = 0, files = paths.size(); i < files; ++i)
         paths.push_back(std::filesystem::path(paths[i]).parent_path().string());
-    add(FcConfigGetFontDirs(nullptr));
+    add(FcConfigGetFontDirs(own));
     const char* home = std::getenv("HOME");
     const char* config = std::getenv("XDG_CONFIG_HOME");
     const char* data = std::getenv("XDG_DATA_HOME");
@@ -83,18 +104,20 @@ std::vector<std::string> sources() {
 
 std::optional<FaceFile> ask(const std::string& family, bool bold, bool italic, bool generic, bool* answered) {
     *answered = false;
-    if (!initialised()) return std::nullopt;
+    std::lock_guard<std::mutex> lock(configLock);
+    FcConfig* own = config();
+    if (!own) return std::nullopt;
     Pattern pattern(FcPatternCreate());
     if (!pattern) return std::nullopt;
     FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcPatternAddInteger(pattern.get(), FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern.get(), FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
-    if (!FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern)) return std::nullopt;
+    if (!FcConfigSubstitute(own, pattern.get(), FcMatchPattern)) return std::nullopt;
     FcDefaultSubstitute(pattern.get());
 
     FcResult result = FcResultNoMatch;
-    Pattern found(FcFontMatch(nullptr, pattern.get(), &result));
+    Pattern found(FcFontMatch(own, pattern.get(), &result));
     *answered = true;
     if (!found || result != FcResultMatch) return std::nullopt;
     if (!generic && !servesFamily(found.get(), strongFamilies(pattern.get()))) return std::nullopt;
@@ -108,7 +131,7 @@ std::optional<FaceFile> ask(const std::string& family, bool bold, bool italic, b
     return FaceFile{reinterpret_cast<const char*>(name), reinterpret_cast<const char*>(path), index};
 }
 
-constexpr FontconfigCalls kCalls{ask, sources, equalNoCase};
+constexpr FontconfigCalls kCalls{ask, sources, equalNoCase, forget, endForProcess};
 
 }  // namespace
 }  // namespace win16::gdi::fonts

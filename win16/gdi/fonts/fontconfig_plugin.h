@@ -20,6 +20,11 @@ struct FontconfigCalls {
     std::vector<std::string> (*sources)();
     // Fontconfig's own comparison of names, which folds more than ASCII.
     bool (*equalNoCase)(const std::string& a, const std::string& b);
+    // Gives back the configuration and font caches loaded for the answers;
+    // the next question loads them again.
+    void (*forget)();
+    // forget(), then FcFini: only at the end of a process that is the host's own.
+    void (*endForProcess)();
 };
 
 inline constexpr char kFontconfigPluginFile[] = "libwin16-fontconfig.so";

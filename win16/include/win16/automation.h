@@ -28,6 +28,16 @@ void setScreenWatched(bool watched);
 // their sources' dates checked, on another core now, for a host that knows a
 // dialog comes: some hundred system calls it need not wait for.
 void prepareFonts();
+// For a host that is a library loaded into another's process (the SANE backend
+// in a front end): the fonts then end nothing the process shares with them,
+// such as fontconfig, at its exit; else fontconfig is ended with the process,
+// so that leak checkers see a clean exit. Said before the first dialog.
+void setFontsGuestOfProcess(bool guest);
+// Gives back what the fonts took from fontconfig, which the host's process may
+// use too (a SANE front end's toolkit does, and its FcFini fails on any
+// configuration left): for a host that is a library in another's process, at
+// its end. Faces already found stay known; a new one loads fontconfig again.
+void releaseFonts();
 
 // ---- the modal loops
 
