@@ -15,6 +15,7 @@
 // Nothing here calls a plain sane_* name: inside a process that has libsane,
 // those are libsane's own.
 #include <sane/sane.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <atomic>
@@ -135,8 +136,13 @@ std::string noSuchOption(SANE_Int option) {
     return "there is no option " + std::to_string(option) + "; options run from 0 to " + std::to_string(OptTotal - 1);
 }
 
+// The menu title without its dots and without the vendor, which front ends
+// show before the model themselves.
 std::string modelOf(std::string title) {
     while (!title.empty() && (title.back() == '.' || title.back() == ' ')) title.pop_back();
+    const std::string vendorFirst = std::string(kVendor) + " ";
+    if (title.size() > vendorFirst.size() && strncasecmp(title.c_str(), vendorFirst.c_str(), vendorFirst.size()) == 0)
+        title.erase(0, title.find_first_not_of(' ', vendorFirst.size()));
     return title;
 }
 

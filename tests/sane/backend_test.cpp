@@ -169,7 +169,7 @@ protected:
 
 TEST_F(ScanimageTest, ListsTheModuleAsAFrameGrabber) {
     ASSERT_EQ(scanimage("-L"), 0) << text("stderr");
-    EXPECT_NE(text("stdout").find("device `qm5:QM5Capt' is a Vorrel Vorrel QM5 Capture frame grabber"),
+    EXPECT_NE(text("stdout").find("device `qm5:QM5Capt' is a Vorrel QM5 Capture frame grabber"),
               std::string::npos)
         << text("stdout");
     EXPECT_NE(text("stdout").find("frame grabber"), std::string::npos);
@@ -197,7 +197,7 @@ TEST_F(ScanimageTest, CutCopiesOfTheModuleLeaveTheGoodOneListed) {
     ::unsetenv("SANE_DEBUG_QM5");
     ::unsetenv("QM5_PLUGINS");
     ASSERT_EQ(status, 0) << text("stderr");
-    EXPECT_NE(text("stdout").find("device `qm5:QM5Capt' is a Vorrel Vorrel QM5 Capture frame grabber"), std::string::npos)
+    EXPECT_NE(text("stdout").find("device `qm5:QM5Capt' is a Vorrel QM5 Capture frame grabber"), std::string::npos)
         << text("stdout");
     EXPECT_EQ(text("stdout").find("Cut"), std::string::npos) << text("stdout");
     const std::string err = text("stderr");

@@ -83,7 +83,7 @@ def main():
 
     _sane.init()
     devices = _sane.get_devices()
-    check(("qm5:QM5Capt", "Vorrel", "Vorrel QM5 Capture", "frame grabber") in devices, "device list %r" % devices)
+    check(("qm5:QM5Capt", "Vorrel", "QM5 Capture", "frame grabber") in devices, "device list %r" % devices)
     dev = _sane._open("qm5:QM5Capt")
 
     def options():

@@ -101,7 +101,7 @@ local_() { SANE_CONFIG_DIR="$work/local" LD_LIBRARY_PATH="$bin" TMP="$work/tmp" 
 device=net:127.0.0.1:qm5:QM5Capt
 
 remote -L >"$work/list" 2>"$work/err" || fail "scanimage -L: $(cat "$work/err")"
-grep -q "device \`$device' is a Vorrel Vorrel QM5 Capture frame grabber" "$work/list" ||
+grep -q "device \`$device' is a Vorrel QM5 Capture frame grabber" "$work/list" ||
   fail "the remote device is not listed: $(cat "$work/list")"
 
 # The client is offered the labels, never what stands behind them.
