@@ -249,7 +249,11 @@ SANE_Status setValue(Handle& h, SANE_Int option, void* value, bool& inexact, boo
                                                  d.name + ", which is true (1) or false (0)");
         *static_cast<SANE_Word*>(value) = word;
         if (option == OptResolution) h.resolution = word;
-        else if (option == OptPreview) h.preview = word == SANE_TRUE;
+        else if (option == OptPreview) {
+            othersChanged = h.preview != (word == SANE_TRUE);
+            h.preview = word == SANE_TRUE;
+            h.options.setPreview(h.preview);
+        }
         else *cornerOf(h, option) = word;
         return SANE_STATUS_GOOD;
     }

@@ -126,6 +126,7 @@ OptionTable::OptionTable() {
     device.title = "MCI device";
     device.desc = "The MCI device offered to the module: the board (vorqm5) or only the generic overlay device";
     stringList(device, kDevices);
+    device.cap |= SANE_CAP_ADVANCED;
 
     SANE_Option_Descriptor& dialog = descriptors_[OptDialog];
     dialog.name = "dialog";
@@ -133,11 +134,17 @@ OptionTable::OptionTable() {
     dialog.desc = "How the capture dialog ends: OK or Cancel pressed by itself once the video has run for a "
                   "moment, or a window that waits for the user";
     stringList(dialog, kDialogModes);
+    dialog.cap |= SANE_CAP_ADVANCED;
 }
 
 void OptionTable::setFrameSize(SANE_Int width, SANE_Int height) {
     widthRange_.max = width;
     heightRange_.max = height;
+}
+
+void OptionTable::setPreview(bool preview) {
+    SANE_Int& cap = descriptors_[OptDialog].cap;
+    cap = preview ? cap | SANE_CAP_INACTIVE : cap & ~SANE_CAP_INACTIVE;
 }
 
 void OptionTable::offerSources(const SANE_String_Const* labels, bool freeText) {

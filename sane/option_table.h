@@ -45,6 +45,9 @@ public:
     const SANE_Option_Descriptor& operator[](SANE_Int option) const { return descriptors_[size_t(option)]; }
     // The scan area's corners run from 0 to the frame's width and height.
     void setFrameSize(SANE_Int width, SANE_Int height);
+    // A preview takes its frame without the capture dialog, so the dialog's
+    // option does not apply meanwhile.
+    void setPreview(bool preview);
     // The labels video-source offers (null-ended, kept by the caller), and
     // whether video-source-text is active.
     void offerSources(const SANE_String_Const* labels, bool freeText);

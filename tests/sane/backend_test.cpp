@@ -352,8 +352,9 @@ TEST_F(ScanimageTest, ModeAndScanAreaShapeTheFrameExactly) {
         {"--mode Gray -l 600 -t 470 -x 40 -y 10", 600, 470, 40, 10, true},
         // Past the frame: scanimage's width is clamped to what is left of it.
         {"-l 630 -t 0 -x 500 -y 1", 630, 0, 10, 1, false},
-        // Preview takes the frame at once, even where a window would wait.
-        {"--preview=yes --dialog window -x 8 -y 8", 0, 0, 8, 8, false},
+        // Preview takes the frame at once, even where a window would wait
+        // (the dialog, inactive while preview is on, is chosen first).
+        {"--dialog window --preview=yes -x 8 -y 8", 0, 0, 8, 8, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);

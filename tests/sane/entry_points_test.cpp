@@ -179,6 +179,64 @@ TEST(EntryPoints, EveryRefusalSaysWhyAtDebugLevelOne) {
     ::unsetenv("SANE_CONFIG_DIR");
 }
 
+// What front ends show by the capabilities: the device and the dialog only
+// among the advanced options, and the dialog greyed out while a preview, which
+// never waits on it, is chosen; each change of what the options look like
+// tells the front end to read them again.
+TEST(EntryPoints, CapabilitiesSayWhatIsAdvancedAndWhenTheDialogApplies) {
+    ::setenv("SANE_CONFIG_DIR", "/nonexistent/qm5-sane-config", 1);
+    Backend b;
+    ASSERT_TRUE(b.object) << dlerror();
+    ASSERT_EQ(b.init(nullptr, nullptr), SANE_STATUS_GOOD);
+    SANE_Handle h = nullptr;
+    ASSERT_EQ(b.open("", &h), SANE_STATUS_GOOD);
+    auto named = [&](const std::string& name) {
+        for (SANE_Int i = 1; const SANE_Option_Descriptor* d = b.descriptor(h, i); ++i)
+            if (d->name && name == d->name) return i;
+        ADD_FAILURE() << "no option " << name;
+        return SANE_Int(0);
+    };
+    auto cap = [&](const char* name) { return b.descriptor(h, named(name))->cap; };
+    const struct {
+        const char* name;
+        bool advanced;
+    } kinds[] = {{"mode", false}, {"resolution", false}, {"preview", false}, {"tl-x", false},
+                 {"video-source", false}, {"mci-device", true}, {"dialog", true}};
+    for (const auto& kind : kinds) EXPECT_EQ((cap(kind.name) & SANE_CAP_ADVANCED) != 0, kind.advanced) << kind.name;
+
+    const SANE_Int preview = named("preview"), dialog = named("dialog"), device = named("mci-device");
+    char window[] = "window";
+    for (SANE_Bool on : {SANE_TRUE, SANE_FALSE}) {
+        SCOPED_TRACE(on);
+        SANE_Word value = on;
+        SANE_Int info = 0x5555;
+        ASSERT_EQ(b.control(h, preview, SANE_ACTION_SET_VALUE, &value, &info), SANE_STATUS_GOOD);
+        EXPECT_TRUE(info & SANE_INFO_RELOAD_OPTIONS);
+        EXPECT_EQ((cap("dialog") & SANE_CAP_INACTIVE) != 0, on == SANE_TRUE);
+        EXPECT_EQ(b.control(h, dialog, SANE_ACTION_SET_VALUE, window, nullptr),
+                  on ? SANE_STATUS_INVAL : SANE_STATUS_GOOD);
+        // The same value again changes nothing to reload.
+        ASSERT_EQ(b.control(h, preview, SANE_ACTION_SET_VALUE, &value, &info), SANE_STATUS_GOOD);
+        EXPECT_FALSE(info & SANE_INFO_RELOAD_OPTIONS);
+    }
+
+    // The overlay device's frame is 640 x 480, the board's 768 x 576: the
+    // area's ranges follow, and the front end is told.
+    const SANE_Int brX = named("br-x");
+    for (auto [name, width] : {std::pair{"overlay", 640}, std::pair{"vorqm5", 768}}) {
+        SCOPED_TRACE(name);
+        std::string text = name;
+        SANE_Int info = 0x5555;
+        ASSERT_EQ(b.control(h, device, SANE_ACTION_SET_VALUE, text.data(), &info), SANE_STATUS_GOOD);
+        EXPECT_TRUE(info & SANE_INFO_RELOAD_OPTIONS);
+        EXPECT_TRUE(info & SANE_INFO_RELOAD_PARAMS);
+        EXPECT_EQ(b.descriptor(h, brX)->constraint.range->max, width);
+    }
+    b.close(h);
+    b.exit();
+    ::unsetenv("SANE_CONFIG_DIR");
+}
+
 // Within a scan (sane_start to sane_cancel) reads block and there is no
 // descriptor to wait on; before sane_init and after sane_exit nothing answers.
 TEST(EntryPoints, IoModeAndSelectFdAnswerByTheScanAndEveryCallNeedsInit) {
