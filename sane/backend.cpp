@@ -37,6 +37,7 @@
 #include "handle_table.h"
 #include "option_table.h"
 #include "own_installation.h"
+#include "probed_sizes.h"
 #include "plugin_folders.h"
 #include "qm5/zeroed_bytes.h"
 #include "qm5host/acquisition.h"
@@ -80,6 +81,7 @@ struct Handle {
     std::string dialog = "press-ok";
     FrameSize frame = kBoardFrame;  // of the next frame from this source
     SourceWaits waits;              // of the looks at the source and the scan after them
+    ProbedSizes probed;             // of the sources looked at
     ScanArea area{0, 0, kBoardFrame.width, kBoardFrame.height};
 
     // A scan runs from a successful sane_start to sane_cancel.
@@ -153,6 +155,16 @@ bool sameParameters(const SANE_Parameters& a, const SANE_Parameters& b) {
            a.bytes_per_line == b.bytes_per_line && a.depth == b.depth;
 }
 
+// The frame size of a source looked at before through the device, else what
+// looking at it now finds.
+std::optional<FrameSize> frameSizeOf(Handle& h, const SourceChoice& choice, const std::string& device,
+                                     std::string& why) {
+    if (auto kept = h.probed.find(choice, device)) return kept;
+    std::optional<FrameSize> size = probeFrameSize(choice, device, h.waits, why);
+    if (size) h.probed.remember(choice, device, *size);
+    return size;
+}
+
 // The scan area follows the frame when its size changes.
 void takeFrameSize(Handle& h, FrameSize size) {
     if (size == h.frame) return;
@@ -208,7 +220,7 @@ SANE_Status takeSource(Handle& h, const SourceChoice& choice, const std::string&
     const bool mayBeAway = kind == drivers::SourceTextKind::Url || kind == drivers::SourceTextKind::CaptureDevice ||
                            kind == drivers::SourceTextKind::DeviceNode;
     std::string why;
-    std::optional<FrameSize> size = probeFrameSize(choice, device, h.waits, why);
+    std::optional<FrameSize> size = frameSizeOf(h, choice, device, why);
     if (!size && !mayBeAway)
         return refuse(SANE_STATUS_INVAL, "sane_control_option: " + qm5::quotedName(shown) + " cannot be shown: " + why);
     if (!size) debug(1, "the size of " + qm5::quotedName(shown) + " stays unknown until a frame is taken: " + why);
@@ -434,7 +446,7 @@ QM5_EXPORT SANE_Status sane_qm5_open(SANE_String_Const name, SANE_Handle* handle
         h->options.offerSources(h->offer->labels(), h->offer->freeText());
         h->source = h->offer->chosen(kDefaultLabel);
         std::string probeWhy;
-        if (auto size = probeFrameSize(h->source, h->device, h->waits, probeWhy)) takeFrameSize(*h, *size);
+        if (auto size = frameSizeOf(*h, h->source, h->device, probeWhy)) takeFrameSize(*h, *size);
         else debug(1, "sane_open: the board's frame size is assumed: " + probeWhy);
         Handle* added = handles.add(std::move(h));
         if (!added)
@@ -545,6 +557,7 @@ QM5_EXPORT SANE_Status sane_qm5_start(SANE_Handle handle) {
         status = refuse(SANE_STATUS_IO_ERROR, std::string("sane_start: the acquisition failed: ") + error.what());
     }
     h->capturing = false;
+    if (status == SANE_STATUS_GOOD) h->probed.remember(h->source, h->device, h->frame);
     if (status != SANE_STATUS_GOOD) {
         h->frameReady = false;
         h->bytes = {};

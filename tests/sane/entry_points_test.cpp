@@ -1,6 +1,8 @@
 // The backend's entry points called directly, as libsane's dll backend calls
 // them after dlopen: what leaves the object, and a read cut short by sane_cancel.
 #include <dlfcn.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <sane/sane.h>
 
@@ -15,6 +17,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "video_clips.h"
 
 namespace {
 
@@ -235,6 +239,90 @@ TEST(EntryPoints, CapabilitiesSayWhatIsAdvancedAndWhenTheDialogApplies) {
     b.close(h);
     b.exit();
     ::unsetenv("SANE_CONFIG_DIR");
+}
+
+// How often a file is opened, as the kernel sees it.
+class OpenCount {
+public:
+    explicit OpenCount(const std::filesystem::path& file) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (fd_ >= 0) inotify_add_watch(fd_, file.c_str(), IN_OPEN);
+    }
+    ~OpenCount() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool watching() const { return fd_ >= 0; }
+    // The opens since the last call.
+    int taken() {
+        int opens = 0;
+        alignas(inotify_event) char events[4096];
+        for (ssize_t n; (n = ::read(fd_, events, sizeof events)) > 0;)
+            for (ssize_t at = 0; at < n; at += ssize_t(sizeof(inotify_event)) +
+                                               reinterpret_cast<const inotify_event*>(events + at)->len)
+                opens += (reinterpret_cast<const inotify_event*>(events + at)->mask & IN_OPEN) != 0;
+        return opens;
+    }
+
+private:
+    int fd_;
+};
+
+// A clip is opened to learn its frame's size when it is chosen, and not again
+// for a handle that knows it: not for the other options, not for the same
+// source set again, not for a source chosen again after another.
+TEST(EntryPoints, AHandleOpensASourceOnceToLearnItsSize) {
+    char folder[] = "/tmp/qm5-sane-probe-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::filesystem::path clip = std::string(folder) + "/clip.mkv";
+    ASSERT_TRUE(clips::makeClip(clip, 37, 21, 3, 10, clips::numberedFrame, {"-c:v", "ffv1", "-pix_fmt", "bgr0"}));
+    std::ofstream(std::string(folder) + "/qm5.conf") << "source \"Clip\" " << clip.string() << "\n";
+    ::setenv("SANE_CONFIG_DIR", folder, 1);
+    Backend b;
+    ASSERT_TRUE(b.object) << dlerror();
+    ASSERT_EQ(b.init(nullptr, nullptr), SANE_STATUS_GOOD);
+    SANE_Handle h = nullptr;
+    ASSERT_EQ(b.open("", &h), SANE_STATUS_GOOD);
+    OpenCount opens(clip);
+    ASSERT_TRUE(opens.watching());
+
+    auto set = [&](SANE_Int option, auto value) {
+        SANE_Int info = 0;
+        return b.control(h, option, SANE_ACTION_SET_VALUE, &value, &info);
+    };
+    auto setText = [&](SANE_Int option, std::string text) {
+        return b.control(h, option, SANE_ACTION_SET_VALUE, text.data(), nullptr);
+    };
+    enum { kMode = 2, kResolution, kPreview, kTlX = 6, kTlY, kBrX, kBrY, kSource = 11 };
+    ASSERT_EQ(setText(kSource, "Clip"), SANE_STATUS_GOOD);
+    EXPECT_GT(opens.taken(), 0) << "the clip was not looked at";
+    SANE_Parameters p;
+    ASSERT_EQ(b.parameters(h, &p), SANE_STATUS_GOOD);
+    EXPECT_EQ(p.pixels_per_line, 37);
+    EXPECT_EQ(p.lines, 21);
+
+    const std::pair<const char*, std::function<SANE_Status()>> sets[] = {
+        {"mode", [&] { return setText(kMode, "Gray"); }},
+        {"resolution", [&] { return set(kResolution, SANE_Word(150)); }},
+        {"preview", [&] { return set(kPreview, SANE_Word(SANE_TRUE)); }},
+        {"tl-x", [&] { return set(kTlX, SANE_Word(3)); }},
+        {"tl-y", [&] { return set(kTlY, SANE_Word(2)); }},
+        {"br-x", [&] { return set(kBrX, SANE_Word(30)); }},
+        {"br-y", [&] { return set(kBrY, SANE_Word(20)); }},
+        {"the same source", [&] { return setText(kSource, "Clip"); }},
+        {"the pattern", [&] { return setText(kSource, "pattern"); }},
+        {"the source again", [&] { return setText(kSource, "Clip"); }},
+    };
+    for (const auto& [what, call] : sets) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(call(), SANE_STATUS_GOOD);
+        EXPECT_EQ(opens.taken(), 0);
+    }
+    ASSERT_EQ(b.parameters(h, &p), SANE_STATUS_GOOD);
+    EXPECT_EQ(p.pixels_per_line, 27);
+    EXPECT_EQ(p.lines, 18);
+    b.close(h);
+    b.exit();
+    ::unsetenv("SANE_CONFIG_DIR");
+    std::filesystem::remove_all(folder);
 }
 
 // Within a scan (sane_start to sane_cancel) reads block and there is no
