@@ -212,15 +212,19 @@ void getValue(Handle& h, SANE_Int option, void* value) {
 
 // A new source, or the same through another device, is opened to learn its
 // frame's size. A file or the pattern that cannot be shown is refused; a
-// stream or a capture device may be away for now and is taken as given.
+// capture device may be away for now and is taken as given. A stream is not
+// opened here at all: front ends set a text option at every keystroke and
+// wait on each call, and a silent peer would hold each one for the source's
+// timeout; its size comes with the scan's frame.
 // `shown` is what the client chose, the label or its own text: a configured
 // source's path or URL, with any credentials in it, is never its to read.
 SANE_Status takeSource(Handle& h, const SourceChoice& choice, const std::string& device, const std::string& shown) {
     const drivers::SourceTextKind kind = drivers::classifySourceText(choice.text).kind;
     const bool mayBeAway = kind == drivers::SourceTextKind::Url || kind == drivers::SourceTextKind::CaptureDevice ||
                            kind == drivers::SourceTextKind::DeviceNode;
-    std::string why;
-    std::optional<FrameSize> size = frameSizeOf(h, choice, device, why);
+    std::string why = "a stream is not opened until a scan";
+    std::optional<FrameSize> size = kind == drivers::SourceTextKind::Url ? h.probed.find(choice, device)
+                                                                         : frameSizeOf(h, choice, device, why);
     if (!size && !mayBeAway)
         return refuse(SANE_STATUS_INVAL, "sane_control_option: " + qm5::quotedName(shown) + " cannot be shown: " + why);
     if (!size) debug(1, "the size of " + qm5::quotedName(shown) + " stays unknown until a frame is taken: " + why);

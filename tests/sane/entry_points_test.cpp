@@ -1,7 +1,10 @@
 // The backend's entry points called directly, as libsane's dll backend calls
 // them after dlopen: what leaves the object, and a read cut short by sane_cancel.
 #include <dlfcn.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/inotify.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 #include <sane/sane.h>
@@ -321,6 +324,71 @@ TEST(EntryPoints, AHandleOpensASourceOnceToLearnItsSize) {
     EXPECT_EQ(p.lines, 18);
     b.close(h);
     b.exit();
+    ::unsetenv("SANE_CONFIG_DIR");
+    std::filesystem::remove_all(folder);
+}
+
+// Front ends set a text option at each keystroke and wait on every call: a
+// stream typed in is checked against qm5.conf's rules when set, and opened only
+// by a scan, so a peer that never answers holds no option call. The bound is
+// far below the source's 5 s timeout: it tells that the call ended without
+// waiting on the peer, not how fast it was.
+TEST(EntryPoints, ATypedStreamIsCheckedWhenSetAndOpenedOnlyByAScan) {
+    char folder[] = "/tmp/qm5-sane-typed-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string clips = std::string(folder) + "/clips";
+    std::filesystem::create_directory(clips);
+    std::ofstream(clips + "/picture.txt") << "not a picture";
+    std::ofstream(std::string(folder) + "/qm5.conf") << "free-text yes\nscheme udp\nfolder " << clips << "\n";
+    const std::string settings = std::string(folder) + "/qm5.ini";
+    std::ofstream(settings) << "[mci]\nvorqm5=qm5\noverlay=overlay\n[qm5]\ntimeout=5\n";
+    // A peer that is there and never sends.
+    const int silent = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(silent, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string stream = "udp://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+
+    ::setenv("SANE_CONFIG_DIR", folder, 1);
+    ::setenv("QM5_SETTINGS", settings.c_str(), 1);
+    Backend b;
+    ASSERT_TRUE(b.object) << dlerror();
+    ASSERT_EQ(b.init(nullptr, nullptr), SANE_STATUS_GOOD);
+    SANE_Handle h = nullptr;
+    ASSERT_EQ(b.open("", &h), SANE_STATUS_GOOD);
+    constexpr SANE_Int kSourceText = 12;
+    auto setText = [&](std::string text) {
+        return b.control(h, kSourceText, SANE_ACTION_SET_VALUE, text.data(), nullptr);
+    };
+    const struct {
+        std::string text;
+        SANE_Status status;
+    } cases[] = {
+        {"udp://127.0.0.1:1", SANE_STATUS_GOOD},
+        {stream, SANE_STATUS_GOOD},
+        {"http://127.0.0.1:1/clip.mkv", SANE_STATUS_INVAL},  // no scheme line for it
+        {"/etc/passwd", SANE_STATUS_INVAL},                   // below no folder
+        {clips + "/missing.mkv", SANE_STATUS_INVAL},
+        {clips + "/picture.txt", SANE_STATUS_INVAL},  // a local file is looked at: it shows nothing
+        {stream, SANE_STATUS_GOOD},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto began = std::chrono::steady_clock::now();
+        EXPECT_EQ(setText(c.text), c.status);
+        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(2));
+    }
+    std::vector<char> shown(4096, 0x55);
+    ASSERT_EQ(b.control(h, kSourceText, SANE_ACTION_GET_VALUE, shown.data(), nullptr), SANE_STATUS_GOOD);
+    EXPECT_EQ(std::string(shown.data()), stream);
+    b.close(h);
+    b.exit();
+    ::close(silent);
+    ::unsetenv("QM5_SETTINGS");
     ::unsetenv("SANE_CONFIG_DIR");
     std::filesystem::remove_all(folder);
 }
