@@ -293,8 +293,10 @@ start_x_server 800 600
 ffmpeg -v error -f lavfi -i testsrc2=size=3840x2160:rate=25 -frames:v 3 -c:v libx264 -preset ultrafast \
   -pix_fmt yuv420p "$work/4k.mkv" || fail "4K clip: ffmpeg could not make it"
 geometry=
+# A later try, while the frame is being written, may find the window gone.
 click_scaled_ok() {
-  geometry=$(xdotool getwindowgeometry "$1" | grep -o '[0-9]*x[0-9]*$')
+  local size
+  size=$(xdotool getwindowgeometry "$1" 2>/dev/null | grep -o '[0-9]*x[0-9]*$') && geometry=$size
   xdotool mousemove $(( 1308 * 800 / 1936 )) $(( 1173 * 800 / 1936 )) click 1
 }
 args=(acquire --window --source "$work/4k.mkv" -o "$work/4k.png")
