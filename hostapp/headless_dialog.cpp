@@ -45,8 +45,9 @@ void HeadlessDialog::onIdle(HWND window) {
     switch (step_++) {
     case 0: press(window); break;
     case 1:
-        // The click found no button there (a dialog too small for its
-        // buttons shows none): the button's command does what it would.
+        // The click found no button there (a dialog larger than the headless
+        // screen may hold it off the screen): the button's command does what
+        // it would.
         err_ << "qm5host: the " << buttonName() << " button of the capture dialog cannot be clicked; "
              << "sending its command instead\n";
         win16::automation::postDialogCommand(window, button());

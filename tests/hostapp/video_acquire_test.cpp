@@ -82,6 +82,35 @@ TEST_F(VideoAcquire, H264ClipsOfEveryWidthAreCapturedWhole) {
     EXPECT_TRUE(fs::is_empty(root / "tmp"));
 }
 
+// Clips narrower than the dialog's band, as small webcams give them: OK is
+// clicked where the dialog shows it, 200 ms into the clip, and that moment's
+// frame is what is saved.
+TEST_F(VideoAcquire, SmallClipsAreCapturedThroughTheirOkButtonAtTheTwoHundredthMillisecond) {
+    const struct {
+        int width, height;
+    } sizes[] = {{320, 240}, {160, 120}};
+    for (const auto& size : sizes) {
+        std::string name = std::to_string(size.width) + "x" + std::to_string(size.height);
+        SCOPED_TRACE(name);
+        fs::path clip = root / (name + ".mkv"), out = root / (name + ".png"), shot = root / (name + "-dialog.png");
+        ASSERT_TRUE(clips::makeClip(clip, size.width, size.height, 10, 10, clips::numberedFrame,
+                                    {"-c:v", "ffv1", "-pix_fmt", "bgr0"}));
+        ASSERT_EQ(qm5host("acquire --source " + clip.string() + " --screenshot " + shot.string() + " -o " +
+                          out.string()),
+                  0)
+            << text("stderr");
+        EXPECT_EQ(text("stderr").find("cannot be clicked"), std::string::npos) << text("stderr");
+        EXPECT_TRUE(fs::exists(shot));
+        qm5host::RgbImage image = readPng(out);
+        ASSERT_EQ(image.width, size.width);
+        ASSERT_EQ(image.height, size.height);
+        EXPECT_TRUE(std::ranges::equal(
+            image.pixels, clips::topDownRgb(clips::numberedFrame(size.width, size.height, 2), size.width, size.height)))
+            << "not the frame at 0.2 s";
+    }
+    EXPECT_TRUE(fs::is_empty(root / "tmp"));
+}
+
 TEST_F(VideoAcquire, TheSettingsFileNamesTheSourceAndItsSize) {
     std::ofstream(root / "qm5.ini") << "[mci]\nvorqm5=qm5\noverlay=overlay\n\n[qm5]\nsource=" << (root / "clip.mkv").string()
                                     << "\nsize=standard\nloop=no\nskip=1\ntimeout=3\n";
