@@ -92,6 +92,46 @@ TEST_F(VideoAcquire, TheSettingsFileNamesTheSourceAndItsSize) {
     EXPECT_EQ(image.height, 576);
 }
 
+// A phone's video, recorded sideways with a display matrix saying so, is
+// saved upright as the ffmpeg program shows it; at the board's standard size
+// the upright picture is what lies between the bars.
+TEST_F(VideoAcquire, ATurnedClipIsSavedUpright) {
+    auto stillFrame = [](int width, int height, int) { return clips::numberedFrame(width, height, 0); };
+    ASSERT_TRUE(clips::makeClip(root / "stored.mp4", 640, 480, 10, 10, stillFrame,
+                                {"-c:v", "libx264", "-qp", "0", "-pix_fmt", "yuv444p"}));
+    for (int rotate : {90, 270}) {
+        SCOPED_TRACE("rotate=" + std::to_string(rotate));
+        fs::path clip = root / "phone.mp4";
+        ASSERT_TRUE(clips::rotatedCopy(root / "stored.mp4", clip, rotate));
+        std::vector<uint8_t> shown = clips::frameAsFfmpegShowsIt(clip, 480, 640);
+        ASSERT_FALSE(shown.empty()) << "ffmpeg does not show it 480 x 640";
+        ASSERT_EQ(qm5host("acquire --source " + clip.string() + " -o " + (root / "out.png").string()), 0)
+            << text("stderr");
+        qm5host::RgbImage image = readPng(root / "out.png");
+        ASSERT_EQ(image.width, 480);
+        ASSERT_EQ(image.height, 640);
+        EXPECT_GT(clips::samplesPsnr(image.pixels, clips::topDownRgb(shown, 480, 640)), 40);
+
+        std::ofstream(root / "qm5.ini") << "[mci]\nvorqm5=qm5\n\n[qm5]\nsource=" << clip.string() << "\nsize=standard\n";
+        ASSERT_EQ(qm5host("--settings " + (root / "qm5.ini").string() + " acquire -o " + (root / "out.png").string()), 0)
+            << text("stderr");
+        image = readPng(root / "out.png");
+        ASSERT_EQ(image.width, 768);
+        ASSERT_EQ(image.height, 576);
+        // 480 x 640 upright in 768 x 576: 432 x 576 between bars of 168 columns.
+        auto pixelAt = [&](int x, int y) { return &image.pixels[(size_t(y) * 768 + size_t(x)) * 3]; };
+        int barsNotBlack = 0;
+        for (int y = 0; y < 576; y += 5)
+            for (int x : {0, 100, 167, 600, 767}) barsNotBlack += pixelAt(x, y)[0] | pixelAt(x, y)[1] | pixelAt(x, y)[2];
+        EXPECT_EQ(barsNotBlack, 0) << "the bars are not black";
+        int pictureNotBlack = 0;
+        for (int y = 0; y < 576; y += 5)
+            for (int x : {170, 384, 597}) pictureNotBlack += (pixelAt(x, y)[0] | pixelAt(x, y)[1] | pixelAt(x, y)[2]) != 0;
+        EXPECT_GT(pictureNotBlack, 3 * 576 / 5 / 2) << "the picture does not reach its bars";
+    }
+    EXPECT_TRUE(fs::is_empty(root / "tmp"));
+}
+
 TEST_F(VideoAcquire, ASourceThatCannotBeOpenedSaysWhyAndWritesNothing) {
     std::string missing = (root / "missing.mkv").string();
     EXPECT_EQ(qm5host("acquire --source " + missing + " -o " + (root / "out.png").string()), 1);
