@@ -137,6 +137,17 @@ TEST_F(VideoAcquire, ASourceThatCannotBeOpenedSaysWhyAndWritesNothing) {
     EXPECT_EQ(qm5host("acquire --source " + missing + " -o " + (root / "out.png").string()), 1);
     EXPECT_NE(text("stderr").find("qm5: " + missing + ": No such file or directory\n"), std::string::npos)
         << text("stderr");
+    // Both of the module's opens get the box that says so; the boxes of the
+    // commands after them are as ever.
+    const std::string openBox = "MCI Error. Cannot open " + missing + ": No such file or directory\n(512,0x200)\n";
+    for (const char* message : {"MCI could not open an overlay device. No video will be present.",
+                                "MCI could not open an overlay device for the child window."})
+        EXPECT_NE(text("stderr").find(std::string("Vorrel QM5 Capture Error: ") + message + "\n" + openBox), std::string::npos)
+            << text("stderr");
+    EXPECT_EQ(text("stderr").find("There is a problem with your media device"), std::string::npos) << text("stderr");
+    EXPECT_NE(text("stderr").find("MCI could not retrieve the maximum video rectangle from Vorrel QM5.\n"
+                                  "MCI Error. The specified device is not open or is not recognized by MCI.\n(263,0x107)\n"),
+              std::string::npos);
     EXPECT_FALSE(fs::exists(root / "out.png"));
     EXPECT_TRUE(fs::is_empty(root / "tmp"));
 }
