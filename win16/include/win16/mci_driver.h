@@ -74,8 +74,10 @@ void clearRegistry();
 // Reads a settings file: an [mci] section of `devicetype=driver` lines, then a
 // [driver] section per driver of `key=value` options, added to the registry
 // over entries of the same names. False with a reason when the file cannot be
-// read or is not in that form; the registry is then unchanged.
-bool loadSettings(const std::string& path, std::string* error);
+// read or is not in that form; the registry is then unchanged. `warning`, when
+// given, gets one line for a file that a program can hardly have meant (driver
+// sections without an [mci] section), else an empty text.
+bool loadSettings(const std::string& path, std::string* error, std::string* warning = nullptr);
 
 // Closes every open device, as a program's end does.
 void closeAllDevices();
