@@ -45,14 +45,19 @@ protected:
     fs::path root;
 };
 
+// By its path, or by FFmpeg's spellings of a file's name.
 TEST_F(VideoAcquire, AClipOnTheCommandLineIsCapturedExactly) {
-    ASSERT_EQ(qm5host("acquire --source " + (root / "clip.mkv").string() + " -o " + (root / "out.png").string()), 0)
-        << text("stderr");
-    qm5host::RgbImage image = readPng(root / "out.png");
-    ASSERT_EQ(image.width, 640);
-    ASSERT_EQ(image.height, 480);
-    EXPECT_TRUE(aFrameOfTheClip(image)) << "the image is none of the clip's frames";
-    EXPECT_TRUE(fs::is_empty(root / "tmp"));
+    const std::string path = (root / "clip.mkv").string();
+    for (const std::string& source : {path, "file:" + path, "file://" + path}) {
+        SCOPED_TRACE(source);
+        fs::remove(root / "out.png");
+        ASSERT_EQ(qm5host("acquire --source " + source + " -o " + (root / "out.png").string()), 0) << text("stderr");
+        qm5host::RgbImage image = readPng(root / "out.png");
+        ASSERT_EQ(image.width, 640);
+        ASSERT_EQ(image.height, 480);
+        EXPECT_TRUE(aFrameOfTheClip(image)) << "the image is none of the clip's frames";
+        EXPECT_TRUE(fs::is_empty(root / "tmp"));
+    }
 }
 
 // H.264 at widths libswscale's vector code writes whole blocks past the end
@@ -130,6 +135,25 @@ TEST_F(VideoAcquire, ATurnedClipIsSavedUpright) {
         EXPECT_GT(pictureNotBlack, 3 * 576 / 5 / 2) << "the picture does not reach its bars";
     }
     EXPECT_TRUE(fs::is_empty(root / "tmp"));
+}
+
+// A settings file of driver sections alone (the board's source, say) names no
+// device: qm5host says so in one line before the module's boxes.
+TEST_F(VideoAcquire, ASettingsFileWithoutItsMciSectionIsToldOfAtOnce) {
+    std::ofstream(root / "qm5.ini") << "[qm5]\nsource=" << (root / "clip.mkv").string() << "\n";
+    EXPECT_EQ(qm5host("--settings " + (root / "qm5.ini").string() + " acquire -o " + (root / "out.png").string()), 1);
+    std::string err = text("stderr");
+    EXPECT_EQ(err.rfind("qm5host: " + (root / "qm5.ini").string() +
+                            ": driver sections ([qm5]) but no [mci] section, so no MCI device type is named; the board "
+                            "needs one: [mci] vorqm5=qm5 (and overlay=overlay)\n",
+                        0),
+              0u)
+        << err;
+    EXPECT_FALSE(fs::exists(root / "out.png"));
+    std::ofstream(root / "qm5.ini", std::ios::app) << "[mci]\nvorqm5=qm5\n";
+    ASSERT_EQ(qm5host("--settings " + (root / "qm5.ini").string() + " acquire -o " + (root / "out.png").string()), 0)
+        << text("stderr");
+    EXPECT_EQ(text("stderr").find("[mci]"), std::string::npos) << text("stderr");
 }
 
 TEST_F(VideoAcquire, ASourceThatCannotBeOpenedSaysWhyAndWritesNothing) {
