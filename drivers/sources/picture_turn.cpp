@@ -20,7 +20,7 @@ PictureTurn turnOfDisplayMatrix(const int32_t* matrix) {
     if (near(90)) return matrix[3] > 0 ? PictureTurn{true, false, false} : PictureTurn{true, false, true};
     if (near(180)) return {false, matrix[0] < 0, matrix[4] < 0};
     if (near(270)) return matrix[3] < 0 ? PictureTurn{true, true, true} : PictureTurn{true, true, false};
-    if (near(0) || near(360)) return {false, false, matrix[4] < 0};
+    if (near(0)) return {false, false, matrix[4] < 0};
     return {};
 }
 
