@@ -208,15 +208,20 @@ bool VideoDecoder::placeOutput(const VideoRequest& request, const AVFrame* first
     if (first->width < 1 || first->height < 1 || first->width > kLargestFrameSide || first->height > kLargestFrameSide)
         return *why = sizeRefusal(first->width, first->height), false;
     FramePlacement place;
+    place.turn = streamTurn();
+    // The picture as it is shown: a sideways phone video upright.
+    const int shownWidth = place.turn.transpose ? first->height : first->width;
+    const int shownHeight = place.turn.transpose ? first->width : first->height;
     if (!request.standardSize) {
-        width_ = place.width = place.pictureWidth = first->width;
-        height_ = place.height = place.pictureHeight = first->height;
+        width_ = place.width = place.pictureWidth = shownWidth;
+        height_ = place.height = place.pictureHeight = shownHeight;
     } else {
         width_ = place.width = request.boardWidth;
         height_ = place.height = request.boardHeight;
         AVRational pixel = av_guess_sample_aspect_ratio(format_, format_->streams[stream_], const_cast<AVFrame*>(first));
         double pixelAspect = pixel.num > 0 && pixel.den > 0 ? av_q2d(pixel) : 1.0;
-        double aspect = first->width * pixelAspect / first->height;
+        double storedAspect = first->width * pixelAspect / first->height;
+        double aspect = place.turn.transpose ? 1 / storedAspect : storedAspect;
         if (aspect > double(width_) / height_) {
             place.pictureWidth = width_;
             place.pictureHeight = std::clamp(int(std::lround(width_ / aspect)), 1, height_);
@@ -229,6 +234,15 @@ bool VideoDecoder::placeOutput(const VideoRequest& request, const AVFrame* first
     }
     conversion_ = std::make_unique<FrameConversion>(place, lossyCodec_);
     return true;
+}
+
+PictureTurn VideoDecoder::streamTurn() const {
+    size_t size = 0;
+    const uint8_t* matrix = av_stream_get_side_data(format_->streams[stream_], AV_PKT_DATA_DISPLAYMATRIX, &size);
+    if (!matrix || size < 9 * sizeof(int32_t)) return {};
+    int32_t numbers[9];
+    std::memcpy(numbers, matrix, sizeof numbers);
+    return turnOfDisplayMatrix(numbers);
 }
 
 VideoDecoder::~VideoDecoder() {

@@ -42,7 +42,8 @@ public:
     VideoDecoder(const VideoDecoder&) = delete;
     VideoDecoder& operator=(const VideoDecoder&) = delete;
 
-    // The size of the rows convert() writes.
+    // The size of the rows convert() writes: the picture as it is shown,
+    // turned as the stream's display matrix says.
     int width() const { return width_; }
     int height() const { return height_; }
     // A stream or a device: frames come at their sender's pace and do not end.
@@ -67,6 +68,8 @@ public:
 private:
     bool openSource(const VideoRequest& request, std::string* why);
     bool placeOutput(const VideoRequest& request, const AVFrame* first, std::string* why);
+    // How the stream's display matrix turns its pictures; none without one.
+    PictureTurn streamTurn() const;
     static int interrupted(void* self);
     static int frameBuffer(AVCodecContext* codec, AVFrame* frame, int flags);
 

@@ -14,6 +14,7 @@
 #include "video/frame_file.h"
 #include "video/frame_scaling.h"
 #include "video/misbehaviour.h"
+#include "video/open_failure_text.h"
 #include "video/option_number.h"
 #include "video/video_window.h"
 #include "win16/mmsystem.h"
@@ -25,6 +26,12 @@ using win16::mci::Command;
 using win16::mci::isKeyword;
 
 constexpr UINT kFrameTimer = 1;
+
+// The board's own code for an open its source failed, whose text names the
+// source and the reason. Not MCIERR_HARDWARE, whose text blames the board, nor
+// a code that tells a program the driver is missing (263, 266), which would
+// send it to another device.
+constexpr DWORD kSourceCannotBeOpened = MCIERR_CUSTOM_DRIVER_BASE;
 
 // Invariant: current_ is 0 or one of child_ and popup_, and only current_ has
 // the frame timer; a handle is cleared the moment its window is destroyed.
@@ -285,11 +292,8 @@ DWORD checkOpenWords(const std::vector<std::string>& words) {
 // Who named the source: set by the host, never by the settings file it reads.
 SourceTrust sourceTrust;
 
-std::unique_ptr<sources::FrameSource> sourceFromOptions(const VideoProfile& profile,
-                                                        const std::map<std::string, std::string>& options,
-                                                        std::string* why) {
-    sources::VideoRequest request;
-    if (!readVideoOptions(options, &request, why)) return nullptr;
+std::unique_ptr<sources::FrameSource> openSource(const VideoProfile& profile, sources::VideoRequest request,
+                                                 std::string* why) {
     request.trust = sourceTrust;
     // A SANE client's own text, checked again where it is opened: a still is
     // read here, never by FFmpeg's guarded opens.
@@ -340,8 +344,15 @@ DWORD openFromSettings(const VideoProfile& profile, const win16::mci::OpenReques
     if (!misbehaviour.read(request.options, &why)) return refuseSettings(profile, why);
     // Before the source: a board that does not answer has shown nothing yet.
     if (DWORD failure = misbehaviour.failedOpen()) return failure;
-    auto source = sourceFromOptions(profile, request.options, &why);
-    if (!source) return refuseSettings(profile, why);
+    sources::VideoRequest video;
+    if (!readVideoOptions(request.options, &video, &why)) return refuseSettings(profile, why);
+    const std::string named = video.source;
+    auto source = openSource(profile, std::move(video), &why);
+    if (!source) {
+        refuseSettings(profile, why);
+        // The reason for the program's box too, where the person who named the source reads it.
+        return win16::mci::driverError(kSourceCannotBeOpened, openFailureText(named, why));
+    }
     if (misbehaviour.frameDelay().count() > 0) source = sources::slowedDown(std::move(source), misbehaviour.frameDelay());
     return openVideoDevice(profile, std::move(source), std::move(misbehaviour), request, device);
 }

@@ -33,7 +33,9 @@ struct VideoProfile {
 // asked for (video/misbehaviour.h). Checks the open's words, makes the video
 // window (a child of the given parent with "style child", else the default
 // popup, hidden until shown) and starts the frame timer. Settings it cannot use
-// are reported as refuseSettings does.
+// are reported as refuseSettings does; a source that cannot be opened too, and
+// the open answers 512, a code of the driver's own whose text
+// (mciGetErrorString) names the source and the reason.
 DWORD openFromSettings(const VideoProfile& profile, const win16::mci::OpenRequest& request,
                        std::unique_ptr<win16::mci::Device>& device);
 

@@ -184,6 +184,50 @@ TEST_F(VideoSource, TheStandardSizeKeepsTheShapeBetweenBars) {
     }
 }
 
+// A clip whose display matrix turns it (a phone's, held upright) is shown
+// turned, as the ffmpeg program shows it, every stored pixel kept: quarter
+// and half turns as phones write them, and mirrors written into the track.
+TEST_F(VideoSource, ATurnedClipIsShownAsTheFfmpegProgramShowsIt) {
+    const int W = 41, H = 29;  // odd, so that no turn can hide behind a square or an even size
+    const fs::path stored = folder_ / "stored.mov";
+    ASSERT_TRUE(clips::makeClip(stored, W, H, 3, 10, clips::numberedFrame, {"-c:v", "png", "-pix_fmt", "rgb24"}));
+    const int one = 1 << 16, w = 1 << 30;
+    struct Case {
+        const char* name;
+        int rotate;         // as a phone writes it; 0 for the matrix below
+        int32_t matrix[9];  // written into the track
+        bool sideways;      // shown H x W
+    } cases[] = {
+        {"rotate 90", 90, {}, true},
+        {"rotate 180", 180, {}, false},
+        {"rotate 270", 270, {}, true},
+        {"mirrored", 0, {-one, 0, 0, 0, one, 0, W * one, 0, w}, false},
+        {"upside down", 0, {one, 0, 0, 0, -one, 0, 0, H * one, w}, false},
+        {"transposed", 0, {0, one, 0, one, 0, 0, 0, 0, w}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path clip = folder_ / "turned.mov";
+        ASSERT_TRUE(clips::rotatedCopy(stored, clip, c.rotate));
+        if (c.rotate == 0) {
+            ASSERT_TRUE(clips::writeTrackMatrix(clip, c.matrix));
+        }
+        const int shownWidth = c.sideways ? H : W, shownHeight = c.sideways ? W : H;
+        std::vector<uint8_t> shown = clips::frameAsFfmpegShowsIt(clip, shownWidth, shownHeight);
+        ASSERT_FALSE(shown.empty()) << "ffmpeg shows it at another size";
+        ASSERT_NE(shown, clips::numberedFrame(shownWidth, shownHeight, 0)) << "ffmpeg does not turn it";
+        VideoRequest request;
+        request.loop = false;
+        auto source = open("turned.mov", request);
+        ASSERT_TRUE(source);
+        EXPECT_EQ(source->width(), shownWidth);
+        EXPECT_EQ(source->height(), shownHeight);
+        std::vector<uint8_t> rows(source->frameBytes(), 0x55);
+        ASSERT_EQ(source->deliver(0, rows), Delivery::Frame);
+        EXPECT_TRUE(rows == shown) << "not the picture ffmpeg shows";
+    }
+}
+
 // FFmpeg's own spellings of a file name the same file as its path does.
 TEST_F(VideoSource, AFileIsNamedByItsPathOrByFileColon) {
     const std::string path = (folder_ / "ffv1.mkv").string();

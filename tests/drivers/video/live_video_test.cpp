@@ -114,8 +114,11 @@ TEST_F(LiveVideo, ASourceThatCannotBeOpenedFailsTheOpenWithOneLine) {
     std::string missing = (folder / "missing.mkv").string();
     useSource(missing);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(send("open vorqm5 alias q"), DWORD(MCIERR_HARDWARE));
+    EXPECT_EQ(send("open vorqm5 alias q"), kSourceCannotBeOpened);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "qm5: " + missing + ": No such file or directory\n");
+    EXPECT_EQ(errorText(kSourceCannotBeOpened), "Cannot open " + missing + ": No such file or directory");
+    EXPECT_EQ(send("where q video"), DWORD(MCIERR_INVALID_DEVICE_NAME));
+    EXPECT_EQ(errorText(kSourceCannotBeOpened), "(none)") << "the text went with the next command";
     useSource("pattern");
     for (const char* bad : {"size=full", "loop=sometimes", "skip=-1", "timeout=0"}) {
         std::string option(bad);
