@@ -132,6 +132,8 @@ std::unique_ptr<VideoDecoder> VideoDecoder::open(const VideoRequest& request,
             reason = step == Step::End ? "no frame in the video" : decoder->error_;
         }
     }
+    if (opened && request.startSeconds > 0 && !decoder->live_)
+        opened = decoder->startAt(request.startSeconds * 1000.0, first, &reason);
     if (opened) opened = decoder->placeOutput(request, first, &reason);
     if (!opened) {
         if (abandoned) reason = kGivenUp;
@@ -204,6 +206,33 @@ bool VideoDecoder::openSource(const VideoRequest& request, std::string* why) {
     return true;
 }
 
+bool VideoDecoder::startAt(double ms, AVFrame* first, std::string* why) {
+    const AVStream* stream = format_->streams[stream_];
+    // Times count from the first frame, which `first` holds now.
+    int64_t target = firstPts_ + av_rescale_q(int64_t(ms * 1000.0), AVRational{1, 1000000}, stream->time_base);
+    // Where the file cannot seek, the frames up to the start are decoded on from here.
+    bool haveFirst = true;
+    if (av_seek_frame(format_, stream_, target, AVSEEK_FLAG_BACKWARD) >= 0) {
+        avcodec_flush_buffers(codec_);
+        draining_ = false;
+        lastPts_ = INT64_MIN;
+        haveFirst = false;
+    }
+    FramePtr next = allocateFrame();
+    for (;;) {
+        Step step = decode(next.get());
+        if (step == Step::End && haveFirst) return true;  // the start lies past the end: the last frame shows
+        if (step != Step::Frame) return *why = step == Step::End ? "no frame at its start" : error_, false;
+        if (haveFirst && timeOf(next.get()) > ms) {
+            heldBack_ = std::move(next);
+            return true;
+        }
+        av_frame_unref(first);
+        av_frame_move_ref(first, next.get());
+        haveFirst = true;
+    }
+}
+
 bool VideoDecoder::placeOutput(const VideoRequest& request, const AVFrame* first, std::string* why) {
     if (first->width < 1 || first->height < 1 || first->width > kLargestFrameSide || first->height > kLargestFrameSide)
         return *why = sizeRefusal(first->width, first->height), false;
@@ -238,6 +267,12 @@ VideoDecoder::~VideoDecoder() {
 }
 
 VideoDecoder::Step VideoDecoder::decode(AVFrame* into) {
+    if (heldBack_) {
+        av_frame_unref(into);
+        av_frame_move_ref(into, heldBack_.get());
+        heldBack_.reset();
+        return Step::Frame;
+    }
     for (;;) {
         int received = avcodec_receive_frame(codec_, into);
         if (int64_t refused = refusedSize_; refused != 0) {
@@ -297,6 +332,7 @@ bool VideoDecoder::rewind() {
     if (av_seek_frame(format_, stream_, start == AV_NOPTS_VALUE ? 0 : start, AVSEEK_FLAG_BACKWARD) < 0) return false;
     avcodec_flush_buffers(codec_);
     draining_ = false;
+    heldBack_.reset();
     // Times go on from where the pass before ended, which the caller counts.
     lastPts_ = INT64_MIN;
     return true;
