@@ -70,6 +70,7 @@ private:
     // after it held back for the next decode().
     bool startAt(double ms, AVFrame* first, std::string* why);
     bool placeOutput(const VideoRequest& request, const AVFrame* first, std::string* why);
+    double milliseconds(int64_t units) const;
     static int interrupted(void* self);
     static int frameBuffer(AVCodecContext* codec, AVFrame* frame, int flags);
 
