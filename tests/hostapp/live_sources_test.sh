@@ -5,9 +5,12 @@
 # red); one capture is one connection: the test's own HTTP server on 127.0.0.1
 # counts one request for qm5host's capture, one for scanimage's looks and two
 # scans, and a sender that takes a single TCP client serves a capture.
-# Usage: live_sources_test.sh BIN_DIR
+# Usage: live_sources_test.sh BIN_DIR CLIENT...   CLIENT: qm5host, scanimage
 set -u
 bin=$1
+shift
+with_scanimage=
+for client in "$@"; do [ "$client" = scanimage ] && with_scanimage=1; done
 work=$(mktemp -d /tmp/qm5-live-XXXXXX)
 server=
 sender=
@@ -29,7 +32,8 @@ settings() {  # NAME OPTION...: a settings file of the board with those options
   { printf '[mci]\nvorqm5=qm5\noverlay=overlay\n[qm5]\ntimeout=20\n'; printf '%s\n' "$@"; } >"$file"
   echo "$file"
 }
-scan() {  # SETTINGS SCANIMAGE-ARGUMENT...
+scan() {  # SETTINGS SCANIMAGE-ARGUMENT...; succeeds at once without scanimage
+  [ -n "$with_scanimage" ] || return 0
   local ini=$1
   shift
   SANE_CONFIG_DIR="$work/config" LD_LIBRARY_PATH="$bin" TMP="$work/tmp" QM5_SETTINGS="$ini" \
@@ -65,6 +69,7 @@ for skip in 0 1 5 12; do
   timeout -s KILL 60 "$bin/qm5host" --settings "$ini" acquire -o "$work/skip-$skip.png" >/dev/null 2>"$work/err" ||
     fail "qm5host with skip=$skip: $(cat "$work/err")"
   [ "$(red "$work/skip-$skip.png")" -ge $((skip * 8)) ] || fail "qm5host with skip=$skip saved frame $(($(red "$work/skip-$skip.png") / 8))"
+  [ -n "$with_scanimage" ] || continue
   scan "$ini" --format=pnm -o "$work/skip-$skip.ppm" 2>"$work/err" || fail "scanimage with skip=$skip: $(cat "$work/err")"
   [ "$(red "$work/skip-$skip.ppm")" -ge $((skip * 8)) ] || fail "scanimage with skip=$skip scanned frame $(($(red "$work/skip-$skip.ppm") / 8))"
 done
@@ -91,15 +96,17 @@ ini=$(settings http "source=$url")
 "$bin/qm5host" --settings "$ini" acquire -o "$work/http.png" >/dev/null 2>"$work/err" || fail "qm5host from $url: $(cat "$work/err")"
 [ "$(requests)" -eq 1 ] || fail "qm5host's capture made $(requests) requests"
 : >"$work/requests"
-scan "$ini" --format=pnm --batch="$work/http-%d.ppm" --batch-count=2 >/dev/null 2>"$work/err" ||
-  fail "scanimage from $url: $(cat "$work/err")"
-[ -s "$work/http-1.ppm" ] && [ -s "$work/http-2.ppm" ] || fail "scanimage did not scan twice: $(cat "$work/err")"
-[ "$(requests)" -eq 1 ] || fail "scanimage's looks and two scans made $(requests) requests"
+if [ -n "$with_scanimage" ]; then
+  scan "$ini" --format=pnm --batch="$work/http-%d.ppm" --batch-count=2 >/dev/null 2>"$work/err" ||
+    fail "scanimage from $url: $(cat "$work/err")"
+  [ -s "$work/http-1.ppm" ] && [ -s "$work/http-2.ppm" ] || fail "scanimage did not scan twice: $(cat "$work/err")"
+  [ "$(requests)" -eq 1 ] || fail "scanimage's looks and two scans made $(requests) requests"
+fi
 
 # A sender that takes one TCP client and ends when it leaves.
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 ffmpeg -v error -re -f lavfi -i testsrc2=size=160x120:rate=25 -c:v mpeg2video -f mpegts \
-  "tcp://127.0.0.1:$port?listen=1" </dev/null &
+  "tcp://127.0.0.1:$port?listen=1" </dev/null 2>/dev/null &
 sender=$!
 for _ in $(seq 50); do ss -ltn 2>/dev/null | grep -q "127.0.0.1:$port " && break; sleep 0.1; done
 "$bin/qm5host" acquire --source "tcp://127.0.0.1:$port" -o "$work/tcp.png" >/dev/null 2>"$work/err" ||
