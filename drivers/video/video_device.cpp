@@ -93,8 +93,9 @@ public:
         if (hasFrame_) return VideoFrames::Ready;
         sources::SourceWaiting* acquisition = sources::acquisitionWaiting();
         sources::SourceWaiting& waiting = acquisition ? *acquisition : ownWaiting_;
-        const Clock::time_point start = Clock::now();
         const Clock::time_point deadline = waiting.deadlineFor(std::chrono::seconds(waiting_.timeoutSeconds));
+        // After the deadline, which is now itself once the budget is spent.
+        const Clock::time_point start = Clock::now();
         if (waiting.abandoned() || deadline <= start) {
             if (!waiting.abandoned())
                 refuseSettings(profile_, qm5::quotedName(waiting_.source) + ": no frame came within " +

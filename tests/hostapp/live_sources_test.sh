@@ -22,7 +22,6 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
-export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 mkdir -p "$work/web" "$work/tmp" "$work/config"
 echo qm5 >"$work/config/dll.conf"
 
@@ -36,7 +35,9 @@ scan() {  # SETTINGS SCANIMAGE-ARGUMENT...; succeeds at once without scanimage
   [ -n "$with_scanimage" ] || return 0
   local ini=$1
   shift
-  SANE_CONFIG_DIR="$work/config" LD_LIBRARY_PATH="$bin" TMP="$work/tmp" QM5_SETTINGS="$ini" \
+  # scanimage's own leaks are not the backend's.
+  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
+    SANE_CONFIG_DIR="$work/config" LD_LIBRARY_PATH="$bin" TMP="$work/tmp" QM5_SETTINGS="$ini" \
     timeout -s KILL 60 scanimage -d qm5 "$@"
 }
 # The red of the top left pixel of a PNG or a PPM file.
