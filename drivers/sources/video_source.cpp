@@ -39,11 +39,11 @@ public:
           skip_(request.skip), loop_(request.loop), startMs_(request.startSeconds * 1000.0), source_(request.source) {
         passEnd_ = decoder_->timeOf(shown_.get()) + decoder_->durationOf(shown_.get());
     }
-    // Only as it was opened: the clock of each open starts at the start.
+    // Only as it was opened, and headless still: the clock of each open starts at the start.
     bool reuseFor(const VideoRequest& request) override {
         skip_ = request.skip;
         convertedCount_ = 0;  // the rows are the new device's
-        return !clockMoved_;
+        return !clockMoved_ && !win16::display::windowOpen();
     }
     int width() const override { return decoder_->width(); }
     int height() const override { return decoder_->height(); }
@@ -205,7 +205,7 @@ constexpr auto kThreadEndWait = std::chrono::milliseconds(300);
 class LiveFrames final : public ReusableSource {
 public:
     LiveFrames(std::unique_ptr<VideoDecoder> decoder, FramePtr first, int fps, const VideoRequest& request)
-        : fps_(fps), skip_(request.skip), width_(decoder->width()), height_(decoder->height()),
+        : fps_(fps), skip_(request.skip), live_(decoder->live()), width_(decoder->width()), height_(decoder->height()),
           stallMs_(std::max(1000.0, 3 * decoder->frameMs())) {
         bool loop = request.loop && !decoder->live();
         state_ = std::make_shared<LiveState>(std::move(decoder), loop, request.source);
@@ -227,7 +227,9 @@ public:
         leaveToIdleTime(state_->thread);
         thread_.detach();
     }
+    // A file played at its own pace only while a window shows it; headless it follows the clock.
     bool reuseFor(const VideoRequest& request) override {
+        if (!live_ && !win16::display::windowOpen()) return false;
         std::lock_guard<std::mutex> lock(state_->mutex);
         skip_ = request.skip;
         delivered_ = 0;
@@ -267,6 +269,7 @@ private:
     bool passedSkip() const { return state_->published > uint64_t(skip_); }
 
     int fps_, skip_;
+    bool live_;
     int width_, height_;
     double stallMs_;
     std::shared_ptr<LiveState> state_;
