@@ -132,6 +132,8 @@ std::unique_ptr<VideoDecoder> VideoDecoder::open(const VideoRequest& request,
             reason = step == Step::End ? "no frame in the video" : decoder->error_;
         }
     }
+    if (opened && request.startSeconds > 0 && !decoder->live_)
+        opened = decoder->startAt(request.startSeconds * 1000.0, first, &reason);
     if (opened) opened = decoder->placeOutput(request, first, &reason);
     if (!opened) {
         if (abandoned) reason = kGivenUp;
@@ -252,6 +254,12 @@ VideoDecoder::~VideoDecoder() {
 }
 
 VideoDecoder::Step VideoDecoder::decode(AVFrame* into) {
+    if (heldBack_) {
+        av_frame_unref(into);
+        av_frame_move_ref(into, heldBack_.get());
+        heldBack_.reset();
+        return Step::Frame;
+    }
     for (;;) {
         int received = avcodec_receive_frame(codec_, into);
         if (int64_t refused = refusedSize_; refused != 0) {
@@ -297,13 +305,20 @@ VideoDecoder::Step VideoDecoder::decode(AVFrame* into) {
     }
 }
 
+// One division last, so that a time the stream gives in whole milliseconds
+// stays whole and a frame due at a tick's time is shown at that tick.
+double VideoDecoder::milliseconds(int64_t units) const {
+    AVRational base = format_->streams[stream_]->time_base;
+    return double(units) * base.num * 1000.0 / base.den;
+}
+
 double VideoDecoder::timeOf(const AVFrame* frame) const {
-    return double(frame->pts - firstPts_) * av_q2d(format_->streams[stream_]->time_base) * 1000.0;
+    return milliseconds(frame->pts - firstPts_);
 }
 
 double VideoDecoder::durationOf(const AVFrame* frame) const {
     if (frame->pkt_duration <= 0) return frameMs_;
-    return double(frame->pkt_duration) * av_q2d(format_->streams[stream_]->time_base) * 1000.0;
+    return milliseconds(frame->pkt_duration);
 }
 
 bool VideoDecoder::rewind() {
@@ -311,9 +326,37 @@ bool VideoDecoder::rewind() {
     if (av_seek_frame(format_, stream_, start == AV_NOPTS_VALUE ? 0 : start, AVSEEK_FLAG_BACKWARD) < 0) return false;
     avcodec_flush_buffers(codec_);
     draining_ = false;
+    heldBack_.reset();
     // Times go on from where the pass before ended, which the caller counts.
     lastPts_ = INT64_MIN;
     return true;
+}
+
+bool VideoDecoder::startAt(double ms, AVFrame* first, std::string* why) {
+    const AVStream* stream = format_->streams[stream_];
+    // Times count from the first frame, which `first` holds now.
+    int64_t target = firstPts_ + av_rescale_q(int64_t(ms * 1000.0), AVRational{1, 1000000}, stream->time_base);
+    // Where the file cannot seek, the frames up to the start are decoded on from here.
+    bool haveFirst = true;
+    if (av_seek_frame(format_, stream_, target, AVSEEK_FLAG_BACKWARD) >= 0) {
+        avcodec_flush_buffers(codec_);
+        draining_ = false;
+        lastPts_ = INT64_MIN;
+        haveFirst = false;
+    }
+    FramePtr next = allocateFrame();
+    for (;;) {
+        Step step = decode(next.get());
+        if (step == Step::End && haveFirst) return true;  // the start lies past the end: the last frame shows
+        if (step != Step::Frame) return *why = step == Step::End ? "no frame at its start" : error_, false;
+        if (haveFirst && timeOf(next.get()) > ms) {
+            heldBack_ = std::move(next);
+            return true;
+        }
+        av_frame_unref(first);
+        av_frame_move_ref(first, next.get());
+        haveFirst = true;
+    }
 }
 
 bool VideoDecoder::convert(const AVFrame* frame, std::span<uint8_t> rows) {

@@ -76,6 +76,8 @@ protected:
     }
     void TearDown() override {
         win16::mci::closeAllDevices();
+        // What a test's devices showed is not kept for the next test.
+        releaseKeptVideoSources();
         win16::mci::clearRegistry();
         pump();
         std::error_code ignored;

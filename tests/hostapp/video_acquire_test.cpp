@@ -185,6 +185,24 @@ TEST_F(VideoAcquire, ASettingsFileWithoutItsMciSectionIsToldOfAtOnce) {
     EXPECT_EQ(text("stderr").find("[mci]"), std::string::npos) << text("stderr");
 }
 
+// Headless, the capture is the frame a player shows 0.2 s after the start.
+TEST_F(VideoAcquire, TheCaptureIsTheFrameAFifthOfASecondAfterTheStart) {
+    struct Case {
+        const char* start;
+        int frame;
+    } cases[] = {{"0", 2}, {"0.5", 7}, {"0.75", 9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("start=") + c.start);
+        std::ofstream(root / "qm5.ini") << "[mci]\nvorqm5=qm5\noverlay=overlay\n\n[qm5]\nsource="
+                                        << (root / "clip.mkv").string() << "\nstart=" << c.start << "\n";
+        ASSERT_EQ(qm5host("--settings " + (root / "qm5.ini").string() + " acquire -o " + (root / "out.png").string()), 0)
+            << text("stderr");
+        EXPECT_TRUE(std::ranges::equal(readPng(root / "out.png").pixels,
+                                       clips::topDownRgb(clips::numberedFrame(640, 480, c.frame), 640, 480)))
+            << "not frame " << c.frame;
+    }
+}
+
 TEST_F(VideoAcquire, ASourceThatCannotBeOpenedSaysWhyAndWritesNothing) {
     std::string missing = (root / "missing.mkv").string();
     EXPECT_EQ(qm5host("acquire --source " + missing + " -o " + (root / "out.png").string()), 1);

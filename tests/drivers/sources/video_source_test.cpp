@@ -103,6 +103,40 @@ TEST_F(VideoSource, FramesBeforeTheSkipAreNotShown) {
     EXPECT_TRUE(rows == clips::numberedFrame(64, 48, 3));
 }
 
+// start=: the clock starts there, so tick n shows what a player shows at start + n ticks.
+TEST_F(VideoSource, TheClockStartsAtTheStart) {
+    struct Case {
+        double start;
+        bool loop;
+        uint32_t tick;
+        int frame;
+    } cases[] = {
+        {0.45, true, 0, 4}, {0.45, true, 5, 6}, {0.5, true, 0, 5}, {0.95, true, 1, 9}, {0.95, true, 2, 0},
+        {3.0, false, 0, 9}, {3.0, false, 7, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("start " + std::to_string(c.start) + ", tick " + std::to_string(c.tick));
+        VideoRequest request;
+        request.startSeconds = c.start;
+        request.loop = c.loop;
+        auto source = open("ffv1.mkv", request);
+        ASSERT_TRUE(source);
+        std::vector<uint8_t> rows(source->frameBytes(), 0x55);
+        source->deliver(c.tick, rows);
+        EXPECT_TRUE(rows == clips::numberedFrame(64, 48, c.frame)) << "not frame " << c.frame;
+    }
+    // A clip with key frames far apart is decoded on from the one before the start.
+    ASSERT_TRUE(clips::makeClip(folder_ / "sparse.mp4", 64, 48, 30, 10, clips::numberedFrame,
+                                {"-c:v", "libx264", "-qp", "0", "-g", "12", "-pix_fmt", "yuv444p"}));
+    VideoRequest request;
+    request.startSeconds = 2.05;
+    auto source = open("sparse.mp4", request);
+    ASSERT_TRUE(source);
+    std::vector<uint8_t> rows(source->frameBytes());
+    source->deliver(0, rows);
+    EXPECT_GT(clips::psnr(rows, clips::numberedFrame(64, 48, 20), 64, 48), 40.0);
+}
+
 // Every kind of picture becomes 24-bit rows at the source's size.
 TEST_F(VideoSource, AnyPixelFormatBecomesRgbRows) {
     struct Case {
