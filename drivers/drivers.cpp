@@ -33,6 +33,10 @@ void beginVideoWaiting(std::function<bool()> abandon, std::chrono::steady_clock:
 
 std::chrono::steady_clock::duration videoWaitingSpent() { return drivers::sources::waitingSpent(); }
 
+VideoFrames awaitVideoFrames(std::chrono::milliseconds atMost) { return drivers::video::awaitVideoFrames(atMost); }
+
+void releaseKeptVideoSources() { drivers::sources::releaseKeptSources(); }
+
 void reportDriverSettingsTo(std::function<void(const std::string& line)> report) {
     drivers::video::reportSettingsTo(std::move(report));
 }

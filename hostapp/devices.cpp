@@ -13,10 +13,16 @@ bool installDevices(const DeviceOptions& options, std::ostream& err) {
     if (options.settings.empty()) {
         installDefaultDevices();
     } else {
-        std::string why;
-        if (!win16::mci::loadSettings(options.settings.string(), &why)) {
+        std::string why, warning;
+        if (!win16::mci::loadSettings(options.settings.string(), &why, &warning)) {
             err << "qm5host: " << options.settings.string() << ": " << why << "\n";
             return false;
+        }
+        // Else the module meets no board and no overlay device, and says only that.
+        if (!warning.empty()) {
+            std::string line = options.settings.string() + ": " + warning + "; the board needs one: [mci] vorqm5=qm5 (and overlay=overlay)";
+            if (options.warn) options.warn(line);
+            else err << "qm5host: " << line << "\n";
         }
     }
     if (!options.source.empty()) {

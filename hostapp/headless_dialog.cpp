@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "drivers/drivers.h"
 #include "win16/automation.h"
 
 namespace qm5host {
@@ -10,6 +11,9 @@ namespace {
 
 // Long enough for the driver to have shown a few frames.
 constexpr DWORD kVideoRunMs = 200;
+// How long one idle moment waits in real time for a live source's frames, so
+// that the clock and the dialog's messages move on meanwhile.
+constexpr std::chrono::milliseconds kFrameWaitSlice{20};
 
 // A timer of the host's own keeps the virtual clock moving while the dialog
 // waits, also when no device is there to show video.
@@ -41,12 +45,20 @@ void HeadlessDialog::onIdle(HWND window) {
         return;
     }
     if (now - since_ < kVideoRunMs) return;
+    // OK saves what the board shows: a live source's frames come in real time,
+    // and the press waits for one past those the board lets pass. A file's
+    // follow the virtual clock, which moves on meanwhile; the timeout and the
+    // host's giving up end the wait.
+    if (step_ == 0 && button() == IDOK && !(cancelRequested_ && cancelRequested_()) &&
+        awaitVideoFrames(kFrameWaitSlice) == VideoFrames::Awaited)
+        return;
     since_ = now;
     switch (step_++) {
     case 0: press(window); break;
     case 1:
-        // The click found no button there (a dialog too small for its
-        // buttons shows none): the button's command does what it would.
+        // The click found no button there (a dialog larger than the headless
+        // screen may hold it off the screen): the button's command does what
+        // it would.
         err_ << "qm5host: the " << buttonName() << " button of the capture dialog cannot be clicked; "
              << "sending its command instead\n";
         win16::automation::postDialogCommand(window, button());

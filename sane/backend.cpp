@@ -396,6 +396,8 @@ QM5_EXPORT void sane_qm5_exit(void) {
     }
     initialised = false;
     handles.clear();
+    // A source kept open for a scan straight after the last one goes with the backend's use.
+    releaseKeptVideoSources();
     deviceList.clear();
     deviceRecords.clear();
     models.clear();

@@ -42,6 +42,7 @@ bool installDevicesFor(const SourceChoice& source, const std::string& device, st
     devices.source = source.text;
     devices.abandon = std::move(abandon);
     devices.waitedBefore = waitedBefore;
+    devices.warn = [](const std::string& line) { debug(1, line); };
     if (!qm5host::installDevices(devices, notes)) return false;
     setSourceTrust(source.trust);
     if (device == "overlay") win16::mci::removeDeviceType("vorqm5");

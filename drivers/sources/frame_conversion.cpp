@@ -50,11 +50,13 @@ FrameConversion::FrameConversion(const FramePlacement& placement, bool lossySour
     if (p.pictureWidth < 1 || p.pictureHeight < 1 || p.x < 0 || p.y < 0 || p.x + p.pictureWidth > p.width ||
         p.y + p.pictureHeight > p.height)
         throw std::invalid_argument("the picture does not lie inside its rows");
+    scaledWidth_ = p.turn.transpose ? p.pictureHeight : p.pictureWidth;
+    scaledHeight_ = p.turn.transpose ? p.pictureWidth : p.pictureHeight;
     picture_ = av_frame_alloc();
     if (!picture_) throw std::bad_alloc();
     picture_->format = AV_PIX_FMT_BGR24;
-    picture_->width = placement.pictureWidth + kRoomColumns;
-    picture_->height = placement.pictureHeight + kRoomRows;
+    picture_->width = scaledWidth_ + kRoomColumns;
+    picture_->height = scaledHeight_ + kRoomRows;
     if (av_frame_get_buffer(picture_, kRoomAlign) < 0) {
         av_frame_free(&picture_);
         throw std::bad_alloc();
@@ -90,8 +92,7 @@ bool FrameConversion::prepareScaler(const AVFrame* frame) {
     // decoding, to change nothing its own error does not dwarf.
     int flags = SWS_BICUBIC | SWS_BITEXACT;
     if (rgb || !lossySource_) flags |= SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP;
-    scaler_ = sws_getContext(frame->width, frame->height, format, placement_.pictureWidth, placement_.pictureHeight,
-                             AV_PIX_FMT_BGR24, flags, nullptr, nullptr, nullptr);
+    scaler_ = sws_getContext(frame->width, frame->height, format, scaledWidth_, scaledHeight_, AV_PIX_FMT_BGR24, flags, nullptr, nullptr, nullptr);
     if (!scaler_) return false;
     const int* toRgb = sws_getCoefficients(space);
     sws_setColorspaceDetails(scaler_, toRgb, fullRange ? 1 : 0, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16,
@@ -108,7 +109,7 @@ bool FrameConversion::convert(const AVFrame* frame, std::span<uint8_t> rows) {
     }
     bool converted = frame->width > 0 && frame->height > 0 && frame->data[0] && prepareScaler(frame) &&
                      sws_scale(scaler_, frame->data, frame->linesize, 0, frame->height, picture_->data,
-                               picture_->linesize) == placement_.pictureHeight;
+                               picture_->linesize) == scaledHeight_;
     if (!converted) {
         std::memset(rows.data(), 0, rowsBytes());
         return false;
@@ -129,9 +130,34 @@ void FrameConversion::copyPicture(std::span<uint8_t> rows) const {
             continue;
         }
         std::memset(row, 0, left);
-        std::memcpy(row + left, picture_->data[0] + size_t(line) * size_t(picture_->linesize[0]), picture);
+        copyLine(line, std::span<uint8_t>(row + left, picture));
         std::memset(row + left + picture, 0, stride - left - picture);
     }
+}
+
+void FrameConversion::copyLine(int line, std::span<uint8_t> into) const {
+    const PictureTurn& turn = placement_.turn;
+    const uint8_t* scaled = picture_->data[0];
+    const ptrdiff_t scaledStride = picture_->linesize[0];
+    // Where the shown line's first pixel lies in the scaled picture, and the
+    // step to its next one: along a row, or down a column when transposed.
+    ptrdiff_t start, step;
+    if (!turn.transpose) {
+        int v = turn.mirrorY ? scaledHeight_ - 1 - line : line;
+        start = ptrdiff_t(v) * scaledStride + (turn.mirrorX ? ptrdiff_t(scaledWidth_ - 1) * 3 : 0);
+        step = turn.mirrorX ? -3 : 3;
+        if (!turn.mirrorX) {
+            std::memcpy(into.data(), scaled + start, into.size());
+            return;
+        }
+    } else {
+        // Transposed, the shown line `line` is the scaled column `line`.
+        int column = turn.mirrorX ? scaledWidth_ - 1 - line : line;
+        start = ptrdiff_t(column) * 3 + (turn.mirrorY ? ptrdiff_t(scaledHeight_ - 1) * scaledStride : 0);
+        step = turn.mirrorY ? -scaledStride : scaledStride;
+    }
+    const uint8_t* from = scaled + start;
+    for (size_t k = 0; k < into.size(); k += 3, from += step) std::memcpy(&into[k], from, 3);
 }
 
 }  // namespace drivers::sources

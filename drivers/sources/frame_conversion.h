@@ -5,11 +5,13 @@
 // writes past the end of a row, and of the last row, by up to a block. It
 // therefore never writes into the rows themselves: it writes into a picture
 // of its own with that much room around it, which is then copied row by row,
-// bottom row first, into the rows.
+// bottom row first, into the rows, turned on the way as the stream says.
 #pragma once
 
 #include <cstdint>
 #include <span>
+
+#include "sources/picture_turn.h"
 
 struct AVFrame;
 struct SwsContext;
@@ -17,11 +19,13 @@ struct SwsContext;
 namespace drivers::sources {
 
 // Rows of width x height pixels, the picture scaled into the rectangle at
-// (x, y), rows counted from the top, of pictureWidth x pictureHeight; black
-// around it.
+// (x, y), rows counted from the top, of pictureWidth x pictureHeight, turned
+// by `turn` (so scaled first to pictureHeight x pictureWidth when the turn
+// transposes it); black around it.
 struct FramePlacement {
     int width = 0, height = 0;
     int x = 0, y = 0, pictureWidth = 0, pictureHeight = 0;
+    PictureTurn turn{};
 };
 
 class FrameConversion {
@@ -45,9 +49,12 @@ public:
 private:
     bool prepareScaler(const AVFrame* frame);
     void copyPicture(std::span<uint8_t> rows) const;
+    // The shown picture's line `line`, turned, from the scaled picture.
+    void copyLine(int line, std::span<uint8_t> into) const;
 
     FramePlacement placement_;
     bool lossySource_;
+    int scaledWidth_ = 0, scaledHeight_ = 0;  // the picture before its turn
     AVFrame* picture_ = nullptr;  // the scaled picture, top row first, with libswscale's room around it
     SwsContext* scaler_ = nullptr;
     int scalerFormat_ = -1, scalerWidth_ = 0, scalerHeight_ = 0, scalerSpace_ = -1, scalerRange_ = -1;

@@ -6,6 +6,7 @@
 // same bytes go to SetDIBitsToDevice and into a saved bitmap file unchanged.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -42,6 +43,11 @@ public:
         render(tick, rows);
         return Delivery::Frame;
     }
+
+    // Blocks until a source decoded at its own pace has a frame past those it
+    // lets pass, has ended, or `until` comes. A source that follows the
+    // device's ticks has nothing to wait for and answers at once.
+    virtual void waitForFrame(std::chrono::steady_clock::time_point until) { (void)until; }
 
     // A still's one picture, laid out as `rows` above: the device draws and
     // saves it as it is, where copying a large still into rows of the device's

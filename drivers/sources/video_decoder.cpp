@@ -134,6 +134,8 @@ std::unique_ptr<VideoDecoder> VideoDecoder::open(const VideoRequest& request,
             reason = step == Step::End ? "no frame in the video" : decoder->error_;
         }
     }
+    if (opened && request.startSeconds > 0 && !decoder->live_)
+        opened = decoder->startAt(request.startSeconds * 1000.0, first, &reason);
     if (opened) opened = decoder->placeOutput(request, first, &reason);
     if (!opened) {
         if (abandoned) reason = kGivenUp;
@@ -210,15 +212,20 @@ bool VideoDecoder::placeOutput(const VideoRequest& request, const AVFrame* first
     if (first->width < 1 || first->height < 1 || first->width > kLargestFrameSide || first->height > kLargestFrameSide)
         return *why = sizeRefusal(first->width, first->height), false;
     FramePlacement place;
+    place.turn = streamTurn();
+    // The picture as it is shown: a sideways phone video upright.
+    const int shownWidth = place.turn.transpose ? first->height : first->width;
+    const int shownHeight = place.turn.transpose ? first->width : first->height;
     if (!request.standardSize) {
-        width_ = place.width = place.pictureWidth = first->width;
-        height_ = place.height = place.pictureHeight = first->height;
+        width_ = place.width = place.pictureWidth = shownWidth;
+        height_ = place.height = place.pictureHeight = shownHeight;
     } else {
         width_ = place.width = request.boardWidth;
         height_ = place.height = request.boardHeight;
         AVRational pixel = av_guess_sample_aspect_ratio(format_, format_->streams[stream_], const_cast<AVFrame*>(first));
         double pixelAspect = pixel.num > 0 && pixel.den > 0 ? av_q2d(pixel) : 1.0;
-        double aspect = first->width * pixelAspect / first->height;
+        double storedAspect = first->width * pixelAspect / first->height;
+        double aspect = place.turn.transpose ? 1 / storedAspect : storedAspect;
         if (aspect > double(width_) / height_) {
             place.pictureWidth = width_;
             place.pictureHeight = std::clamp(int(std::lround(width_ / aspect)), 1, height_);
@@ -233,6 +240,15 @@ bool VideoDecoder::placeOutput(const VideoRequest& request, const AVFrame* first
     return true;
 }
 
+PictureTurn VideoDecoder::streamTurn() const {
+    size_t size = 0;
+    const uint8_t* matrix = av_stream_get_side_data(format_->streams[stream_], AV_PKT_DATA_DISPLAYMATRIX, &size);
+    if (!matrix || size < 9 * sizeof(int32_t)) return {};
+    int32_t numbers[9];
+    std::memcpy(numbers, matrix, sizeof numbers);
+    return turnOfDisplayMatrix(numbers);
+}
+
 VideoDecoder::~VideoDecoder() {
     av_packet_free(&packet_);
     avcodec_free_context(&codec_);
@@ -240,6 +256,12 @@ VideoDecoder::~VideoDecoder() {
 }
 
 VideoDecoder::Step VideoDecoder::decode(AVFrame* into) {
+    if (heldBack_) {
+        av_frame_unref(into);
+        av_frame_move_ref(into, heldBack_.get());
+        heldBack_.reset();
+        return Step::Frame;
+    }
     for (;;) {
         int received = avcodec_receive_frame(codec_, into);
         if (int64_t refused = refusedSize_; refused != 0) {
@@ -285,13 +307,20 @@ VideoDecoder::Step VideoDecoder::decode(AVFrame* into) {
     }
 }
 
+// One division last, so that a time the stream gives in whole milliseconds
+// stays whole and a frame due at a tick's time is shown at that tick.
+double VideoDecoder::milliseconds(int64_t units) const {
+    AVRational base = format_->streams[stream_]->time_base;
+    return double(units) * base.num * 1000.0 / base.den;
+}
+
 double VideoDecoder::timeOf(const AVFrame* frame) const {
-    return double(frame->pts - firstPts_) * av_q2d(format_->streams[stream_]->time_base) * 1000.0;
+    return milliseconds(frame->pts - firstPts_);
 }
 
 double VideoDecoder::durationOf(const AVFrame* frame) const {
     if (frame->pkt_duration <= 0) return frameMs_;
-    return double(frame->pkt_duration) * av_q2d(format_->streams[stream_]->time_base) * 1000.0;
+    return milliseconds(frame->pkt_duration);
 }
 
 bool VideoDecoder::rewind() {
@@ -299,9 +328,37 @@ bool VideoDecoder::rewind() {
     if (av_seek_frame(format_, stream_, start == AV_NOPTS_VALUE ? 0 : start, AVSEEK_FLAG_BACKWARD) < 0) return false;
     avcodec_flush_buffers(codec_);
     draining_ = false;
+    heldBack_.reset();
     // Times go on from where the pass before ended, which the caller counts.
     lastPts_ = INT64_MIN;
     return true;
+}
+
+bool VideoDecoder::startAt(double ms, AVFrame* first, std::string* why) {
+    const AVStream* stream = format_->streams[stream_];
+    // Times count from the first frame, which `first` holds now.
+    int64_t target = firstPts_ + av_rescale_q(int64_t(ms * 1000.0), AVRational{1, 1000000}, stream->time_base);
+    // Where the file cannot seek, the frames up to the start are decoded on from here.
+    bool haveFirst = true;
+    if (av_seek_frame(format_, stream_, target, AVSEEK_FLAG_BACKWARD) >= 0) {
+        avcodec_flush_buffers(codec_);
+        draining_ = false;
+        lastPts_ = INT64_MIN;
+        haveFirst = false;
+    }
+    FramePtr next = allocateFrame();
+    for (;;) {
+        Step step = decode(next.get());
+        if (step == Step::End && haveFirst) return true;  // the start lies past the end: the last frame shows
+        if (step != Step::Frame) return *why = step == Step::End ? "no frame at its start" : error_, false;
+        if (haveFirst && timeOf(next.get()) > ms) {
+            heldBack_ = std::move(next);
+            return true;
+        }
+        av_frame_unref(first);
+        av_frame_move_ref(first, next.get());
+        haveFirst = true;
+    }
 }
 
 bool VideoDecoder::convert(const AVFrame* frame, std::span<uint8_t> rows) {

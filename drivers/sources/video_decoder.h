@@ -42,7 +42,8 @@ public:
     VideoDecoder(const VideoDecoder&) = delete;
     VideoDecoder& operator=(const VideoDecoder&) = delete;
 
-    // The size of the rows convert() writes.
+    // The size of the rows convert() writes: the picture as it is shown,
+    // turned as the stream's display matrix says.
     int width() const { return width_; }
     int height() const { return height_; }
     // A stream or a device: frames come at their sender's pace and do not end.
@@ -66,7 +67,13 @@ public:
 
 private:
     bool openSource(const VideoRequest& request, std::string* why);
+    // `first` becomes the frame a player shows `ms` into the file, the one
+    // after it held back for the next decode().
+    bool startAt(double ms, AVFrame* first, std::string* why);
     bool placeOutput(const VideoRequest& request, const AVFrame* first, std::string* why);
+    // How the stream's display matrix turns its pictures; none without one.
+    PictureTurn streamTurn() const;
+    double milliseconds(int64_t units) const;
     static int interrupted(void* self);
     static int frameBuffer(AVCodecContext* codec, AVFrame* frame, int flags);
 
@@ -81,6 +88,7 @@ private:
     bool draining_ = false;
     double frameMs_ = 40;
     int64_t firstPts_ = INT64_MIN, lastPts_ = INT64_MIN;
+    FramePtr heldBack_;  // decoded, not yet handed out
     std::atomic<bool> stopped_{false};
     std::atomic<int64_t> deadline_{0};            // steady-clock ns; 0 for none
     const std::atomic<bool>* abandoned_ = nullptr;  // the open's, while it runs

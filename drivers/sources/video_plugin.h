@@ -16,6 +16,7 @@ namespace drivers::sources {
 
 inline constexpr const char* kVideoPluginFile = "libqm5-video.so";
 inline constexpr const char* kVideoPluginEntry = "qm5OpenVideoSource";
+inline constexpr const char* kVideoPluginRelease = "qm5ReleaseKeptSources";
 
 // openVideoSource inside the plug-in: the open waits within `waiting` and
 // spends from it what it took. Leaves `opened` null with the reason in `why`
@@ -23,6 +24,10 @@ inline constexpr const char* kVideoPluginEntry = "qm5OpenVideoSource";
 using OpenVideoPlugin = void(const VideoRequest& request, int framesPerSecond, SourceWaiting& waiting,
                              std::unique_ptr<FrameSource>& opened, std::string& why);
 
+// Ends the kept sources no device shows (sources/kept_sources.h).
+using ReleaseVideoPlugin = void();
+
 }  // namespace drivers::sources
 
 extern "C" __attribute__((visibility("default"))) drivers::sources::OpenVideoPlugin qm5OpenVideoSource;
+extern "C" __attribute__((visibility("default"))) drivers::sources::ReleaseVideoPlugin qm5ReleaseKeptSources;

@@ -15,7 +15,7 @@ namespace drivers::sources {
 namespace {
 
 // The acquisition's waiting, on the host's thread only; none before a host begins one.
-std::optional<SourceWaiting> acquisitionWaiting;
+std::optional<SourceWaiting> currentWaiting;
 
 // The folder of libwin16.so, asked through a symbol of it: the address of one
 // of its functions as this object sees it may be a stub in the program.
@@ -29,9 +29,11 @@ std::filesystem::path platformFolder(std::string& why) {
     return std::filesystem::path(where.dli_fname).parent_path();
 }
 
+std::mutex loading;
+OpenVideoPlugin* entry = nullptr;
+ReleaseVideoPlugin* release = nullptr;
+
 OpenVideoPlugin* loadPlugin(std::string& why) {
-    static std::mutex loading;
-    static OpenVideoPlugin* entry = nullptr;
     std::lock_guard<std::mutex> lock(loading);
     if (entry) return entry;
     std::filesystem::path folder = platformFolder(why);
@@ -42,24 +44,39 @@ OpenVideoPlugin* loadPlugin(std::string& why) {
         why = std::string("cannot load the video sources: ") + dlerror();
         return nullptr;
     }
+    release = reinterpret_cast<ReleaseVideoPlugin*>(dlsym(plugin, kVideoPluginRelease));
     entry = reinterpret_cast<OpenVideoPlugin*>(dlsym(plugin, kVideoPluginEntry));
-    if (!entry) why = path + " has no " + kVideoPluginEntry;
+    if (!entry || !release) {
+        why = path + " has no " + (entry ? kVideoPluginRelease : kVideoPluginEntry);
+        entry = nullptr;
+    }
     return entry;
 }
 
 }  // namespace
 
 void beginWaiting(std::function<bool()> abandon, SourceWaiting::Clock::duration alreadySpent) {
-    acquisitionWaiting.emplace(std::move(abandon), alreadySpent);
+    currentWaiting.emplace(std::move(abandon), alreadySpent);
+}
+
+SourceWaiting* acquisitionWaiting() { return currentWaiting ? &*currentWaiting : nullptr; }
+
+void releaseKeptSources() {
+    ReleaseVideoPlugin* loaded = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(loading);
+        if (entry) loaded = release;
+    }
+    if (loaded) loaded();
 }
 
 SourceWaiting::Clock::duration waitingSpent() {
-    return acquisitionWaiting ? acquisitionWaiting->spent() : SourceWaiting::Clock::duration{};
+    return currentWaiting ? currentWaiting->spent() : SourceWaiting::Clock::duration{};
 }
 
 std::unique_ptr<FrameSource> openVideoSource(const VideoRequest& request, int framesPerSecond, std::string* why) {
     SourceWaiting ownWaiting;
-    return openVideoSource(request, framesPerSecond, acquisitionWaiting ? *acquisitionWaiting : ownWaiting, why);
+    return openVideoSource(request, framesPerSecond, currentWaiting ? *currentWaiting : ownWaiting, why);
 }
 
 std::unique_ptr<FrameSource> openVideoSource(const VideoRequest& request, int framesPerSecond, SourceWaiting& waiting,

@@ -16,6 +16,7 @@ extern "C" {
 #include <thread>
 #include <vector>
 
+#include "sources/kept_sources.h"
 #include "sources/left_thread.h"
 #include "sources/open_worker.h"
 #include "sources/video_decoder.h"
@@ -28,28 +29,36 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Millis = std::chrono::duration<double, std::milli>;
 
-// A file decoded on the caller's thread, frame by frame as the ticks ask.
-// Invariant: shown_ is the latest frame whose time is at most the last tick's;
-// ahead_, when held, is the one after it.
-class FileFrames final : public FrameSource {
+// A file decoded on the caller's thread, frame by frame as the ticks ask; its
+// clock starts at the request's start. Invariant: shown_ is the latest frame
+// whose time is at most the last tick's; ahead_, when held, is the one after it.
+class FileFrames final : public ReusableSource {
 public:
     FileFrames(std::unique_ptr<VideoDecoder> decoder, FramePtr first, int fps, const VideoRequest& request)
         : decoder_(std::move(decoder)), shown_(std::move(first)), ahead_(allocateFrame()), fps_(fps),
-          skip_(request.skip), loop_(request.loop), source_(request.source) {
-        passEnd_ = decoder_->durationOf(shown_.get());
+          skip_(request.skip), loop_(request.loop), startMs_(request.startSeconds * 1000.0), source_(request.source) {
+        passEnd_ = decoder_->timeOf(shown_.get()) + decoder_->durationOf(shown_.get());
+    }
+    // Only as it was opened, and headless still: the clock of each open starts at the start.
+    bool reuseFor(const VideoRequest& request) override {
+        skip_ = request.skip;
+        convertedCount_ = 0;  // the rows are the new device's
+        return !clockMoved_ && !win16::display::windowOpen();
     }
     int width() const override { return decoder_->width(); }
     int height() const override { return decoder_->height(); }
     int framesPerSecond() const override { return fps_; }
     void render(uint32_t tick, std::span<uint8_t> rows) const override {
         std::memset(rows.data(), 0, rows.size());
-        if (shownCount_ > uint64_t(skip_)) decoder_->convert(shown_.get(), rows);
+        if (shownCount_ > uint64_t(skip_) || ended_) decoder_->convert(shown_.get(), rows);
     }
 
     Delivery deliver(uint32_t tick, std::span<uint8_t> rows) override {
-        double ms = tick * 1000.0 / fps_;
+        clockMoved_ = clockMoved_ || tick > 0;
+        double ms = startMs_ + tick * 1000.0 / fps_;
         advanceTo(ms);
-        if (shownCount_ <= uint64_t(skip_)) return Delivery::NoFrameYet;
+        // A video that ends before its skip has passed shows its last frame.
+        if (shownCount_ <= uint64_t(skip_) && !ended_) return Delivery::NoFrameYet;
         // Only the frame shown is converted: those passed over on the way cost their decoding alone.
         if (convertedCount_ != shownCount_) {
             decoder_->convert(shown_.get(), rows);
@@ -99,6 +108,8 @@ private:
     FramePtr shown_, ahead_;
     int fps_, skip_;
     bool loop_;
+    double startMs_;
+    bool clockMoved_ = false;
     bool aheadHeld_ = false, ended_ = false, framesInPass_ = true;
     double aheadTime_ = 0, passStart_ = 0, passEnd_ = 0;
     uint64_t shownCount_ = 1, convertedCount_ = 0;
@@ -169,6 +180,7 @@ void LiveState::run(FramePtr frame) {
         newest.swap(back);
         ++published;
         arrived = Clock::now();
+        wake.notify_all();
     }
 }
 
@@ -188,10 +200,12 @@ bool LiveState::waitFor(double at, Clock::time_point& start) {
 // see the stop (a network read asks every 100 ms), not for a call that never asks.
 constexpr auto kThreadEndWait = std::chrono::milliseconds(300);
 
-class LiveFrames final : public FrameSource {
+// Invariant: `published` counts every frame since the source started
+// streaming, whichever open of it shows them, so a skip counts from there.
+class LiveFrames final : public ReusableSource {
 public:
     LiveFrames(std::unique_ptr<VideoDecoder> decoder, FramePtr first, int fps, const VideoRequest& request)
-        : fps_(fps), skip_(request.skip), width_(decoder->width()), height_(decoder->height()),
+        : fps_(fps), skip_(request.skip), live_(decoder->live()), width_(decoder->width()), height_(decoder->height()),
           stallMs_(std::max(1000.0, 3 * decoder->frameMs())) {
         bool loop = request.loop && !decoder->live();
         state_ = std::make_shared<LiveState>(std::move(decoder), loop, request.source);
@@ -213,9 +227,21 @@ public:
         leaveToIdleTime(state_->thread);
         thread_.detach();
     }
+    // A file played at its own pace only while a window shows it; headless it follows the clock.
+    bool reuseFor(const VideoRequest& request) override {
+        if (!live_ && !win16::display::windowOpen()) return false;
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        skip_ = request.skip;
+        delivered_ = 0;
+        return true;
+    }
     int width() const override { return width_; }
     int height() const override { return height_; }
     int framesPerSecond() const override { return fps_; }
+    void waitForFrame(Clock::time_point until) override {
+        std::unique_lock<std::mutex> lock(state_->mutex);
+        state_->wake.wait_until(lock, until, [this] { return passedSkip() || state_->finished; });
+    }
     void render(uint32_t, std::span<uint8_t> rows) const override {
         std::lock_guard<std::mutex> lock(state_->mutex);
         std::memcpy(rows.data(), state_->newest.data(), std::min(rows.size(), state_->newest.size()));
@@ -224,7 +250,8 @@ public:
     Delivery deliver(uint32_t, std::span<uint8_t> rows) override {
         LiveState& s = *state_;
         std::lock_guard<std::mutex> lock(s.mutex);
-        if (s.published <= uint64_t(skip_)) return Delivery::NoFrameYet;
+        // A stream that ends before its skip has passed shows its last frame.
+        if (!passedSkip() && !s.finished) return Delivery::NoFrameYet;
         if (delivered_ != s.published) {
             std::memcpy(rows.data(), s.newest.data(), std::min(rows.size(), s.newest.size()));
             delivered_ = s.published;
@@ -238,7 +265,11 @@ public:
     }
 
 private:
+    // Under the state's lock.
+    bool passedSkip() const { return state_->published > uint64_t(skip_); }
+
     int fps_, skip_;
+    bool live_;
     int width_, height_;
     double stallMs_;
     std::shared_ptr<LiveState> state_;
@@ -256,16 +287,23 @@ void qm5OpenVideoSource(const drivers::sources::VideoRequest& request, int frame
     using namespace drivers::sources;
     opened.reset();
     try {
+        if ((opened = takeKeptSource(request, framesPerSecond))) return;
         FramePtr first;
         std::unique_ptr<VideoDecoder> decoder = openWithin(request, waiting, first, &why);
         if (!decoder) return;
         if (decoder->live() || win16::display::windowOpen())
-            opened = std::make_unique<LiveFrames>(std::move(decoder), std::move(first), framesPerSecond, request);
+            opened = keepAfterUse(
+                std::make_unique<LiveFrames>(std::move(decoder), std::move(first), framesPerSecond, request), request,
+                framesPerSecond);
         else
-            opened = std::make_unique<FileFrames>(std::move(decoder), std::move(first), framesPerSecond, request);
+            opened = keepAfterUse(
+                std::make_unique<FileFrames>(std::move(decoder), std::move(first), framesPerSecond, request), request,
+                framesPerSecond);
     } catch (const std::bad_alloc&) {
         why = qm5::quotedName(request.source) + ": not enough memory for its frames";
     } catch (const std::system_error& error) {
         why = qm5::quotedName(request.source) + ": " + error.what();
     }
 }
+
+void qm5ReleaseKeptSources() { drivers::sources::releaseUnusedSources(); }

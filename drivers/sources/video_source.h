@@ -25,7 +25,9 @@ struct VideoRequest {
     bool standardSize = false;                // the board's size with bars, else the source's own
     bool loop = true;                         // a file starts again at its end
     int skip = 0;                             // frames let pass before any is shown
+    double startSeconds = 0;                  // where a file's clock starts
     int timeoutSeconds = 5;                   // for the opens and first frames of one acquisition in all
+    double keepOpenSeconds = 2;               // how long the source stays open after its device closes
     SourceTrust trust;                        // who named the source, so what FFmpeg may open for it
 };
 
@@ -35,6 +37,13 @@ struct VideoRequest {
 void beginWaiting(std::function<bool()> abandon, SourceWaiting::Clock::duration alreadySpent = {});
 // What the opens since beginWaiting have spent of its budget.
 SourceWaiting::Clock::duration waitingSpent();
+// The acquisition's waiting, which a device's wait for its frames also spends
+// from; null before any beginWaiting.
+SourceWaiting* acquisitionWaiting();
+
+// Lets every kept source go now (sources/kept_sources.h), as a host inside
+// another program's process does when it is done (sane_exit).
+void releaseKeptSources();
 
 // Opens the source and decodes its first frame within what is left of the
 // acquisition's budget; null, with the source and FFmpeg's reason in `why`,

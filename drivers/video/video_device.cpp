@@ -1,5 +1,7 @@
 #include "video/video_device.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <new>
 #include <optional>
@@ -9,11 +11,13 @@
 #include "sources/still_image.h"
 #include "sources/test_pattern.h"
 #include "sources/slowed_source.h"
+#include "qm5/quoted_name.h"
 #include "qm5/zeroed_bytes.h"
 #include "sources/video_source.h"
 #include "video/frame_file.h"
 #include "video/frame_scaling.h"
 #include "video/misbehaviour.h"
+#include "video/open_failure_text.h"
 #include "video/option_number.h"
 #include "video/video_window.h"
 #include "win16/mmsystem.h"
@@ -26,13 +30,31 @@ using win16::mci::isKeyword;
 
 constexpr UINT kFrameTimer = 1;
 
+// The board's own code for an open its source failed, whose text names the
+// source and the reason. Not MCIERR_HARDWARE, whose text blames the board, nor
+// a code that tells a program the driver is missing (263, 266), which would
+// send it to another device.
+constexpr DWORD kSourceCannotBeOpened = MCIERR_CUSTOM_DRIVER_BASE;
+
+class VideoDevice;
+// Those open now, for awaitVideoFrames; on the host's thread only.
+std::vector<VideoDevice*> openDevices;
+
+// What a device waits for its source's frames with: how its settings named the source and bound the wait.
+struct FrameWaiting {
+    std::string source;
+    int timeoutSeconds = 5;
+};
+
 // Invariant: current_ is 0 or one of child_ and popup_, and only current_ has
 // the frame timer; a handle is cleared the moment its window is destroyed.
 class VideoDevice final : public win16::mci::Device, private VideoWindowOwner {
 public:
-    VideoDevice(const VideoProfile& profile, std::unique_ptr<sources::FrameSource> source, Misbehaviour misbehaviour)
+    VideoDevice(const VideoProfile& profile, std::unique_ptr<sources::FrameSource> source, Misbehaviour misbehaviour,
+                FrameWaiting waiting)
         : profile_(profile), source_(std::move(source)), misbehaviour_(std::move(misbehaviour)),
-          rows_(source_->frameBytes()) {
+          waiting_(std::move(waiting)), rows_(source_->frameBytes()) {
+        openDevices.push_back(this);
         info_.biSize = sizeof info_;
         info_.biWidth = source_->width();
         info_.biHeight = source_->height();
@@ -42,6 +64,7 @@ public:
     }
 
     ~VideoDevice() override {
+        std::erase(openDevices, this);
         HWND child = child_, popup = popup_;
         if (child) DestroyWindow(child);
         if (popup) DestroyWindow(popup);
@@ -66,6 +89,32 @@ public:
         } catch (const std::bad_alloc&) {
             return command.verb == "save" ? kDibNoMemory : DWORD(MCIERR_OUT_OF_MEMORY);
         }
+    }
+
+    // Whether a save now finds a frame, waiting up to `atMost` for a source
+    // decoded at its own pace, within what the acquisition's budget has left.
+    VideoFrames awaitFrame(std::chrono::milliseconds atMost) {
+        using Clock = sources::SourceWaiting::Clock;
+        if (gaveUp_) return VideoFrames::GivenUp;
+        refresh();
+        if (hasFrame_) return VideoFrames::Ready;
+        sources::SourceWaiting* acquisition = sources::acquisitionWaiting();
+        sources::SourceWaiting& waiting = acquisition ? *acquisition : ownWaiting_;
+        const Clock::time_point deadline = waiting.deadlineFor(std::chrono::seconds(waiting_.timeoutSeconds));
+        // After the deadline, which is now itself once the budget is spent.
+        const Clock::time_point start = Clock::now();
+        if (waiting.abandoned() || deadline <= start) {
+            if (!waiting.abandoned())
+                refuseSettings(profile_, qm5::quotedName(waiting_.source) + ": no frame came within " +
+                                             std::to_string(waiting_.timeoutSeconds) + " s");
+            gaveUp_ = true;
+            return VideoFrames::GivenUp;
+        }
+        source_->waitForFrame(std::min(deadline, start + atMost));
+        waiting.spend(Clock::now() - start);
+        fetchedTick_ = -1;
+        refresh();
+        return hasFrame_ ? VideoFrames::Ready : VideoFrames::Awaited;
     }
 
 private:
@@ -232,6 +281,9 @@ private:
     const VideoProfile& profile_;
     std::unique_ptr<sources::FrameSource> source_;
     const Misbehaviour misbehaviour_;
+    const FrameWaiting waiting_;
+    sources::SourceWaiting ownWaiting_;  // outside an acquisition's
+    bool gaveUp_ = false;
     qm5::Bytes rows_;  // untouched while the source is a still, whose picture is its own
     std::span<const uint8_t> picture_;  // the still's own, or empty
     ScaledFrame preview_;  // the rows scaled for a window of another size
@@ -244,7 +296,17 @@ private:
     HWND child_ = 0, popup_ = 0, current_ = 0;
 };
 
-// source=, size=source|standard, loop=yes|no, skip=FRAMES, timeout=SECONDS.
+// source=, size=source|standard, loop=yes|no, skip=FRAMES, start=SECONDS,
+// timeout=SECONDS, keep-open=SECONDS.
+// A V4L2 camera's first frames come while its exposure and white balance
+// settle, dark or tinted; those of other sources are as good as any after them.
+int defaultSkip(const SourceText& named) {
+    constexpr int kCameraSettlingFrames = 3;
+    bool camera = named.kind == SourceTextKind::DeviceNode ||
+                  (named.kind == SourceTextKind::CaptureDevice && named.format == "v4l2");
+    return camera ? kCameraSettlingFrames : 0;
+}
+
 bool readVideoOptions(const std::map<std::string, std::string>& options, sources::VideoRequest* request,
                       std::string* why) {
     auto option = [&](const char* name) -> const std::string* {
@@ -260,7 +322,16 @@ bool readVideoOptions(const std::map<std::string, std::string>& options, sources
         if (isKeyword(*loop, "no")) request->loop = false;
         else if (!isKeyword(*loop, "yes")) return *why = "loop=" + *loop + " is neither yes nor no", false;
     }
-    if (const std::string* skip = option("skip"); skip && !readWholeNumber("skip", *skip, 0, 100000, &request->skip, why))
+    if (const std::string* skip = option("skip")) {
+        if (!readWholeNumber("skip", *skip, 0, 100000, &request->skip, why)) return false;
+    } else {
+        request->skip = defaultSkip(classifySourceText(request->source));
+    }
+    if (const std::string* start = option("start");
+        start && !readSeconds("start", *start, 0, 86400, &request->startSeconds, why))
+        return false;
+    if (const std::string* keep = option("keep-open");
+        keep && !readSeconds("keep-open", *keep, 0, 3600, &request->keepOpenSeconds, why))
         return false;
     if (const std::string* timeout = option("timeout");
         timeout && !readWholeNumber("timeout", *timeout, 1, 3600, &request->timeoutSeconds, why))
@@ -285,11 +356,8 @@ DWORD checkOpenWords(const std::vector<std::string>& words) {
 // Who named the source: set by the host, never by the settings file it reads.
 SourceTrust sourceTrust;
 
-std::unique_ptr<sources::FrameSource> sourceFromOptions(const VideoProfile& profile,
-                                                        const std::map<std::string, std::string>& options,
-                                                        std::string* why) {
-    sources::VideoRequest request;
-    if (!readVideoOptions(options, &request, why)) return nullptr;
+std::unique_ptr<sources::FrameSource> openSource(const VideoProfile& profile, sources::VideoRequest request,
+                                                 std::string* why) {
     request.trust = sourceTrust;
     // A SANE client's own text, checked again where it is opened: a still is
     // read here, never by FFmpeg's guarded opens.
@@ -320,7 +388,12 @@ DWORD openVideoDevice(const VideoProfile& profile, std::unique_ptr<sources::Fram
     HWND parent = request.child ? request.parent : HWND(0);
     if (parent && !IsWindow(parent)) return MCIERR_HARDWARE;
     try {
-        auto opened = std::make_unique<VideoDevice>(profile, std::move(source), std::move(misbehaviour));
+        // The options read again for what the device's wait for frames needs; they were read whole before.
+        sources::VideoRequest asked;
+        std::string ignored;
+        readVideoOptions(request.options, &asked, &ignored);
+        auto opened = std::make_unique<VideoDevice>(profile, std::move(source), std::move(misbehaviour),
+                                                    FrameWaiting{asked.source, asked.timeoutSeconds});
         if (!opened->showIn(parent)) return MCIERR_OUT_OF_MEMORY;
         device = std::move(opened);
         return 0;
@@ -340,10 +413,28 @@ DWORD openFromSettings(const VideoProfile& profile, const win16::mci::OpenReques
     if (!misbehaviour.read(request.options, &why)) return refuseSettings(profile, why);
     // Before the source: a board that does not answer has shown nothing yet.
     if (DWORD failure = misbehaviour.failedOpen()) return failure;
-    auto source = sourceFromOptions(profile, request.options, &why);
-    if (!source) return refuseSettings(profile, why);
+    sources::VideoRequest video;
+    if (!readVideoOptions(request.options, &video, &why)) return refuseSettings(profile, why);
+    const std::string named = video.source;
+    auto source = openSource(profile, std::move(video), &why);
+    if (!source) {
+        refuseSettings(profile, why);
+        // The reason for the program's box too, where the person who named the source reads it.
+        return win16::mci::driverError(kSourceCannotBeOpened, openFailureText(named, why));
+    }
     if (misbehaviour.frameDelay().count() > 0) source = sources::slowedDown(std::move(source), misbehaviour.frameDelay());
     return openVideoDevice(profile, std::move(source), std::move(misbehaviour), request, device);
+}
+
+VideoFrames awaitVideoFrames(std::chrono::milliseconds atMost) {
+    VideoFrames all = VideoFrames::Ready;
+    // A copy: a device's report may run a host's code, which must not change the list under us.
+    for (VideoDevice* device : std::vector<VideoDevice*>(openDevices)) {
+        VideoFrames frames = device->awaitFrame(atMost);
+        if (frames == VideoFrames::GivenUp) return frames;
+        if (frames == VideoFrames::Awaited) all = frames;
+    }
+    return all;
 }
 
 void reportSettingsTo(SettingsReport report) { settingsReport = std::move(report); }

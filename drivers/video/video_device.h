@@ -10,10 +10,12 @@
 //   close A
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "drivers/drivers.h"
 #include "drivers/source_text.h"
 #include "win16/mci_driver.h"
 
@@ -29,11 +31,13 @@ struct VideoProfile {
 // The open of a video driver from its settings section: the source= "pattern"
 // (the default when absent), a 24-bit BMP or PNG file, or any video FFmpeg reads
 // (a file, a URL, FORMAT:NAME, /dev/videoN), with size=source|standard,
-// loop=yes|no, skip=FRAMES and timeout=SECONDS for video, and the misbehaviour
+// loop=yes|no, skip=FRAMES, start=SECONDS, timeout=SECONDS and keep-open=SECONDS for video, and the misbehaviour
 // asked for (video/misbehaviour.h). Checks the open's words, makes the video
 // window (a child of the given parent with "style child", else the default
 // popup, hidden until shown) and starts the frame timer. Settings it cannot use
-// are reported as refuseSettings does.
+// are reported as refuseSettings does; a source that cannot be opened too, and
+// the open answers 512, a code of the driver's own whose text
+// (mciGetErrorString) names the source and the reason.
 DWORD openFromSettings(const VideoProfile& profile, const win16::mci::OpenRequest& request,
                        std::unique_ptr<win16::mci::Device>& device);
 
@@ -45,6 +49,10 @@ DWORD refuseSettings(const VideoProfile& profile, const std::string& why);
 // Hands those reports to `report` instead (reportDriverSettingsTo).
 using SettingsReport = std::function<void(const std::string& line)>;
 void reportSettingsTo(SettingsReport report);
+
+// Whether the open video devices have frames a save would write
+// (awaitVideoFrames of drivers.h).
+VideoFrames awaitVideoFrames(std::chrono::milliseconds atMost);
 
 // Who names the sources of the opens from now on (setSourceTrust).
 void setSourceTrust(SourceTrust trust);

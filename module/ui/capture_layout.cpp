@@ -33,6 +33,12 @@ void ReadCaptureLayout(HWND dialog, CaptureLayout* layout)
     GetWindowRect(layout->okButton, &layout->okRect);
 }
 
+static void FrameClientArea(const RECT* clientArea, RECT* outerRect)
+{
+    CopyRect(outerRect, clientArea);
+    AdjustWindowRect(outerRect, WS_DLGFRAME, FALSE);
+}
+
 // The client area around the video (margin and a band of `band` pixels below),
 // the whole window around that, and the video moved inside the margin.
 static void FrameVideo(RECT* videoRect, int16_t band, RECT* clientArea, RECT* outerRect)
@@ -41,8 +47,7 @@ static void FrameVideo(RECT* videoRect, int16_t band, RECT* clientArea, RECT* ou
     InflateRect(clientArea, videoMargin, videoMargin);
     clientArea->bottom = (int16_t)(clientArea->bottom + band);
     OffsetRect(videoRect, videoMargin, videoMargin);
-    CopyRect(outerRect, clientArea);
-    AdjustWindowRect(outerRect, WS_DLGFRAME, FALSE);
+    FrameClientArea(clientArea, outerRect);
 }
 
 // A decoration keeps its offset from the panel that the template gave it.
@@ -62,8 +67,8 @@ void LayoutCaptureDialog(const CaptureLayout* layout, RECT* videoRect)
     RECT clientArea;
     RECT outerRect;
     int16_t panelWidth, panelGrowth, bandShift, buttonStart;
-    int16_t outerWidth, outerHeight, clientWidth, clientHeight;
-    int16_t panelTop, buttonTop, buttonWidth, buttonSpare;
+    int16_t outerWidth, outerHeight, clientHeight;
+    int16_t panelTop, buttonTop, buttonWidth, buttonSpare, widening;
 
     panelWidth = (int16_t)(panel->right - panel->left);
 
@@ -87,6 +92,19 @@ void LayoutCaptureDialog(const CaptureLayout* layout, RECT* videoRect)
         panelGrowth = (int16_t)((videoRect->right - videoRect->left) - panelWidth);
     }
 
+    // A video narrower than the band would put the buttons over the panel or
+    // out of the dialog: the dialog is widened to hold the band with its buttons
+    // side by side and a margin at either end, the video centred above it.
+    buttonWidth = (int16_t)(ok->right - ok->left);
+    buttonSpare = (int16_t)((clientArea.right - clientArea.left) - 2 * buttonWidth - buttonStart);
+    if (buttonSpare < 0) {
+        widening = (int16_t)(2 * videoMargin - buttonSpare);
+        clientArea.right = (int16_t)(clientArea.right + widening);
+        OffsetRect(videoRect, (int16_t)(widening / 2), 0);
+        FrameClientArea(&clientArea, &outerRect);
+        buttonSpare = 0;
+    }
+
     outerWidth = (int16_t)(outerRect.right - outerRect.left);
     outerHeight = (int16_t)(outerRect.bottom - outerRect.top);
     SetWindowPos(layout->dialog, 0, (int16_t)(GetSystemMetrics(SM_CXSCREEN) - outerWidth) / 2,
@@ -94,7 +112,6 @@ void LayoutCaptureDialog(const CaptureLayout* layout, RECT* videoRect)
                  moveAndSize);
 
     // Halving the negative heights makes half of an odd height round down.
-    clientWidth = (int16_t)(clientArea.right - clientArea.left);
     clientHeight = (int16_t)(clientArea.bottom - clientArea.top);
     panelTop = (int16_t)(clientHeight - buttonLineAboveBottom - bandShift + (int16_t)(panel->top - panel->bottom) / 2);
     buttonTop = (int16_t)(clientHeight - buttonLineAboveBottom + (int16_t)(ok->top - ok->bottom) / 2);
@@ -108,8 +125,6 @@ void LayoutCaptureDialog(const CaptureLayout* layout, RECT* videoRect)
     MoveWithPanel(layout->creditText, &layout->creditRect, panel, videoMargin, panelTop);
 
     // Both buttons are spaced by the OK button's width; Cancel stands on the left.
-    buttonWidth = (int16_t)(ok->right - ok->left);
-    buttonSpare = (int16_t)(clientWidth - 2 * buttonWidth - buttonStart);
     SetWindowPos(layout->cancelButton, 0, (int16_t)(buttonSpare / 3 + buttonStart + videoMargin), buttonTop, 0, 0,
                  moveOnly);
     SetWindowPos(layout->okButton, 0,

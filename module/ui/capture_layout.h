@@ -2,7 +2,8 @@
 // the video with a 4-pixel margin and, below it, a band for the raised panel and
 // the two buttons. When that would not fit the screen the video is shown at half
 // size and the band is twice as high: the panel, as wide as the video, on an
-// upper row and the buttons on a lower one.
+// upper row and the buttons on a lower one. A video too narrow for the band
+// widens the dialog to the band, the video centred above it.
 #pragma once
 
 #include "win16/windows.h"

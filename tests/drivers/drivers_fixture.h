@@ -61,6 +61,9 @@ inline SavedBitmap readSavedBitmap(const fs::path& path) {
     return b;
 }
 
+// The video drivers' answer to an open whose source fails, a code of their own.
+constexpr DWORD kSourceCannotBeOpened = 512;
+
 class DriversTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -73,6 +76,8 @@ protected:
     }
     void TearDown() override {
         win16::mci::closeAllDevices();
+        // What a test's devices showed is not kept for the next test.
+        releaseKeptVideoSources();
         win16::mci::clearRegistry();
         pump();
         std::error_code ignored;
@@ -87,6 +92,11 @@ protected:
         DWORD result = mciSendString(command.c_str(), buffer, sizeof buffer, 0);
         reply = std::memchr(buffer, 0, sizeof buffer) ? buffer : "<unterminated>";
         return result;
+    }
+    // What mciGetErrorString says of `code` now; "(none)" where it has no text.
+    static std::string errorText(DWORD code) {
+        char text[256];
+        return mciGetErrorString(code, text, sizeof text) ? text : "(none)";
     }
     HWND videoWindow(const std::string& device) {
         if (send("status " + device + " window handle") != 0) return 0;

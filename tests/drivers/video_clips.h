@@ -14,8 +14,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -129,6 +131,51 @@ bool makeClip(const fs::path& clip, int width, int height, int frames, int fps, 
     bool made = run(args);
     fs::remove(raw);
     return made;
+}
+
+// `clip` again with the display matrix that turns it by `rotate` degrees, as
+// a phone writes it: a stream copy, which keeps every stored pixel.
+inline bool rotatedCopy(const fs::path& clip, const fs::path& rotated, int rotate) {
+    return run({"ffmpeg", "-v", "error", "-y", "-i", clip.string(), "-c", "copy", "-metadata:s:v",
+                "rotate=" + std::to_string(rotate), rotated.string()});
+}
+
+// Writes `matrix` (a, b, u, c, d, v, x, y, w, as a display matrix holds them)
+// into the first track header of an MP4 or QuickTime file, for the mirrors the
+// ffmpeg program cannot ask for; false where the file has no track header.
+inline bool writeTrackMatrix(const fs::path& file, const int32_t (&matrix)[9]) {
+    std::fstream io(file, std::ios::in | std::ios::out | std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(io), {}};
+    size_t at = bytes.find("tkhd");
+    if (at == std::string::npos || at + 5 >= bytes.size()) return false;
+    // After the version and flags: times, track, reserved and duration (wider in
+    // version 1), then reserved, layer, group, volume and reserved.
+    size_t matrixAt = at + 4 + 4 + (bytes[at + 4] == 1 ? 32 : 20) + 8 + 8;
+    if (matrixAt + 36 > bytes.size()) return false;
+    for (int k = 0; k < 9; ++k)
+        for (int b = 0; b < 4; ++b) bytes[matrixAt + size_t(k) * 4 + size_t(b)] = char(uint32_t(matrix[k]) >> (24 - 8 * b));
+    io.seekp(0);
+    io.write(bytes.data(), std::streamsize(bytes.size()));
+    return bool(io);
+}
+
+// The first frame of `clip` as the ffmpeg program shows it (turned as its
+// display matrix says), as bottom-up B, G, R rows of width x height; empty
+// when ffmpeg fails or shows another size.
+inline std::vector<uint8_t> frameAsFfmpegShowsIt(const fs::path& clip, int width, int height) {
+    fs::path raw = clip.string() + ".shown";
+    if (!run({"ffmpeg", "-v", "error", "-y", "-i", clip.string(), "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "bgr24",
+              raw.string()}))
+        return {};
+    std::ifstream in(raw, std::ios::binary);
+    std::string top{std::istreambuf_iterator<char>(in), {}};
+    fs::remove(raw);
+    if (top.size() != size_t(width) * size_t(height) * 3) return {};
+    size_t stride = rowStride(width);
+    std::vector<uint8_t> rows(stride * size_t(height), 0);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(&rows[size_t(height - 1 - y) * stride], top.data() + size_t(y) * size_t(width) * 3, size_t(width) * 3);
+    return rows;
 }
 
 // A port on 127.0.0.1 that was free a moment ago.

@@ -1,5 +1,5 @@
 #!/bin/bash
-# qm5host waiting on a source that never gives a frame: a filter graph that
+# qm5host waiting on a source that never gives a frame, or never as many as its skip lets pass: a filter graph that
 # drops every frame (it never asks FFmpeg's interrupt callback), a TCP peer that
 # takes the connection and says nothing, a UDP port nobody sends to. The
 # settings' timeout ends the whole acquisition, however often the module opens
@@ -31,13 +31,16 @@ tcp_port=$(cat "$work/port")
 [ -n "$tcp_port" ] || fail "the silent peer did not start"
 udp_port=$(python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 
-settings() {  # TIMEOUT: a settings file of the board with that timeout
-  printf '[mci]\nvorqm5=qm5\noverlay=overlay\n[qm5]\ntimeout=%s\n' "$1" >"$work/timeout-$1.ini"
+settings() {  # TIMEOUT [OPTION]: a settings file of the board with that timeout (and option)
+  printf '[mci]\nvorqm5=qm5\noverlay=overlay\n[qm5]\ntimeout=%s\n%s\n' "$1" "${2:-}" >"$work/timeout-$1.ini"
   echo "$work/timeout-$1.ini"
 }
 
-# SOURCE | TIMEOUT | SIGNAL after 1 s, or - | STATUS | a line standard error must hold
+# SOURCE | TIMEOUT | SIGNAL after 1 s, or - | STATUS | a line standard error must hold | a setting
+# A live source that gives frames, but never as many as its skip lets pass, is waited for as one that gives none.
 cases=(
+  "lavfi:testsrc2=s=64x64:r=25|2|-|1|qm5: lavfi:testsrc2=s=64x64:r=25: no frame came within 2 s|skip=100000"
+  "lavfi:testsrc2=s=64x64:r=25|600|INT|130|qm5host: SIGINT ended the run; no image written|skip=100000"
   "lavfi:testsrc2=s=64x64,select=0|1|-|1|qm5: lavfi:testsrc2=s=64x64,select=0: no frame came within 1 s"
   "lavfi:testsrc2=s=64x64,select=0|600|INT|130|qm5host: SIGINT ended the run; no image written"
   "lavfi:testsrc2=s=64x64,select=0|600|TERM|143|qm5host: SIGTERM ended the run; no image written"
@@ -46,14 +49,14 @@ cases=(
   "udp://127.0.0.1:$udp_port|3|-|1|qm5: udp://127.0.0.1:$udp_port: no frame came within 3 s"
 )
 for c in "${cases[@]}"; do
-  IFS='|' read -r source timeout signal expected line <<<"$c"
+  IFS='|' read -r source timeout signal expected line option <<<"$c"
   err=$work/err
   if [ "$signal" = - ]; then
-    timeout -s KILL $((timeout + 2)) "$host" --settings "$(settings "$timeout")" acquire --source "$source" \
+    timeout -s KILL $((timeout + 2)) "$host" --settings "$(settings "$timeout" "$option")" acquire --source "$source" \
       -o "$work/frame.png" >/dev/null 2>"$err"
     status=$?
   else
-    "$host" --settings "$(settings "$timeout")" acquire --source "$source" -o "$work/frame.png" >/dev/null 2>"$err" &
+    "$host" --settings "$(settings "$timeout" "$option")" acquire --source "$source" -o "$work/frame.png" >/dev/null 2>"$err" &
     pid=$!
     sleep 1
     kill -"$signal" "$pid"

@@ -45,14 +45,19 @@ protected:
     fs::path root;
 };
 
+// By its path, or by FFmpeg's spellings of a file's name.
 TEST_F(VideoAcquire, AClipOnTheCommandLineIsCapturedExactly) {
-    ASSERT_EQ(qm5host("acquire --source " + (root / "clip.mkv").string() + " -o " + (root / "out.png").string()), 0)
-        << text("stderr");
-    qm5host::RgbImage image = readPng(root / "out.png");
-    ASSERT_EQ(image.width, 640);
-    ASSERT_EQ(image.height, 480);
-    EXPECT_TRUE(aFrameOfTheClip(image)) << "the image is none of the clip's frames";
-    EXPECT_TRUE(fs::is_empty(root / "tmp"));
+    const std::string path = (root / "clip.mkv").string();
+    for (const std::string& source : {path, "file:" + path, "file://" + path}) {
+        SCOPED_TRACE(source);
+        fs::remove(root / "out.png");
+        ASSERT_EQ(qm5host("acquire --source " + source + " -o " + (root / "out.png").string()), 0) << text("stderr");
+        qm5host::RgbImage image = readPng(root / "out.png");
+        ASSERT_EQ(image.width, 640);
+        ASSERT_EQ(image.height, 480);
+        EXPECT_TRUE(aFrameOfTheClip(image)) << "the image is none of the clip's frames";
+        EXPECT_TRUE(fs::is_empty(root / "tmp"));
+    }
 }
 
 // H.264 at widths libswscale's vector code writes whole blocks past the end
@@ -82,6 +87,35 @@ TEST_F(VideoAcquire, H264ClipsOfEveryWidthAreCapturedWhole) {
     EXPECT_TRUE(fs::is_empty(root / "tmp"));
 }
 
+// Clips narrower than the dialog's band, as small webcams give them: OK is
+// clicked where the dialog shows it, 200 ms into the clip, and that moment's
+// frame is what is saved.
+TEST_F(VideoAcquire, SmallClipsAreCapturedThroughTheirOkButtonAtTheTwoHundredthMillisecond) {
+    const struct {
+        int width, height;
+    } sizes[] = {{320, 240}, {160, 120}};
+    for (const auto& size : sizes) {
+        std::string name = std::to_string(size.width) + "x" + std::to_string(size.height);
+        SCOPED_TRACE(name);
+        fs::path clip = root / (name + ".mkv"), out = root / (name + ".png"), shot = root / (name + "-dialog.png");
+        ASSERT_TRUE(clips::makeClip(clip, size.width, size.height, 10, 10, clips::numberedFrame,
+                                    {"-c:v", "ffv1", "-pix_fmt", "bgr0"}));
+        ASSERT_EQ(qm5host("acquire --source " + clip.string() + " --screenshot " + shot.string() + " -o " +
+                          out.string()),
+                  0)
+            << text("stderr");
+        EXPECT_EQ(text("stderr").find("cannot be clicked"), std::string::npos) << text("stderr");
+        EXPECT_TRUE(fs::exists(shot));
+        qm5host::RgbImage image = readPng(out);
+        ASSERT_EQ(image.width, size.width);
+        ASSERT_EQ(image.height, size.height);
+        EXPECT_TRUE(std::ranges::equal(
+            image.pixels, clips::topDownRgb(clips::numberedFrame(size.width, size.height, 2), size.width, size.height)))
+            << "not the frame at 0.2 s";
+    }
+    EXPECT_TRUE(fs::is_empty(root / "tmp"));
+}
+
 TEST_F(VideoAcquire, TheSettingsFileNamesTheSourceAndItsSize) {
     std::ofstream(root / "qm5.ini") << "[mci]\nvorqm5=qm5\noverlay=overlay\n\n[qm5]\nsource=" << (root / "clip.mkv").string()
                                     << "\nsize=standard\nloop=no\nskip=1\ntimeout=3\n";
@@ -92,11 +126,99 @@ TEST_F(VideoAcquire, TheSettingsFileNamesTheSourceAndItsSize) {
     EXPECT_EQ(image.height, 576);
 }
 
+// A phone's video, recorded sideways with a display matrix saying so, is
+// saved upright as the ffmpeg program shows it; at the board's standard size
+// the upright picture is what lies between the bars.
+TEST_F(VideoAcquire, ATurnedClipIsSavedUpright) {
+    auto stillFrame = [](int width, int height, int) { return clips::numberedFrame(width, height, 0); };
+    ASSERT_TRUE(clips::makeClip(root / "stored.mp4", 640, 480, 10, 10, stillFrame,
+                                {"-c:v", "libx264", "-qp", "0", "-pix_fmt", "yuv444p"}));
+    for (int rotate : {90, 270}) {
+        SCOPED_TRACE("rotate=" + std::to_string(rotate));
+        fs::path clip = root / "phone.mp4";
+        ASSERT_TRUE(clips::rotatedCopy(root / "stored.mp4", clip, rotate));
+        std::vector<uint8_t> shown = clips::frameAsFfmpegShowsIt(clip, 480, 640);
+        ASSERT_FALSE(shown.empty()) << "ffmpeg does not show it 480 x 640";
+        ASSERT_EQ(qm5host("acquire --source " + clip.string() + " -o " + (root / "out.png").string()), 0)
+            << text("stderr");
+        qm5host::RgbImage image = readPng(root / "out.png");
+        ASSERT_EQ(image.width, 480);
+        ASSERT_EQ(image.height, 640);
+        EXPECT_GT(clips::samplesPsnr(image.pixels, clips::topDownRgb(shown, 480, 640)), 40);
+
+        std::ofstream(root / "qm5.ini") << "[mci]\nvorqm5=qm5\n\n[qm5]\nsource=" << clip.string() << "\nsize=standard\n";
+        ASSERT_EQ(qm5host("--settings " + (root / "qm5.ini").string() + " acquire -o " + (root / "out.png").string()), 0)
+            << text("stderr");
+        image = readPng(root / "out.png");
+        ASSERT_EQ(image.width, 768);
+        ASSERT_EQ(image.height, 576);
+        // 480 x 640 upright in 768 x 576: 432 x 576 between bars of 168 columns.
+        auto pixelAt = [&](int x, int y) { return &image.pixels[(size_t(y) * 768 + size_t(x)) * 3]; };
+        int barsNotBlack = 0;
+        for (int y = 0; y < 576; y += 5)
+            for (int x : {0, 100, 167, 600, 767}) barsNotBlack += pixelAt(x, y)[0] | pixelAt(x, y)[1] | pixelAt(x, y)[2];
+        EXPECT_EQ(barsNotBlack, 0) << "the bars are not black";
+        int pictureNotBlack = 0;
+        for (int y = 0; y < 576; y += 5)
+            for (int x : {170, 384, 597}) pictureNotBlack += (pixelAt(x, y)[0] | pixelAt(x, y)[1] | pixelAt(x, y)[2]) != 0;
+        EXPECT_GT(pictureNotBlack, 3 * 576 / 5 / 2) << "the picture does not reach its bars";
+    }
+    EXPECT_TRUE(fs::is_empty(root / "tmp"));
+}
+
+// A settings file of driver sections alone (the board's source, say) names no
+// device: qm5host says so in one line before the module's boxes.
+TEST_F(VideoAcquire, ASettingsFileWithoutItsMciSectionIsToldOfAtOnce) {
+    std::ofstream(root / "qm5.ini") << "[qm5]\nsource=" << (root / "clip.mkv").string() << "\n";
+    EXPECT_EQ(qm5host("--settings " + (root / "qm5.ini").string() + " acquire -o " + (root / "out.png").string()), 1);
+    std::string err = text("stderr");
+    EXPECT_EQ(err.rfind("qm5host: " + (root / "qm5.ini").string() +
+                            ": driver sections ([qm5]) but no [mci] section, so no MCI device type is named; the board "
+                            "needs one: [mci] vorqm5=qm5 (and overlay=overlay)\n",
+                        0),
+              0u)
+        << err;
+    EXPECT_FALSE(fs::exists(root / "out.png"));
+    std::ofstream(root / "qm5.ini", std::ios::app) << "[mci]\nvorqm5=qm5\n";
+    ASSERT_EQ(qm5host("--settings " + (root / "qm5.ini").string() + " acquire -o " + (root / "out.png").string()), 0)
+        << text("stderr");
+    EXPECT_EQ(text("stderr").find("[mci]"), std::string::npos) << text("stderr");
+}
+
+// Headless, the capture is the frame a player shows 0.2 s after the start.
+TEST_F(VideoAcquire, TheCaptureIsTheFrameAFifthOfASecondAfterTheStart) {
+    struct Case {
+        const char* start;
+        int frame;
+    } cases[] = {{"0", 2}, {"0.5", 7}, {"0.75", 9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("start=") + c.start);
+        std::ofstream(root / "qm5.ini") << "[mci]\nvorqm5=qm5\noverlay=overlay\n\n[qm5]\nsource="
+                                        << (root / "clip.mkv").string() << "\nstart=" << c.start << "\n";
+        ASSERT_EQ(qm5host("--settings " + (root / "qm5.ini").string() + " acquire -o " + (root / "out.png").string()), 0)
+            << text("stderr");
+        EXPECT_TRUE(std::ranges::equal(readPng(root / "out.png").pixels,
+                                       clips::topDownRgb(clips::numberedFrame(640, 480, c.frame), 640, 480)))
+            << "not frame " << c.frame;
+    }
+}
+
 TEST_F(VideoAcquire, ASourceThatCannotBeOpenedSaysWhyAndWritesNothing) {
     std::string missing = (root / "missing.mkv").string();
     EXPECT_EQ(qm5host("acquire --source " + missing + " -o " + (root / "out.png").string()), 1);
     EXPECT_NE(text("stderr").find("qm5: " + missing + ": No such file or directory\n"), std::string::npos)
         << text("stderr");
+    // Both of the module's opens get the box that says so; the boxes of the
+    // commands after them are as ever.
+    const std::string openBox = "MCI Error. Cannot open " + missing + ": No such file or directory\n(512,0x200)\n";
+    for (const char* message : {"MCI could not open an overlay device. No video will be present.",
+                                "MCI could not open an overlay device for the child window."})
+        EXPECT_NE(text("stderr").find(std::string("Vorrel QM5 Capture Error: ") + message + "\n" + openBox), std::string::npos)
+            << text("stderr");
+    EXPECT_EQ(text("stderr").find("There is a problem with your media device"), std::string::npos) << text("stderr");
+    EXPECT_NE(text("stderr").find("MCI could not retrieve the maximum video rectangle from Vorrel QM5.\n"
+                                  "MCI Error. The specified device is not open or is not recognized by MCI.\n(263,0x107)\n"),
+              std::string::npos);
     EXPECT_FALSE(fs::exists(root / "out.png"));
     EXPECT_TRUE(fs::is_empty(root / "tmp"));
 }

@@ -5,9 +5,10 @@
 # as on Windows 3.1: Tab shows the focus and the default border on Cancel, Enter
 # then cancels, Space presses the focused OK. A close request leaves the dialog
 # and its video running; SIGTERM and SIGHUP end the run at once, cleanly. On an
-# 800 x 600 screen the preview is the whole frame halved. screen_probe reads the
-# server's screen as a person sees it. Skipped (exit 77) only where no X server
-# can be started.
+# 800 x 600 screen the preview is the whole frame halved; a 4K clip's dialog,
+# larger than an 800 x 600 desktop, is shown scaled to fit it and its OK clicked
+# there. screen_probe reads the server's screen as a person sees it. Skipped
+# (exit 77) only where no X server can be started.
 # Usage: window_test.sh QM5HOST SCREEN_PROBE
 set -uo pipefail
 host=$1
@@ -279,6 +280,30 @@ for close in right_click press_enter; do
   run_host "$close"
   [ "$status" -eq 0 ] || fail "About box, $close: exit status $status: $(cat "$work/err")"
 done
+
+# A 4K clip on an 800 x 600 desktop: even the half-size dialog (1936 x 1204
+# with its frame) is larger than the desktop, so the screen grows to hold it,
+# the dialog moves to its corner, and the window shows that screen scaled by
+# 800 / 1936 to 800 x 497. In the half-size client area (1928 x 1196) OK, 92 x 26,
+# stands at 1258, 1156, so its centre is at 1308, 1173 on the screen; it is
+# clicked where the scaled picture shows it, and the frame saved is the clip's
+# own size.
+end_process "$xvfb_pid"
+start_x_server 800 600
+ffmpeg -v error -f lavfi -i testsrc2=size=3840x2160:rate=25 -frames:v 3 -c:v libx264 -preset ultrafast \
+  -pix_fmt yuv420p "$work/4k.mkv" || fail "4K clip: ffmpeg could not make it"
+geometry=
+# A later try, while the frame is being written, may find the window gone.
+click_scaled_ok() {
+  local size
+  size=$(xdotool getwindowgeometry "$1" 2>/dev/null | grep -o '[0-9]*x[0-9]*$') && geometry=$size
+  xdotool mousemove $(( 1308 * 800 / 1936 )) $(( 1173 * 800 / 1936 )) click 1
+}
+args=(acquire --window --source "$work/4k.mkv" -o "$work/4k.png")
+run_host click_scaled_ok
+[ "$status" -eq 0 ] || fail "4K clip: exit status $status: $(cat "$work/err")"
+grep -q "^wrote .* (3840 x 2160)$" "$work/out" || fail "4K clip: not the clip's frame: $(cat "$work/out")"
+[ "$geometry" = 800x497 ] || fail "4K clip: the window is $geometry, not 800x497"
 
 # Without a display the window cannot open: a clear message and status 1.
 env -u DISPLAY -u WAYLAND_DISPLAY "$host" acquire --window -o "$work/none.png" >/dev/null 2>"$work/err"

@@ -421,6 +421,16 @@ TEST_F(ScanimageTest, TakesTheSettingsFileFromTheEnvironment) {
               std::string::npos)
         << text("stderr");
     EXPECT_TRUE(tmpIsEmpty());
+
+    // Driver sections alone name no device; the debug output says so.
+    std::ofstream(settings) << "[qm5]\nsource=" << (root_ / "grey.png").string() << "\n";
+    ::setenv("QM5_SETTINGS", settings.c_str(), 1);
+    ::setenv("SANE_DEBUG_QM5", "1", 1);
+    scanimage("-d qm5 --format=pnm", root_ / "out.pnm");
+    ::unsetenv("SANE_DEBUG_QM5");
+    ::unsetenv("QM5_SETTINGS");
+    EXPECT_NE(text("stderr").find(settings.string() + ": driver sections ([qm5]) but no [mci] section"), std::string::npos)
+        << text("stderr");
 }
 
 }  // namespace

@@ -43,6 +43,9 @@ public:
     // True when a person can act at any moment, so a wait may end with input
     // and boxes wait to be acknowledged; false for a screen in memory only.
     virtual bool interactive() const = 0;
+    // True when a screen larger than the display is shown scaled down to fit
+    // it, so that the screen may grow to hold any window.
+    virtual bool scalesToFit() const { return false; }
     // Shows the screen; only what changed since the last call need travel.
     virtual void present(const ScreenImage& screen) = 0;
     // Waits until input arrives (handed to `sink`) or the clock reaches

@@ -1,6 +1,8 @@
 // The SDL2 window back end. USER presents the screen when its queue has
 // emptied, so a dialog's many paints cost one upload, and only the part that
 // changed travels; between events the process sleeps in SDL_WaitEventTimeout.
+// A screen larger than the desktop's usable area is shown scaled down to fit
+// it, and the pointer's places are scaled back.
 #include "display/window_backend.h"
 
 #include <SDL.h>
@@ -44,7 +46,6 @@ UINT buttonMessage(Uint8 button, bool down) {
     }
 }
 
-POINT pointOf(int x, int y) { return POINT{int16_t(x), int16_t(y)}; }
 
 // The screen sizes a host may ask for, which a desktop's size is kept within.
 constexpr int kSmallestScreen = 64;
@@ -59,12 +60,23 @@ SDL_Rect usableArea() {
     return SDL_Rect{0, 0, 0, 0};
 }
 
+// The size a screen is shown at: its own, or scaled down, its sides in the
+// same proportion, to fit the desktop's usable area.
+SDL_Point shownSize(int width, int height, const SDL_Rect& usable) {
+    if (usable.w <= 0 || usable.h <= 0 || (width <= usable.w && height <= usable.h)) return SDL_Point{width, height};
+    // The smaller of the two ratios, compared without rounding.
+    if (int64_t(usable.w) * height <= int64_t(usable.h) * width)
+        return SDL_Point{usable.w, std::max(1, int(int64_t(height) * usable.w / width))};
+    return SDL_Point{std::max(1, int(int64_t(width) * usable.h / height)), usable.h};
+}
+
 class WindowBackend final : public Backend {
 public:
-    WindowBackend(SDL_Window* window, DWORD clockStart)
-        : window_(window), clockStart_(clockStart), ticksAtOpen_(SDL_GetTicks64()) {}
+    WindowBackend(SDL_Window* window, SDL_Rect usable, DWORD clockStart)
+        : window_(window), usable_(usable), clockStart_(clockStart), ticksAtOpen_(SDL_GetTicks64()) {}
 
     ~WindowBackend() override {
+        if (scaledFrom_) SDL_FreeSurface(scaledFrom_);
         SDL_DestroyWindow(window_);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
@@ -73,6 +85,7 @@ public:
     WindowBackend& operator=(const WindowBackend&) = delete;
 
     bool interactive() const override { return true; }
+    bool scalesToFit() const override { return true; }
 
     // Only what GDI drew on since the last present is converted and sent to
     // the display: a live video repaints its own rectangle 25 times a second,
@@ -109,25 +122,60 @@ private:
         if (width_ == screen.width && height_ == screen.height) return;
         width_ = screen.width;
         height_ = screen.height;
-        SDL_SetWindowSize(window_, width_, height_);
+        shown_ = shownSize(width_, height_, usable_);
+        SDL_SetWindowSize(window_, shown_.x, shown_.y);
+        if (scaledFrom_) SDL_FreeSurface(scaledFrom_);
+        scaledFrom_ = nullptr;
         wholeScreen_ = true;
     }
+    bool scaled() const { return shown_.x != width_ || shown_.y != height_; }
 
-    // Converts `area` of `pixels` (the screen's layout) into the window; false
-    // when the window has no surface of the screen's size to draw in.
+    // Converts `area` of `pixels` (the screen's layout) into the window, or
+    // into a copy of the screen that is then scaled into the window; false
+    // when the window has no surface of the size shown to draw in.
     bool upload(std::span<const uint8_t> pixels, const SDL_Rect& area) {
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
-        if (!surface || surface->w < width_ || surface->h < height_) return false;
+        if (!surface || surface->w < shown_.x || surface->h < shown_.y) return false;
+        SDL_Surface* target = surface;
+        if (scaled()) {
+            if (scaledFrom_ && scaledFrom_->format->format != surface->format->format) {
+                SDL_FreeSurface(scaledFrom_);
+                scaledFrom_ = nullptr;
+            }
+            if (!scaledFrom_)
+                scaledFrom_ = SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, surface->format->format);
+            if (!scaledFrom_) return false;
+            target = scaledFrom_;
+        }
+        convertInto(target, pixels, area);
+        if (target == surface) {
+            SDL_UpdateWindowSurfaceRects(window_, &area, 1);
+            return true;
+        }
+        // Linear filtering keeps the dialogs' lines and text readable at any
+        // scale; a surface of another depth still gets SDL's plain scaling.
+        SDL_Rect from{0, 0, width_, height_}, to{0, 0, shown_.x, shown_.y};
+        if (SDL_SoftStretchLinear(scaledFrom_, &from, surface, &to) != 0) SDL_BlitScaled(scaledFrom_, &from, surface, &to);
+        SDL_UpdateWindowSurface(window_);
+        return true;
+    }
+
+    void convertInto(SDL_Surface* target, std::span<const uint8_t> pixels, const SDL_Rect& area) {
         const size_t stride = size_t(width_) * 3;
         const uint8_t* from = pixels.data() + size_t(area.y) * stride + size_t(area.x) * 3;
-        if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-        uint8_t* to = static_cast<uint8_t*>(surface->pixels) + size_t(area.y) * size_t(surface->pitch) +
-                      size_t(area.x) * surface->format->BytesPerPixel;
-        SDL_ConvertPixels(area.w, area.h, SDL_PIXELFORMAT_BGR24, from, int(stride), surface->format->format, to,
-                          surface->pitch);
-        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-        SDL_UpdateWindowSurfaceRects(window_, &area, 1);
-        return true;
+        if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
+        uint8_t* to = static_cast<uint8_t*>(target->pixels) + size_t(area.y) * size_t(target->pitch) +
+                      size_t(area.x) * target->format->BytesPerPixel;
+        SDL_ConvertPixels(area.w, area.h, SDL_PIXELFORMAT_BGR24, from, int(stride), target->format->format, to,
+                          target->pitch);
+        if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+    }
+
+    // A point of the window on the screen: where the scaled picture shows it.
+    POINT pointOf(int x, int y) const {
+        if (!scaled()) return POINT{int16_t(x), int16_t(y)};
+        return POINT{int16_t(std::clamp(int(int64_t(x) * width_ / shown_.x), 0, width_ - 1)),
+                     int16_t(std::clamp(int(int64_t(y) * height_ / shown_.y), 0, height_ - 1))};
     }
 
     void deliver(const SDL_Event& e, InputSink& sink) {
@@ -157,10 +205,13 @@ private:
     }
 
     SDL_Window* window_;
+    SDL_Rect usable_;  // the desktop's room for the window
     DWORD clockStart_;
     Uint64 ticksAtOpen_;
-    int width_ = 0;
+    int width_ = 0;  // the screen's size
     int height_ = 0;
+    SDL_Point shown_{0, 0};              // the window's: the screen's, or less to fit the desktop
+    SDL_Surface* scaledFrom_ = nullptr;  // the screen in the window's format, while it is scaled
     bool wholeScreen_ = true;  // present all of it next time: first show, new size, exposed, failed
 };
 
@@ -190,14 +241,15 @@ extern "C" void win16OpenWindowBackend(const std::string& title, const win16::di
     if (fitDesktop && usable.w > 0 && usable.h > 0)
         screen = fitDesktop(std::clamp(usable.w, kSmallestScreen, kLargestScreen),
                             std::clamp(usable.h, kSmallestScreen, kLargestScreen));
-    SDL_Window* window = SDL_CreateWindow(title.c_str(), usable.x, usable.y, screen.width, screen.height,
-                                          SDL_WINDOW_SHOWN | SDL_WINDOW_BORDERLESS);
+    SDL_Point shown = shownSize(screen.width, screen.height, usable);
+    SDL_Window* window =
+        SDL_CreateWindow(title.c_str(), usable.x, usable.y, shown.x, shown.y, SDL_WINDOW_SHOWN | SDL_WINDOW_BORDERLESS);
     if (!window) {
         std::string why = std::string("cannot open a window: ") + SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return fail(why);
     }
-    auto backend = std::make_unique<WindowBackend>(window, clockStart);
+    auto backend = std::make_unique<WindowBackend>(window, usable, clockStart);
     if (!SDL_GetWindowSurface(window)) return fail(std::string("cannot draw in the window: ") + SDL_GetError());
     backend->present(screen);
     opened = std::move(backend);

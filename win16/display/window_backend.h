@@ -1,5 +1,5 @@
-// The window back end (SDL2): the screen 1:1 in a desktop window, input from
-// that window, and the real clock. It lives in a plug-in next to the platform
+// The window back end (SDL2): the screen in a desktop window, 1:1 or scaled
+// down to fit the desktop, input from that window, and the real clock. It lives in a plug-in next to the platform
 // library, the only object that links SDL2.
 #pragma once
 

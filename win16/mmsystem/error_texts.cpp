@@ -1,9 +1,13 @@
 // mciGetErrorString: this platform's own text for every error its MCI layer
-// returns. Driver-specific codes (the board's bitmap errors) have no text here:
-// their meaning belongs to the driver and to whoever reads its results.
+// returns, and a driver's text for a code of its own (mmsystem/driver_errors.h).
+// Codes a driver returns outside that range (the board's bitmap errors) have
+// no text here: their meaning belongs to whoever reads the driver's results.
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <string_view>
 
+#include "mmsystem/driver_errors.h"
 #include "win16/mmsystem.h"
 
 namespace {
@@ -33,6 +37,16 @@ const ErrorText errorTexts[] = {
     {MCIERR_PARAM_OVERFLOW, "The command is too long: MCI commands hold at most 255 characters."},
 };
 
+// `text` into the buffer of `length` bytes, cut where a UTF-8 character
+// starts, so that a driver's text never ends in half a character.
+void copyCut(std::string_view text, LPSTR into, UINT length) {
+    size_t kept = std::min<size_t>(text.size(), length - 1);
+    if (kept < text.size())
+        while (kept > 0 && (uint8_t(text[kept]) & 0xC0) == 0x80) --kept;
+    std::memcpy(into, text.data(), kept);
+    into[kept] = '\0';
+}
+
 }  // namespace
 
 extern "C" BOOL mciGetErrorString(DWORD error, LPSTR text, UINT length) {
@@ -40,10 +54,11 @@ extern "C" BOOL mciGetErrorString(DWORD error, LPSTR text, UINT length) {
     text[0] = '\0';
     for (const ErrorText& entry : errorTexts) {
         if (entry.code != error) continue;
-        size_t kept = std::min<size_t>(std::strlen(entry.text), length - 1);
-        std::memcpy(text, entry.text, kept);
-        text[kept] = '\0';
+        copyCut(entry.text, text, length);
         return TRUE;
     }
-    return FALSE;
+    std::string driverText;
+    if (!win16::mci::driverErrorText(error, driverText)) return FALSE;
+    copyCut(driverText, text, length);
+    return TRUE;
 }

@@ -8,6 +8,7 @@
 #include "kernel/trace.h"
 #include "mmsystem/command_words.h"
 #include "mmsystem/device_table.h"
+#include "mmsystem/driver_errors.h"
 #include "mmsystem/driver_registry.h"
 #include "win16/mci_driver.h"
 #include "win16/mmsystem.h"
@@ -124,12 +125,7 @@ DWORD sendCommand(std::string_view text, HWND callback, std::string& reply) {
     return routeCommand(text, words, callback, reply);
 }
 
-}  // namespace
-
-}  // namespace win16::mci
-
-extern "C" DWORD mciSendString(LPCSTR command, LPSTR reply, UINT replyLength, HWND callback) {
-    using namespace win16::mci;
+DWORD sendString(LPCSTR command, LPSTR reply, UINT replyLength, HWND callback) {
     if (reply && replyLength > 0) reply[0] = '\0';
     if (!command) return MCIERR_MISSING_COMMAND_STRING;
     size_t length = strnlen(command, maxCommandLength + 1);
@@ -154,5 +150,16 @@ extern "C" DWORD mciSendString(LPCSTR command, LPSTR reply, UINT replyLength, HW
         std::memcpy(reply, answer.data(), kept);
         reply[kept] = '\0';
     }
+    return result;
+}
+
+}  // namespace
+
+}  // namespace win16::mci
+
+extern "C" DWORD mciSendString(LPCSTR command, LPSTR reply, UINT replyLength, HWND callback) {
+    win16::mci::DriverErrorScope driverText;
+    DWORD result = win16::mci::sendString(command, reply, replyLength, callback);
+    driverText.answered(result);
     return result;
 }

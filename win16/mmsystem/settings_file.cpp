@@ -83,9 +83,18 @@ bool readWholeFile(const std::string& path, std::string& text, std::string& why)
     return true;
 }
 
+// Options for drivers and not one device type: a file that sets up nothing a
+// program can open, most likely for want of its [mci] section.
+std::string withoutDeviceTypes(const Settings& settings) {
+    if (!settings.deviceTypes.empty() || settings.options.empty()) return {};
+    std::string sections;
+    for (const auto& [driver, options] : settings.options) sections += (sections.empty() ? "[" : ", [") + driver + "]";
+    return "driver sections (" + sections + ") but no [mci] section, so no MCI device type is named";
+}
+
 }  // namespace
 
-bool loadSettings(const std::string& path, std::string* error) {
+bool loadSettings(const std::string& path, std::string* error, std::string* warning) {
     auto fail = [&](std::string why) {
         if (error) *error = std::move(why);
         return false;
@@ -102,6 +111,7 @@ bool loadSettings(const std::string& path, std::string* error) {
         return fail("line " + std::to_string(firstBad) + ": " + reason);
     }
     if (firstBad < 0) return fail("cannot read the settings file");
+    if (warning) *warning = withoutDeviceTypes(reader.settings);
     applySettings(reader.settings);
     return true;
 }

@@ -10,6 +10,7 @@
 #include "user/desktop.h"
 #include "user/focus.h"
 #include "user/painting.h"
+#include "user/screen_growth.h"
 #include "user/visible_regions.h"
 #include "user/window_table.h"
 
@@ -111,6 +112,7 @@ extern "C" BOOL SetWindowPos(HWND window, HWND insertAfter, int16_t x, int16_t y
                                client.bottom - client.top != oldClient.bottom - oldClient.top))
         SendMessage(window, WM_SIZE, 0, MAKELONG(client.right - client.left, client.bottom - client.top));
     if (shown && topLevel && !(flags & SWP_NOACTIVATE) && findWindow(window)) activateWindow(window);
+    if (sized && topLevel) holdWindowOnScreen(window);
     return TRUE;
 }
 

@@ -5,6 +5,7 @@ target_sources(win16 PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/window_classes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/windows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/placement.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/screen_growth.cpp
   ${CMAKE_CURRENT_LIST_DIR}/focus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/focus_rect.cpp
   ${CMAKE_CURRENT_LIST_DIR}/key_state.cpp

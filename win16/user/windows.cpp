@@ -8,6 +8,7 @@
 #include "user/focus.h"
 #include "user/message_queue.h"
 #include "user/painting.h"
+#include "user/screen_growth.h"
 #include "user/timers.h"
 #include "user/visible_regions.h"
 #include "user/window_classes.h"
@@ -158,9 +159,11 @@ extern "C" BOOL DestroyWindow(HWND window) {
     OwnedRegion uncovered = windowVisibleRegion(*w);
     w->style &= ~DWORD(WS_VISIBLE);
     if (shown) exposeScreenArea(uncovered);
+    bool topLevel = !w->isChild();
     releaseInputFrom(window, true);
     sendDestroyMessages(window);
     freeTree(window);
+    if (topLevel) fitScreenToWindows();
     return TRUE;
 }
 

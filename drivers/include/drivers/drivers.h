@@ -42,6 +42,20 @@ void beginVideoWaiting(std::function<bool()> abandon,
 // What the board's opens have spent of the budget since beginVideoWaiting.
 std::chrono::steady_clock::duration videoWaitingSpent();
 
+// Whether the open video devices have a frame that a save would write: a live
+// source's come at their sender's pace, and the first `skip=` of them since it
+// started streaming are let pass. Waits up to `atMost` of real time for them,
+// spending from the acquisition's budget; Awaited when they have still not
+// come, GivenUp once the budget is spent (the device has said so, "no frame
+// came within N s") or the host gave up. Ready when no device is open.
+enum class VideoFrames { Ready, Awaited, GivenUp };
+VideoFrames awaitVideoFrames(std::chrono::milliseconds atMost);
+
+// Ends the video sources the board keeps open after its devices close
+// (`keep-open=`), at once: a host inside another program's process calls it
+// when it is done (sane_exit). The process's end also ends them.
+void releaseKeptVideoSources();
+
 // A driver's refused settings go to standard error ("qm5: why"), where a person
 // running the host reads them; a host inside another program's process, which
 // must keep its standard error quiet, hands them to `report` instead. An empty

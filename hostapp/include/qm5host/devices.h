@@ -22,6 +22,8 @@ struct DeviceOptions {
     std::function<bool()> abandon;
     // Waiting the host counts as part of this acquisition's, spent before it.
     std::chrono::steady_clock::duration waitedBefore{};
+    // Where a warning of the settings file goes; `err` when empty.
+    std::function<void(const std::string& line)> warn;
 };
 bool installDevices(const DeviceOptions& options, std::ostream& err);
 

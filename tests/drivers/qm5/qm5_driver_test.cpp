@@ -355,7 +355,9 @@ TEST_F(Board, AStillImageIsShownAtItsOwnSizeAndSavedPixelForPixel) {
     ASSERT_EQ(send("close q"), 0u);
 
     win16::mci::setDriverOption("qm5", "source", (folder / "absent.png").string());
-    EXPECT_EQ(send("open vorqm5 alias q"), DWORD(MCIERR_HARDWARE));
+    EXPECT_EQ(send("open vorqm5 alias q"), kSourceCannotBeOpened);
+    EXPECT_EQ(errorText(kSourceCannotBeOpened).rfind("Cannot open " + (folder / "absent.png").string() + ": ", 0), 0u)
+        << errorText(kSourceCannotBeOpened);
 }
 
 // Nothing named as the source may block the open or be read without end: only a
@@ -389,10 +391,14 @@ TEST_F(Board, RefusesASourceThatIsNoRegularFileOrTooLargeAtOnce) {
         SCOPED_TRACE(c.source);
         win16::mci::setDriverOption("qm5", "source", c.source);
         testing::internal::CaptureStderr();
-        EXPECT_EQ(send("open vorqm5 alias q"), DWORD(MCIERR_HARDWARE));
+        EXPECT_EQ(send("open vorqm5 alias q"), kSourceCannotBeOpened);
         std::string complaint = testing::internal::GetCapturedStderr();
         EXPECT_NE(complaint.find(c.source + ": "), std::string::npos) << "the reason names the source: " << complaint;
         EXPECT_NE(complaint.find(c.reason), std::string::npos) << complaint;
+        std::string text = errorText(kSourceCannotBeOpened);
+        EXPECT_EQ(text.rfind("Cannot open ", 0), 0u) << text;
+        EXPECT_NE(text.find(c.source), std::string::npos) << "the program's text names the source: " << text;
+        EXPECT_NE(text.find(c.reason), std::string::npos) << "the program's text has the reason: " << text;
     }
     close(listener);
     EXPECT_EQ(win16::mci::openDeviceCount(), 0);

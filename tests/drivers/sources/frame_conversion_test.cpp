@@ -23,6 +23,7 @@ namespace {
 
 using drivers::sources::FrameConversion;
 using drivers::sources::FramePlacement;
+using drivers::sources::PictureTurn;
 using drivers::sources::rowStride;
 
 struct FreeFrame {
@@ -204,6 +205,56 @@ TEST(FrameConversion, AScaledPictureLiesBetweenBlackBars) {
                 };
                 ASSERT_EQ(firstFault(rows, conversion, expected, 3), "");
             }
+}
+
+// Every turn a display matrix can ask for, at every size: each shown pixel
+// the stored one the turn names, the padding black, nothing past the rows.
+TEST(FrameConversion, ATurnedPictureShowsEachStoredPixelWhereTheTurnPutsIt) {
+    for (int turnBits = 1; turnBits < 8; ++turnBits) {
+        PictureTurn turn{bool(turnBits & 4), bool(turnBits & 2), bool(turnBits & 1)};
+        for (int width : widthsToTry())
+            for (int height = 1; height <= 17; ++height) {
+                SCOPED_TRACE("turn " + std::to_string(turnBits) + ", stored " + std::to_string(width) + " x " +
+                             std::to_string(height));
+                Frame stored = pictureIn(AV_PIX_FMT_BGR24, width, height, gradient);
+                int shownWidth = turn.transpose ? height : width, shownHeight = turn.transpose ? width : height;
+                FrameConversion conversion({shownWidth, shownHeight, 0, 0, shownWidth, shownHeight, turn}, false);
+                std::vector<uint8_t> rows = guardedRows(conversion);
+                ASSERT_TRUE(conversion.convert(stored.get(), rows));
+                auto expected = [&](int x, int y) {
+                    int u = turn.transpose ? y : x, v = turn.transpose ? x : y;
+                    return gradient(turn.mirrorX ? width - 1 - u : u, turn.mirrorY ? height - 1 - v : v);
+                };
+                ASSERT_EQ(firstFault(rows, conversion, expected, 0), "");
+            }
+    }
+}
+
+// A quarter-turned picture between the board's bars: the turned shape is
+// what is fitted, and the bars stay black.
+TEST(FrameConversion, AQuarterTurnedPictureLiesBetweenBlackBars) {
+    const PictureTurn clockwise{true, false, true};
+    struct Case {
+        int frameWidth, frameHeight;
+        FramePlacement place;
+    } cases[] = {
+        {640, 480, {768, 576, 168, 0, 432, 576, clockwise}},
+        {17, 3, {33, 17, 15, 0, 3, 17, clockwise}},
+        {1, 39, {40, 30, 0, 14, 40, 1, clockwise}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.frameWidth) + " x " + std::to_string(c.frameHeight));
+        Frame solid = pictureIn(AV_PIX_FMT_YUV420P, c.frameWidth, c.frameHeight, [](int, int) { return kColour; });
+        FrameConversion conversion(c.place, true);
+        std::vector<uint8_t> rows = guardedRows(conversion);
+        ASSERT_TRUE(conversion.convert(solid.get(), rows));
+        const FramePlacement& p = c.place;
+        auto expected = [&](int x, int y) {
+            bool inside = x >= p.x && x < p.x + p.pictureWidth && y >= p.y && y < p.y + p.pictureHeight;
+            return inside ? kColour : Bgr{0, 0, 0};
+        };
+        ASSERT_EQ(firstFault(rows, conversion, expected, 3), "");
+    }
 }
 
 // A stream whose pictures change size, format or range on the way keeps the

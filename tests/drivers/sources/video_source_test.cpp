@@ -103,6 +103,40 @@ TEST_F(VideoSource, FramesBeforeTheSkipAreNotShown) {
     EXPECT_TRUE(rows == clips::numberedFrame(64, 48, 3));
 }
 
+// start=: the clock starts there, so tick n shows what a player shows at start + n ticks.
+TEST_F(VideoSource, TheClockStartsAtTheStart) {
+    struct Case {
+        double start;
+        bool loop;
+        uint32_t tick;
+        int frame;
+    } cases[] = {
+        {0.45, true, 0, 4}, {0.45, true, 5, 6}, {0.5, true, 0, 5}, {0.95, true, 1, 9}, {0.95, true, 2, 0},
+        {3.0, false, 0, 9}, {3.0, false, 7, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("start " + std::to_string(c.start) + ", tick " + std::to_string(c.tick));
+        VideoRequest request;
+        request.startSeconds = c.start;
+        request.loop = c.loop;
+        auto source = open("ffv1.mkv", request);
+        ASSERT_TRUE(source);
+        std::vector<uint8_t> rows(source->frameBytes(), 0x55);
+        source->deliver(c.tick, rows);
+        EXPECT_TRUE(rows == clips::numberedFrame(64, 48, c.frame)) << "not frame " << c.frame;
+    }
+    // A clip with key frames far apart is decoded on from the one before the start.
+    ASSERT_TRUE(clips::makeClip(folder_ / "sparse.mp4", 64, 48, 30, 10, clips::numberedFrame,
+                                {"-c:v", "libx264", "-qp", "0", "-g", "12", "-pix_fmt", "yuv444p"}));
+    VideoRequest request;
+    request.startSeconds = 2.05;
+    auto source = open("sparse.mp4", request);
+    ASSERT_TRUE(source);
+    std::vector<uint8_t> rows(source->frameBytes());
+    source->deliver(0, rows);
+    EXPECT_GT(clips::psnr(rows, clips::numberedFrame(64, 48, 20), 64, 48), 40.0);
+}
+
 // Every kind of picture becomes 24-bit rows at the source's size.
 TEST_F(VideoSource, AnyPixelFormatBecomesRgbRows) {
     struct Case {
@@ -181,6 +215,50 @@ TEST_F(VideoSource, TheStandardSizeKeepsTheShapeBetweenBars) {
             << "the picture does not fill the space between the bars";
         if (c.barRows > 0) EXPECT_FALSE(black(W / 2, c.barRows + 1)) << "the picture starts below its bar";
         if (c.barColumns > 0) EXPECT_FALSE(black(c.barColumns + 1, H / 2)) << "the picture starts after its bar";
+    }
+}
+
+// A clip whose display matrix turns it (a phone's, held upright) is shown
+// turned, as the ffmpeg program shows it, every stored pixel kept: quarter
+// and half turns as phones write them, and mirrors written into the track.
+TEST_F(VideoSource, ATurnedClipIsShownAsTheFfmpegProgramShowsIt) {
+    const int W = 41, H = 29;  // odd, so that no turn can hide behind a square or an even size
+    const fs::path stored = folder_ / "stored.mov";
+    ASSERT_TRUE(clips::makeClip(stored, W, H, 3, 10, clips::numberedFrame, {"-c:v", "png", "-pix_fmt", "rgb24"}));
+    const int one = 1 << 16, w = 1 << 30;
+    struct Case {
+        const char* name;
+        int rotate;         // as a phone writes it; 0 for the matrix below
+        int32_t matrix[9];  // written into the track
+        bool sideways;      // shown H x W
+    } cases[] = {
+        {"rotate 90", 90, {}, true},
+        {"rotate 180", 180, {}, false},
+        {"rotate 270", 270, {}, true},
+        {"mirrored", 0, {-one, 0, 0, 0, one, 0, W * one, 0, w}, false},
+        {"upside down", 0, {one, 0, 0, 0, -one, 0, 0, H * one, w}, false},
+        {"transposed", 0, {0, one, 0, one, 0, 0, 0, 0, w}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path clip = folder_ / "turned.mov";
+        ASSERT_TRUE(clips::rotatedCopy(stored, clip, c.rotate));
+        if (c.rotate == 0) {
+            ASSERT_TRUE(clips::writeTrackMatrix(clip, c.matrix));
+        }
+        const int shownWidth = c.sideways ? H : W, shownHeight = c.sideways ? W : H;
+        std::vector<uint8_t> shown = clips::frameAsFfmpegShowsIt(clip, shownWidth, shownHeight);
+        ASSERT_FALSE(shown.empty()) << "ffmpeg shows it at another size";
+        ASSERT_NE(shown, clips::numberedFrame(shownWidth, shownHeight, 0)) << "ffmpeg does not turn it";
+        VideoRequest request;
+        request.loop = false;
+        auto source = open("turned.mov", request);
+        ASSERT_TRUE(source);
+        EXPECT_EQ(source->width(), shownWidth);
+        EXPECT_EQ(source->height(), shownHeight);
+        std::vector<uint8_t> rows(source->frameBytes(), 0x55);
+        ASSERT_EQ(source->deliver(0, rows), Delivery::Frame);
+        EXPECT_TRUE(rows == shown) << "not the picture ffmpeg shows";
     }
 }
 

@@ -60,6 +60,17 @@ protected:
     static size_t entries(const char* folder) {
         return size_t(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
     }
+    // A closed device's source lives on for its keep-open time, then nothing
+    // of it is left: its descriptors and threads are as before the open.
+    static bool keptUntilItEnds(size_t descriptors, size_t threads) {
+        for (int i = 0; i < 200; ++i) {
+            if (entries("/proc/self/fd") == descriptors && entries("/proc/self/task") == threads) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ADD_FAILURE() << entries("/proc/self/fd") << " descriptors (" << descriptors << " before) and "
+                      << entries("/proc/self/task") << " threads (" << threads << " before) after 10 s";
+        return false;
+    }
     static bool anyWhite(const std::vector<uint8_t>& rows, int width, int height, int left, int top, int right,
                          int bottom) {
         size_t stride = drivers::sources::rowStride(width);
@@ -114,8 +125,11 @@ TEST_F(LiveVideo, ASourceThatCannotBeOpenedFailsTheOpenWithOneLine) {
     std::string missing = (folder / "missing.mkv").string();
     useSource(missing);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(send("open vorqm5 alias q"), DWORD(MCIERR_HARDWARE));
+    EXPECT_EQ(send("open vorqm5 alias q"), kSourceCannotBeOpened);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "qm5: " + missing + ": No such file or directory\n");
+    EXPECT_EQ(errorText(kSourceCannotBeOpened), "Cannot open " + missing + ": No such file or directory");
+    EXPECT_EQ(send("where q video"), DWORD(MCIERR_INVALID_DEVICE_NAME));
+    EXPECT_EQ(errorText(kSourceCannotBeOpened), "(none)") << "the text went with the next command";
     useSource("pattern");
     for (const char* bad : {"size=full", "loop=sometimes", "skip=-1", "timeout=0"}) {
         std::string option(bad);
@@ -157,6 +171,7 @@ TEST_F(LiveVideo, AStreamThatStopsKeepsItsLastFrameMarkedNoSignal) {
                               "-c:v", "libx264", "-g", "5", "-tune", "zerolatency", "-f", "mpegts",
                               "udp://127.0.0.1:" + std::to_string(port) + "?pkt_size=1316"});
     useSource("udp://127.0.0.1:" + std::to_string(port));
+    win16::mci::setDriverOption("qm5", "keep-open", "0.5");
     size_t descriptors = entries("/proc/self/fd"), threads = entries("/proc/self/task");
     ASSERT_EQ(send("open vorqm5 alias q"), 0u);
     ASSERT_EQ(send("where q video"), 0u);
@@ -179,10 +194,54 @@ TEST_F(LiveVideo, AStreamThatStopsKeepsItsLastFrameMarkedNoSignal) {
     size_t stride = drivers::sources::rowStride(160);
     EXPECT_TRUE(std::equal(screen.begin(), screen.begin() + long(stride * 60), lost.rows.begin()))
         << "the lower half of the screen is not the saved frame";
-    // The decoding thread waits on a silent socket: the close must still end it.
+    // The decoding thread waits on a silent socket: the end of its keep-open time must still end it.
     EXPECT_EQ(send("close q"), 0u);
-    EXPECT_EQ(entries("/proc/self/fd"), descriptors) << "a socket or file outlived the device";
-    EXPECT_EQ(entries("/proc/self/task"), threads) << "a thread outlived the device";
+    EXPECT_TRUE(keptUntilItEnds(descriptors, threads));
+}
+
+// One connection for every open within the keep-open time: a sender that
+// takes a single client serves the module's two opens, and a third after the
+// device closed; with no keep-open time the second open finds nobody listening.
+TEST_F(LiveVideo, OneConnectionServesTheOpensWithinTheKeepOpenTime) {
+    for (const char* keepOpen : {"2", "0"}) {
+        SCOPED_TRACE(std::string("keep-open=") + keepOpen);
+        int port = clips::freePort(SOCK_STREAM);
+        clips::Background sender({"ffmpeg", "-v", "error", "-re", "-f", "lavfi", "-i",
+                                  "testsrc2=size=96x64:rate=25", "-c:v", "mpeg2video", "-f", "mpegts",
+                                  "tcp://127.0.0.1:" + std::to_string(port) + "?listen=1"});
+        for (int i = 0; i < 100 && !clips::accepting(port); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // The probe above was the sender's one client: it listens again for none.
+        sender = clips::Background({"ffmpeg", "-v", "error", "-re", "-f", "lavfi", "-i",
+                                    "testsrc2=size=96x64:rate=25", "-c:v", "mpeg2video", "-f", "mpegts",
+                                    "tcp://127.0.0.1:" + std::to_string(port) + "?listen=1"});
+        useSource("tcp://127.0.0.1:" + std::to_string(port));
+        win16::mci::setDriverOption("qm5", "keep-open", keepOpen);
+        size_t descriptors = entries("/proc/self/fd"), threads = entries("/proc/self/task");
+        bool kept = std::string(keepOpen) != "0";
+        // The sender may take a moment to listen: the first open waits for it.
+        DWORD opened = 0;
+        for (int i = 0; i < 100 && (opened = send("open vorqm5 alias q")) != 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_EQ(opened, 0u);
+        ASSERT_EQ(send("where q video"), 0u);
+        ASSERT_EQ(send("close q"), 0u);
+        testing::internal::CaptureStderr();
+        DWORD again = send("open vorqm5 alias q");
+        std::string complaint = testing::internal::GetCapturedStderr();
+        if (!kept) {
+            EXPECT_EQ(again, DWORD(MCIERR_CUSTOM_DRIVER_BASE)) << "a second connection was served";
+            continue;
+        }
+        ASSERT_EQ(again, 0u) << complaint;
+        letRealTimePass(200);
+        EXPECT_TRUE(save("frame.bmp").valid);
+        ASSERT_EQ(send("close q"), 0u);
+        ASSERT_EQ(send("open vorqm5 alias q"), 0u) << "the source was not kept after the second close";
+        ASSERT_EQ(send("close q"), 0u);
+        EXPECT_TRUE(keptUntilItEnds(descriptors, threads));
+        (void)kept;
+    }
 }
 
 TEST_F(LiveVideo, AnXScreenComesBackExactly) {

@@ -11,6 +11,7 @@
 
 #include "drivers/drivers.h"
 #include "drivers/scripted_driver.h"
+#include "qm5/bmp.h"
 #include "qm5/plugin_interface.h"
 #include "ui_test_support.h"
 #include "win16/mci_driver.h"
@@ -248,6 +249,62 @@ TEST_F(CaptureDialogTest, VideoWindowTakesTheVideoSizeOrHalfOfItOnASmallScreen) 
         EXPECT_TRUE(boxTexts().empty());
         EXPECT_EQ(mci::openDeviceCount(), 0);
     }
+}
+
+// Frames narrower than the panel and both buttons, as small webcams and clips
+// give them: the video, the panel and both buttons lie inside the dialog's
+// client area, none over another, and the video window keeps the frame's size.
+TEST_F(CaptureDialogTest, SmallFramesKeepEveryControlInsideTheDialogAndApart) {
+    std::string pattern = (fs::temp_directory_path() / "capture_dialog.XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path root = pattern;
+    mci::setDeviceType("vorqm5", "qm5");
+    const struct {
+        int width, height;
+    } frames[] = {{320, 240}, {160, 120}, {1, 1}, {40, 30}};
+    for (const auto& f : frames) {
+        SCOPED_TRACE(testing::Message() << f.width << " x " << f.height);
+        std::vector<uint8_t> rows((size_t(f.width) * 3 + 3) / 4 * 4 * size_t(f.height), 0x80);
+        std::vector<uint8_t> bmp = qm5::bmp::encode24(f.width, f.height, rows);
+        const fs::path still = root / "still.bmp";
+        std::ofstream(still, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bmp.data()), std::streamsize(bmp.size()));
+        mci::setDriverOption("qm5", "source", still.string());
+        int result = run([&](HWND dialog) {
+            char reply[256] = "";
+            ASSERT_EQ(mciSendString("status VorrelQM5 window handle", reply, sizeof(reply), 0), 0u);
+            RECT client;
+            GetClientRect(dialog, &client);
+            POINT origin{0, 0};
+            ClientToScreen(dialog, &origin);
+            OffsetRect(&client, origin.x, origin.y);
+            const struct {
+                const char* name;
+                HWND window;
+            } parts[] = {{"video", HWND(std::atoi(reply))},
+                         {"panel", GetDlgItem(dialog, 4455)},
+                         {"Cancel", GetDlgItem(dialog, IDCANCEL)},
+                         {"OK", GetDlgItem(dialog, IDOK)}};
+            RECT rects[4];
+            for (int i = 0; i < 4; ++i) {
+                GetWindowRect(parts[i].window, &rects[i]);
+                RECT inside;
+                IntersectRect(&inside, &rects[i], &client);
+                EXPECT_EQ(inside, rects[i]) << parts[i].name << " is not inside the client area " << client;
+                for (int j = 0; j < i; ++j) {
+                    RECT both;
+                    EXPECT_FALSE(IntersectRect(&both, &rects[i], &rects[j]))
+                        << parts[i].name << " " << rects[i] << " lies over " << parts[j].name << " " << rects[j];
+                }
+            }
+            EXPECT_EQ(rects[0].right - rects[0].left, f.width);
+            EXPECT_EQ(rects[0].bottom - rects[0].top, f.height);
+            press(dialog, IDCANCEL);
+        });
+        EXPECT_EQ(result, IDCANCEL);
+        EXPECT_TRUE(boxTexts().empty());
+    }
+    fs::remove_all(root);
 }
 
 // OK names tempFileName as one command word: quoted when it holds a blank,

@@ -164,14 +164,6 @@ TEST_F(CaptureLayoutTest, OddAndUnusualTemplatesAndVideos) {
     EXPECT_EQ(p.panel, box(4, 542 - 27 - 17, 222, 35));
     EXPECT_TRUE(samePoint(p.logo, 8, 498 + 5));
 
-    // A narrow video at full size: the spare room is negative and its thirds
-    // truncate toward zero (-152 / 3 = -50, -304 / 3 = -101).
-    const LONG narrow[4] = {0, 0, 200, 150};
-    p = layOut(1024, 768, narrow);
-    EXPECT_TRUE(samePoint(clientSize, 208, 212));
-    EXPECT_TRUE(samePoint(p.cancel, -50 + 222 + 4, 212 - 27 - 11));
-    EXPECT_TRUE(samePoint(p.ok, -101 + 69 + 222 + 4, 212 - 27 - 11));
-
     // At half size a panel wider than the video shrinks to it, and the wordmark
     // moves left with the panel's right end.
     const LONG wide[4] = {0, 0, 400, 300};
@@ -192,6 +184,55 @@ TEST_F(CaptureLayoutTest, OddAndUnusualTemplatesAndVideos) {
     const LONG negative[4] = {-3, -5, 1277, 955};
     p = layOut(640, 480, negative);
     EXPECT_EQ(p.video, RECT({-1 + 4, -2 + 4, 638 + 4, 477 + 4}));
+}
+
+// A video narrower than the panel and both buttons: the dialog widens to the
+// band (margin, panel, Cancel, OK, margin: 368 pixels at full size), the video
+// centred above it and the buttons side by side as if no room were to spare.
+// At half size the band is the buttons alone. Down to no spare room at all the
+// formulas stand as they are.
+TEST_F(CaptureLayoutTest, AVideoTooNarrowForTheBandWidensTheDialog) {
+    struct Case {
+        int16_t screenWidth, screenHeight;
+        LONG videoWidth, videoHeight;
+        POINT client;
+        RECT dialog, video, panel;
+        POINT wordmark, cancel, ok;
+    };
+    const Case cases[] = {
+        // 320 x 240: 32 pixels short, widened by 40.
+        {1024, 768, 320, 240, {368, 302}, box(324, 229, 376, 310), box(24, 4, 320, 240), box(4, 257, 222, 36),
+         {139, 262}, {226, 264}, {295, 264}},
+        {1024, 768, 160, 120, {368, 182}, box(324, 289, 376, 190), box(104, 4, 160, 120), box(4, 137, 222, 36),
+         {139, 142}, {226, 144}, {295, 144}},
+        {1024, 768, 200, 150, {368, 212}, box(324, 274, 376, 220), box(84, 4, 200, 150), box(4, 167, 222, 36),
+         {139, 172}, {226, 174}, {295, 174}},
+        // An odd widening (359) puts the odd pixel on the right of the video.
+        {1024, 768, 1, 1, {368, 63}, box(324, 348, 376, 71), box(183, 4, 1, 1), box(4, 18, 222, 36),
+         {139, 23}, {226, 25}, {295, 25}},
+        // One pixel short, and none: the formulas as they stand from 0 on.
+        {1024, 768, 351, 240, {368, 302}, box(324, 229, 376, 310), box(8, 4, 351, 240), box(4, 257, 222, 36),
+         {139, 262}, {226, 264}, {295, 264}},
+        {1024, 768, 352, 240, {360, 302}, box(328, 229, 368, 310), box(4, 4, 352, 240), box(4, 257, 222, 36),
+         {139, 262}, {226, 264}, {295, 264}},
+        // Half size: the panel spans the 100-pixel video, the buttons' row is widened.
+        {200, 200, 200, 150, {146, 191}, box(23, 0, 154, 199), box(23, 4, 100, 75), box(4, 92, 100, 36),
+         {17, 97}, {4, 153}, {73, 153}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.videoWidth << " x " << c.videoHeight << " on " << c.screenWidth << " x "
+                                        << c.screenHeight);
+        const LONG video[4] = {0, 0, c.videoWidth, c.videoHeight};
+        Placed p = layOut(c.screenWidth, c.screenHeight, video);
+        EXPECT_TRUE(samePoint(clientSize, c.client.x, c.client.y)) << "client area";
+        EXPECT_EQ(p.dialog, c.dialog);
+        EXPECT_EQ(p.video, c.video);
+        EXPECT_EQ(p.panel, c.panel);
+        EXPECT_TRUE(samePoint(p.logo, 8, int16_t(c.panel.top + 5))) << "logo";
+        EXPECT_TRUE(samePoint(p.wordmark, c.wordmark.x, c.wordmark.y)) << "wordmark";
+        EXPECT_TRUE(samePoint(p.cancel, c.cancel.x, c.cancel.y)) << "Cancel";
+        EXPECT_TRUE(samePoint(p.ok, c.ok.x, c.ok.y)) << "OK";
+    }
 }
 
 TEST_F(CaptureLayoutTest, TemplateIsReadFromTheDialogAsItWasMade) {

@@ -56,6 +56,31 @@ TEST_F(SettingsFileTest, AGoodFileSetsTypesAndOptions) {
     EXPECT_TRUE(win16::mci::loadSettings(write(""), nullptr));
 }
 
+// Driver sections without an [mci] section name no device a program could
+// open: loaded as they are, with one line saying so; any device type, or no
+// driver section at all, is no such file.
+TEST_F(SettingsFileTest, DriverSectionsWithoutDeviceTypesAreLoadedWithAWarning) {
+    struct Case {
+        const char* text;
+        const char* warning;
+    } cases[] = {
+        {"[qm5]\nsource=/dev/video0\n", "driver sections ([qm5]) but no [mci] section, so no MCI device type is named"},
+        {"[QM5]\nsize=standard\n[overlay]\nloop=no\n",
+         "driver sections ([overlay], [qm5]) but no [mci] section, so no MCI device type is named"},
+        {"[mci]\n[qm5]\nskip=1\n", "driver sections ([qm5]) but no [mci] section, so no MCI device type is named"},
+        {"[mci]\nvorqm5=qm5\n[qm5]\nskip=1\n", ""},
+        {"[mci]\nvcr=fake\n", ""},
+        {"; nothing\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string error, warning = "sentinel";
+        EXPECT_TRUE(win16::mci::loadSettings(write(c.text), &error, &warning)) << error;
+        EXPECT_EQ(warning, c.warning);
+    }
+    EXPECT_EQ(win16::mci::driverOptions("qm5").at("source"), "/dev/video0") << "the options are loaded all the same";
+}
+
 TEST_F(SettingsFileTest, AMissingFileChangesNothing) {
     std::string error;
     std::string path = (dir / "absent.ini").string();

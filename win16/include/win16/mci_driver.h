@@ -45,6 +45,14 @@ public:
     virtual DWORD command(const Command& command, std::string& reply) = 0;
 };
 
+// A driver's own errors, MCIERR_CUSTOM_DRIVER_BASE to MCIERR_CUSTOM_DRIVER_LAST
+// (512 to 767, high word 0), mean what their driver says, as on the original,
+// where each driver kept the texts of its codes. A driver answers one as
+// `return driverError(code, text);` from its open or a command: mciGetErrorString
+// then gives `text` for `code` to the thread that sent the command, until that
+// thread sends its next one. A text of at most 255 characters shows whole.
+DWORD driverError(DWORD code, std::string text);
+
 // Opens a device: 0 and the device, or an MCI error (the device stays empty).
 using DriverOpen = std::function<DWORD(const OpenRequest& request, std::unique_ptr<Device>& device)>;
 
@@ -66,8 +74,10 @@ void clearRegistry();
 // Reads a settings file: an [mci] section of `devicetype=driver` lines, then a
 // [driver] section per driver of `key=value` options, added to the registry
 // over entries of the same names. False with a reason when the file cannot be
-// read or is not in that form; the registry is then unchanged.
-bool loadSettings(const std::string& path, std::string* error);
+// read or is not in that form; the registry is then unchanged. `warning`, when
+// given, gets one line for a file that a program can hardly have meant (driver
+// sections without an [mci] section), else an empty text.
+bool loadSettings(const std::string& path, std::string* error, std::string* warning = nullptr);
 
 // Closes every open device, as a program's end does.
 void closeAllDevices();

@@ -21,11 +21,16 @@
 #define MCIERR_NO_CLOSING_QUOTE (MCIERR_BASE + 38)
 #define MCIERR_FILE_NOT_SAVED (MCIERR_BASE + 30)
 #define MCIERR_PARAM_OVERFLOW (MCIERR_BASE + 63)
+// A driver's own codes, whose texts are the driver's (win16/mci_driver.h).
+#define MCIERR_CUSTOM_DRIVER_BASE (MCIERR_BASE + 256)
+#define MCIERR_CUSTOM_DRIVER_LAST (MCIERR_BASE + 511)
 
 extern "C" {
 // Sends a command string; 0 or an MCI error. The reply, cut to replyLength - 1
 // characters, goes to `reply` when it is not null.
 DWORD mciSendString(LPCSTR command, LPSTR reply, UINT replyLength, HWND callback);
-// The text of an MCI error code; FALSE (and an empty text) for an unknown code.
+// The text of an MCI error code, cut to length - 1 bytes (never inside a
+// character); FALSE (and an empty text) for an unknown code. A driver's own
+// code has the text its driver gave with the thread's last answer.
 BOOL mciGetErrorString(DWORD error, LPSTR text, UINT length);
 }

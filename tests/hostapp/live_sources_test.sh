@@ -1,0 +1,115 @@
+#!/bin/bash
+# Live sources as a user captures them, with qm5host and with scanimage through
+# the SANE backend: a capture waits for the frames its skip lets pass, and takes
+# a frame after them (each frame of the filter graph tells its number in its
+# red); one capture is one connection: the test's own HTTP server on 127.0.0.1
+# counts one request for qm5host's capture, one for scanimage's looks and two
+# scans, and a sender that takes a single TCP client serves a capture.
+# Usage: live_sources_test.sh BIN_DIR CLIENT...   CLIENT: qm5host, scanimage
+set -u
+bin=$1
+shift
+with_scanimage=
+for client in "$@"; do [ "$client" = scanimage ] && with_scanimage=1; done
+work=$(mktemp -d /tmp/qm5-live-XXXXXX)
+server=
+sender=
+cleanup() {
+  [ -n "$server" ] && kill "$server" 2>/dev/null
+  [ -n "$sender" ] && kill "$sender" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+mkdir -p "$work/web" "$work/tmp" "$work/config"
+echo qm5 >"$work/config/dll.conf"
+
+settings() {  # NAME OPTION...: a settings file of the board with those options
+  local file=$work/$1.ini
+  shift
+  { printf '[mci]\nvorqm5=qm5\noverlay=overlay\n[qm5]\ntimeout=20\n'; printf '%s\n' "$@"; } >"$file"
+  echo "$file"
+}
+scan() {  # SETTINGS SCANIMAGE-ARGUMENT...; succeeds at once without scanimage
+  [ -n "$with_scanimage" ] || return 0
+  local ini=$1
+  shift
+  # scanimage's own leaks are not the backend's.
+  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
+    SANE_CONFIG_DIR="$work/config" LD_LIBRARY_PATH="$bin" TMP="$work/tmp" QM5_SETTINGS="$ini" \
+    timeout -s KILL 60 scanimage -d qm5 "$@"
+}
+# The red of the top left pixel of a PNG or a PPM file.
+red() {
+  python3 - "$1" <<'PY'
+import struct, sys, zlib
+data = open(sys.argv[1], 'rb').read()
+if data.startswith(b'P6'):
+    fields, i = [], 2
+    while len(fields) < 3:
+        while data[i:i + 1].isspace(): i += 1
+        j = i
+        while not data[j:j + 1].isspace(): j += 1
+        fields.append(data[i:j]); i = j
+    print(data[i + 1])
+else:
+    i, idat = 8, b''
+    while i < len(data):
+        n = struct.unpack('>I', data[i:i + 4])[0]
+        if data[i + 4:i + 8] == b'IDAT': idat += data[i + 8:i + 8 + n]
+        i += 12 + n
+    print(zlib.decompress(idat)[1])
+PY
+}
+
+# Frame n of this graph is red 8 n: a capture after `skip` frames is at least red 8 skip.
+numbered='lavfi:color=c=black:s=48x32:r=25,format=gbrp,geq=r=min(N*8\,255):g=0:b=0'
+for skip in 0 1 5 12; do
+  ini=$(settings "skip-$skip" "source=$numbered" "skip=$skip")
+  timeout -s KILL 60 "$bin/qm5host" --settings "$ini" acquire -o "$work/skip-$skip.png" >/dev/null 2>"$work/err" ||
+    fail "qm5host with skip=$skip: $(cat "$work/err")"
+  [ "$(red "$work/skip-$skip.png")" -ge $((skip * 8)) ] || fail "qm5host with skip=$skip saved frame $(($(red "$work/skip-$skip.png") / 8))"
+  [ -n "$with_scanimage" ] || continue
+  scan "$ini" --format=pnm -o "$work/skip-$skip.ppm" 2>"$work/err" || fail "scanimage with skip=$skip: $(cat "$work/err")"
+  [ "$(red "$work/skip-$skip.ppm")" -ge $((skip * 8)) ] || fail "scanimage with skip=$skip scanned frame $(($(red "$work/skip-$skip.ppm") / 8))"
+done
+
+# An HTTP server that writes one line for each request it answers.
+ffmpeg -v error -f lavfi -i testsrc2=size=160x120:rate=25 -frames:v 100 -c:v mpeg2video "$work/web/clip.ts" ||
+  fail "ffmpeg cannot make the clip"
+python3 - "$work/web" "$work/requests" >"$work/port" 2>/dev/null <<'PY' &
+import functools, http.server, sys
+log = open(sys.argv[2], 'a', buffering=1)
+class Counting(http.server.SimpleHTTPRequestHandler):
+    def log_request(self, code='-', size='-'):
+        log.write(self.path + '\n')
+server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), functools.partial(Counting, directory=sys.argv[1]))
+print(server.server_address[1], flush=True)
+server.serve_forever()
+PY
+server=$!
+for _ in $(seq 50); do [ -s "$work/port" ] && break; sleep 0.1; done
+url=http://127.0.0.1:$(cat "$work/port")/clip.ts
+requests() { if [ -e "$work/requests" ]; then wc -l <"$work/requests"; else echo 0; fi; }
+
+ini=$(settings http "source=$url")
+"$bin/qm5host" --settings "$ini" acquire -o "$work/http.png" >/dev/null 2>"$work/err" || fail "qm5host from $url: $(cat "$work/err")"
+[ "$(requests)" -eq 1 ] || fail "qm5host's capture made $(requests) requests"
+: >"$work/requests"
+if [ -n "$with_scanimage" ]; then
+  scan "$ini" --format=pnm --batch="$work/http-%d.ppm" --batch-count=2 >/dev/null 2>"$work/err" ||
+    fail "scanimage from $url: $(cat "$work/err")"
+  [ -s "$work/http-1.ppm" ] && [ -s "$work/http-2.ppm" ] || fail "scanimage did not scan twice: $(cat "$work/err")"
+  [ "$(requests)" -eq 1 ] || fail "scanimage's looks and two scans made $(requests) requests"
+fi
+
+# A sender that takes one TCP client and ends when it leaves.
+port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+ffmpeg -v error -re -f lavfi -i testsrc2=size=160x120:rate=25 -c:v mpeg2video -f mpegts \
+  "tcp://127.0.0.1:$port?listen=1" </dev/null 2>/dev/null &
+sender=$!
+for _ in $(seq 50); do ss -ltn 2>/dev/null | grep -q "127.0.0.1:$port " && break; sleep 0.1; done
+"$bin/qm5host" acquire --source "tcp://127.0.0.1:$port" -o "$work/tcp.png" >/dev/null 2>"$work/err" ||
+  fail "qm5host from a single-client TCP sender: $(cat "$work/err")"
+echo "ok: skips counted on live frames, one request per capture, a single-client sender served"
