@@ -40,7 +40,7 @@ void HeadlessDialog::onIdle(HWND window) {
     DWORD now = win16::automation::virtualTime();
     if (!seen_) {
         seen_ = true;
-        since_ = now;
+        since_ = firstSeen_ = pressedAt_ = now;
         timer_ = SetTimer(0, 0, UINT(kVideoRunMs), timerProc_);
         return;
     }
@@ -54,7 +54,10 @@ void HeadlessDialog::onIdle(HWND window) {
         return;
     since_ = now;
     switch (step_++) {
-    case 0: press(window); break;
+    case 0:
+        pressedAt_ = now;
+        press(window);
+        break;
     case 1:
         // The click found no button there (a dialog larger than the headless
         // screen may hold it off the screen): the button's command does what

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -30,6 +31,7 @@
 
 #include "backend_config.h"
 #include "cameras.h"
+#include "clip_clock.h"
 #include "debug.h"
 #include "drivers/drivers.h"
 #include "drivers/source_text.h"
@@ -82,6 +84,7 @@ struct Handle {
     FrameSize frame = kBoardFrame;  // of the next frame from this source
     SourceWaits waits;              // of the looks at the source and the scan after them
     ProbedSizes probed;             // of the sources looked at
+    ClipClock clip;                 // where the next scan of a file starts
     ScanArea area{0, 0, kBoardFrame.width, kBoardFrame.height};
 
     // A scan runs from a successful sane_start to sane_cancel.
@@ -307,6 +310,7 @@ SANE_Status runCapture(Handle& h) {
     auto cancelled = [&h] { return h.cancelled.load(); };
     if (!installDevicesFor(h.source, h.device, notes, cancelled, h.waits.before()))
         return refuse(SANE_STATUS_IO_ERROR, "sane_start: the MCI devices cannot be set up: " + notes.str());
+    h.clip.applyToDrivers(h.device);
 
     // The module's warning boxes are what a person at the image editor would read.
     win16::automation::echoMessageBoxesTo(
@@ -329,8 +333,13 @@ SANE_Status runCapture(Handle& h) {
             });
         qm5host::AcquisitionOptions run;
         run.abort = cancelled;
+        const auto began = std::chrono::steady_clock::now();
         outcome = qm5host::runAcquisition(h.entry, run);
         h.waits.ended(videoWaitingSpent(), outcome.image.has_value());
+        // A window's dialog runs on the real clock, a headless one on its own.
+        if (outcome.image)
+            h.clip.played(dialog ? dialog->videoShownMs() / 1000.0
+                                 : std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
         if (waitForPerson) win16::automation::setIdleHook({});
     }
     win16::mci::closeAllDevices();

@@ -272,6 +272,47 @@ private:
 // A clip is opened to learn its frame's size when it is chosen, and not again
 // for a handle that knows it: not for the other options, not for the same
 // source set again, not for a source chosen again after another.
+// The board runs on between the scans of one handle: a batch of scans of a
+// clip gives successive frames, each the one a player shows 0.2 s after the
+// scan before; a new handle starts the clip afresh.
+TEST(EntryPoints, ScansOfOneHandleTakeSuccessiveFramesOfAClip) {
+    char folder[] = "/tmp/qm5-sane-batch-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::filesystem::path clip = std::string(folder) + "/clip.mkv";
+    ASSERT_TRUE(clips::makeClip(clip, 40, 30, 20, 10, clips::numberedFrame, {"-c:v", "ffv1", "-pix_fmt", "bgr0"}));
+    const std::string settings = std::string(folder) + "/qm5.ini";
+    std::ofstream(settings) << "[mci]\nvorqm5=qm5\noverlay=overlay\n[qm5]\nsource=" << clip.string() << "\n";
+    ::setenv("SANE_CONFIG_DIR", folder, 1);
+    ::setenv("QM5_SETTINGS", settings.c_str(), 1);
+    Backend b;
+    ASSERT_TRUE(b.object) << dlerror();
+    ASSERT_EQ(b.init(nullptr, nullptr), SANE_STATUS_GOOD);
+    auto scan = [&](SANE_Handle h) {
+        std::vector<uint8_t> frame(40 * 30 * 3);
+        if (b.start(h) != SANE_STATUS_GOOD) return std::vector<uint8_t>{};
+        for (size_t at = 0; at < frame.size();) {
+            SANE_Int got = 0;
+            if (b.read(h, frame.data() + at, SANE_Int(frame.size() - at), &got) != SANE_STATUS_GOOD) return std::vector<uint8_t>{};
+            at += size_t(got);
+        }
+        b.cancel(h);
+        return frame;
+    };
+    auto frameOfClip = [](int n) { return clips::topDownRgb(clips::numberedFrame(40, 30, n), 40, 30); };
+    for (int handle = 0; handle < 2; ++handle) {
+        SCOPED_TRACE("handle " + std::to_string(handle));
+        SANE_Handle h = nullptr;
+        ASSERT_EQ(b.open("", &h), SANE_STATUS_GOOD);
+        const int frames = handle == 0 ? 3 : 1;
+        for (int k = 1; k <= frames; ++k) EXPECT_TRUE(scan(h) == frameOfClip(2 * k)) << "scan " << k << " is not frame " << 2 * k;
+        b.close(h);
+    }
+    b.exit();
+    ::unsetenv("QM5_SETTINGS");
+    ::unsetenv("SANE_CONFIG_DIR");
+    std::filesystem::remove_all(folder);
+}
+
 TEST(EntryPoints, AHandleOpensASourceOnceToLearnItsSize) {
     char folder[] = "/tmp/qm5-sane-probe-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);

@@ -25,6 +25,9 @@ public:
     HeadlessDialog& operator=(const HeadlessDialog&) = delete;
 
     bool seen() const { return seen_; }
+    // How long, on the dialog's clock, the video ran before the button was
+    // pressed; 0 before a press.
+    DWORD videoShownMs() const { return pressedAt_ - firstSeen_; }
     bool screenshotFailed() const { return screenshotFailed_; }
 
 private:
@@ -44,6 +47,7 @@ private:
     bool screenshotFailed_ = false;
     int step_ = 0;
     DWORD since_ = 0;
+    DWORD firstSeen_ = 0, pressedAt_ = 0;
 };
 
 }  // namespace qm5host

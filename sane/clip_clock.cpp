@@ -1,0 +1,29 @@
+#include "clip_clock.h"
+
+#include <cstdlib>
+#include <map>
+
+#include "drivers/source_text.h"
+#include "win16/mci_driver.h"
+
+namespace qm5sane {
+
+void ClipClock::applyToDrivers(const std::string& device) {
+    std::map<std::string, std::string> settings = win16::mci::driverOptions("qm5");
+    const std::string& source = settings["source"];
+    const std::string playing = device + '\n' + source;
+    if (drivers::classifySourceText(source).kind != drivers::SourceTextKind::File || playing != playing_) {
+        playing_ = playing;
+        playedSeconds_ = 0;
+    }
+    if (playedSeconds_ <= 0) return;
+    // A start= the driver cannot read is left for it to refuse, as ever.
+    const std::string& start = settings["start"];
+    char* end = nullptr;
+    double from = start.empty() ? 0 : std::strtod(start.c_str(), &end);
+    if (!start.empty() && (end == start.c_str() || *end != '\0')) return;
+    const std::string moved = std::to_string(from + playedSeconds_);
+    for (const char* driver : {"qm5", "overlay"}) win16::mci::setDriverOption(driver, "start", moved);
+}
+
+}  // namespace qm5sane
