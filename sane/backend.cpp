@@ -1,13 +1,23 @@
 // The SANE entry points. Each device is one acquisition module, driven as
-// qm5host drives it: sane_start runs the whole acquisition (Prepare, Start,
-// Continue until the image is complete, Finish), so the frame is whole before
-// the first sane_read, and is either delivered complete or not at all. The
-// frame is then cut to the scan area and, in grey, reduced to one sample.
+// qm5host drives it: the whole acquisition (Prepare, Start, Continue until the
+// image is complete, Finish) runs before the first byte is read, so a frame is
+// either delivered complete or not at all. The frame is then cut to the scan
+// area and, in grey, reduced to one sample.
+//
+// Where the dialog is pressed here (press-ok, press-cancel, a preview) that
+// acquisition runs inside sane_start. Where a person answers it in a window,
+// sane_start returns once the window is open, with the frame's parameters
+// known from its source's size, and the acquisition runs on a thread of the
+// scan (scan_thread.h) while the front end draws and answers its own user;
+// the first sane_read waits for it, or in non-blocking mode answers no data
+// until the handle's descriptor says it has ended. What failed after
+// sane_start returned is answered by that read.
 //
 // Signals are the front end's: nothing here installs a handler. sane_cancel,
-// which front ends call from theirs, only raises the handle's atomic flag; the
-// module's next abortProc answers true, a capture dialog waiting in a window
-// gets Cancel, and every read after it answers SANE_STATUS_CANCELLED.
+// which front ends call from theirs, only raises the handle's atomic flag and
+// writes to its descriptor; the module's next abortProc answers true, a
+// capture dialog waiting in a window gets Cancel, and every read after it
+// answers SANE_STATUS_CANCELLED.
 //
 // Each entry point begins with the same ladder: initialised? handle known?
 // arguments in range? busy? Each refusal says why at SANE_DEBUG_QM5=1.
@@ -33,6 +43,7 @@
 #include "cameras.h"
 #include "clip_clock.h"
 #include "debug.h"
+#include "dialog_window.h"
 #include "drivers/drivers.h"
 #include "drivers/source_text.h"
 #include "frame_shape.h"
@@ -41,6 +52,8 @@
 #include "own_installation.h"
 #include "probed_sizes.h"
 #include "plugin_folders.h"
+#include "ready_signal.h"
+#include "scan_thread.h"
 #include "qm5/zeroed_bytes.h"
 #include "qm5host/acquisition.h"
 #include "qm5host/headless_dialog.h"
@@ -48,7 +61,6 @@
 #include "source_offer.h"
 #include "video_source.h"
 #include "win16/automation.h"
-#include "win16/display.h"
 #include "win16/mci_driver.h"
 #include "qm5/quoted_name.h"
 
@@ -60,11 +72,15 @@ namespace {
 
 // The board's frame, for when its driver cannot be asked.
 constexpr FrameSize kBoardFrame{768, 576};
-// The desktop window of `--dialog window`, named after what the person waits on.
-constexpr const char* kWindowTitle = "QM5 Capture";
 constexpr const char* kVendor = "Vorrel";
 // More open at once than any front end asks for.
 constexpr size_t kMostOpenHandles = 16;
+
+// What an acquisition gave: a status, and the frame when it is GOOD.
+struct Capture {
+    SANE_Status status = SANE_STATUS_IO_ERROR;
+    std::optional<qm5host::RgbImage> image;
+};
 
 struct Handle {
     ModuleEntry module;
@@ -90,10 +106,17 @@ struct Handle {
     // A scan runs from a successful sane_start to sane_cancel.
     bool capturing = false;  // inside sane_start
     bool frameReady = false;
-    SANE_Parameters delivered{};
+    SANE_Parameters delivered{};  // announced by sane_start, and then read
     qm5::Bytes bytes;
     size_t readOffset = 0;
+    bool nonBlocking = false;
     std::atomic<bool> cancelled{false};
+    ReadySignal ready;
+    // A scan answered in a window whose frame is not taken yet. Until its
+    // thread has ended, the thread owns the platform and `captured`; it is
+    // destroyed (joined) before everything it uses.
+    Capture captured;
+    std::unique_ptr<ScanThread> scan;
 };
 static_assert(std::atomic<bool>::is_always_lock_free, "sane_cancel sets the flag from a signal handler");
 
@@ -108,18 +131,39 @@ std::vector<std::unique_ptr<SANE_Device>> deviceRecords;
 std::vector<std::string> models;
 std::vector<const SANE_Device*> deviceList;
 HandleTable<Handle, kMostOpenHandles> handles;
+// The handle whose scan thread may be using the platform, which is one for
+// the process: other handles wait for it to end before they touch it.
+Handle* platformUser = nullptr;
 
 constexpr const char* kNotInitialised = "the backend is not initialised (sane_init has not run, or sane_exit has)";
 constexpr const char* kUnknownHandle = "the handle is not one this backend opened, or it was closed";
 
-// A cancel raised from a signal handler ends the scan here, where freeing is allowed.
+// Joins the scan's thread, whatever became of it.
+void endScan(Handle& h) {
+    h.scan.reset();
+    h.captured = {};
+    if (platformUser == &h) platformUser = nullptr;
+}
+
+// A cancel raised from a signal handler ends the scan here, where freeing and
+// waiting are allowed: a dialog in a window has been given Cancel, and its
+// thread ends with the window closed.
 void settle(Handle& h) {
-    if (!h.cancelled || !h.frameReady) return;
+    if (!h.cancelled || (!h.frameReady && !h.scan)) return;
+    endScan(h);
     h.frameReady = false;
     h.bytes = {};
 }
 
-bool inScan(const Handle& h) { return h.frameReady && !h.cancelled; }
+bool inScan(const Handle& h) { return (h.frameReady || h.scan) && !h.cancelled; }
+
+// Another handle's scan thread is still at work on the platform.
+bool platformBusy(const Handle* asking) {
+    return platformUser && platformUser != asking && platformUser->scan && !platformUser->scan->ended();
+}
+
+// A person answers the dialog in a desktop window, rather than it being pressed here.
+bool waitsForPerson(const Handle& h) { return h.dialog == "window" && !h.preview; }
 
 // The refusal for a call before sane_init or with a stranger's handle; null
 // when the call may go on.
@@ -304,12 +348,15 @@ SANE_Status setValue(Handle& h, SANE_Int option, void* value, bool& inexact, boo
     return status;
 }
 
-SANE_Status runCapture(Handle& h) {
+// The acquisition, on whichever thread the scan runs; `entry` names the call
+// that answers for it. The frame is taken by takeCapture.
+Capture captureFrame(Handle& h, const std::string& entry) {
+    auto failed = [](SANE_Status status) { return Capture{status, std::nullopt}; };
     qm5::RecycledBlocks recycled;
     std::ostringstream notes;
     auto cancelled = [&h] { return h.cancelled.load(); };
     if (!installDevicesFor(h.source, h.device, notes, cancelled, h.waits.before()))
-        return refuse(SANE_STATUS_IO_ERROR, "sane_start: the MCI devices cannot be set up: " + notes.str());
+        return failed(refuse(SANE_STATUS_IO_ERROR, entry + ": the MCI devices cannot be set up: " + notes.str()));
     h.clip.applyToDrivers(h.device);
 
     // The module's warning boxes are what a person at the image editor would read.
@@ -318,7 +365,7 @@ SANE_Status runCapture(Handle& h) {
     qm5host::AcquisitionOutcome outcome;
     {
         // A person presses the buttons of a window; otherwise they are pressed here.
-        const bool waitForPerson = h.dialog == "window" && !h.preview;
+        const bool waitForPerson = waitsForPerson(h);
         std::optional<qm5host::HeadlessDialog> dialog;
         if (!waitForPerson)
             dialog.emplace(h.dialog == "press-cancel" && !h.preview ? qm5host::DialogPress::Cancel
@@ -347,27 +394,71 @@ SANE_Status runCapture(Handle& h) {
     win16::automation::setMessageBoxEcho(false);
     if (!notes.str().empty()) debug(2, notes.str());
 
-    if (h.cancelled) return refuse(SANE_STATUS_CANCELLED, "sane_start: cancelled by sane_cancel");
+    if (h.cancelled) return failed(refuse(SANE_STATUS_CANCELLED, entry + ": cancelled by sane_cancel"));
     if (outcome.image) {
-        const qm5host::RgbImage& image = *outcome.image;
-        debug(2, "frame of " + std::to_string(image.width) + " x " + std::to_string(image.height) + " after " +
-                     std::to_string(outcome.continueCalls) + " Continue calls");
-        takeFrameSize(h, {image.width, image.height});
-        h.delivered = nextParameters(h);
-        h.bytes = shapeFrame(std::move(*outcome.image), h.area, h.mode);
-        h.frameReady = true;
-        return SANE_STATUS_GOOD;
+        debug(2, "frame of " + std::to_string(outcome.image->width) + " x " + std::to_string(outcome.image->height) +
+                     " after " + std::to_string(outcome.continueCalls) + " Continue calls");
+        return Capture{SANE_STATUS_GOOD, std::move(outcome.image)};
     }
-    if (!outcome.refusal.empty()) return refuse(SANE_STATUS_IO_ERROR, "sane_start: " + outcome.refusal);
+    if (!outcome.refusal.empty()) return failed(refuse(SANE_STATUS_IO_ERROR, entry + ": " + outcome.refusal));
     const bool inCapture = outcome.stage == qm5host::AcquisitionStage::Start ||
                            outcome.stage == qm5host::AcquisitionStage::Continue;
     if (outcome.result == 1 && inCapture)
-        return refuse(SANE_STATUS_CANCELLED, "sane_start: the capture was cancelled (result 1)");
+        return failed(refuse(SANE_STATUS_CANCELLED, entry + ": the capture was cancelled (result 1)"));
     const char* stage = outcome.stage == qm5host::AcquisitionStage::Prepare ? "Prepare"
                         : outcome.stage == qm5host::AcquisitionStage::Start ? "Start"
                                                                              : "Continue";
-    return refuse(SANE_STATUS_IO_ERROR,
-                  "sane_start: " + std::string(stage) + " answered " + std::to_string(outcome.result));
+    return failed(refuse(SANE_STATUS_IO_ERROR,
+                         entry + ": " + std::string(stage) + " answered " + std::to_string(outcome.result)));
+}
+
+Capture guardedCapture(Handle& h, const std::string& entry) {
+    try {
+        return captureFrame(h, entry);
+    } catch (const std::exception& error) {
+        return {refuse(SANE_STATUS_IO_ERROR, entry + ": the acquisition failed: " + error.what()), std::nullopt};
+    }
+}
+
+// The frame of a capture becomes the scan's, cut and shaped, on the front
+// end's thread. `announced`: sane_start has told the front end the parameters
+// already, and a frame of another size is refused rather than read as bytes
+// that do not match them; the next scan announces its size.
+SANE_Status takeCapture(Handle& h, Capture capture, bool announced, const std::string& entry) {
+    if (capture.status != SANE_STATUS_GOOD) return capture.status;
+    qm5host::RgbImage& image = *capture.image;
+    const FrameSize size{image.width, image.height};
+    const FrameSize expected = h.frame;
+    takeFrameSize(h, size);
+    h.probed.remember(h.source, h.device, size);
+    if (announced && !(size == expected))
+        return refuse(SANE_STATUS_IO_ERROR, entry + ": the frame is " + std::to_string(size.width) + " x " +
+                                                std::to_string(size.height) + " pixels, not the " +
+                                                std::to_string(expected.width) + " x " +
+                                                std::to_string(expected.height) + " that sane_start announced");
+    h.delivered = nextParameters(h);
+    h.bytes = shapeFrame(std::move(image), h.area, h.mode);
+    h.frameReady = true;
+    return SANE_STATUS_GOOD;
+}
+
+// Starts a scan whose dialog a person answers in a window: the window opens
+// and the acquisition runs on the scan's own thread; false when no window
+// can open, with the reason.
+bool startWindowScan(Handle& h, std::string& whyNoWindow) {
+    h.scan = std::make_unique<ScanThread>();
+    platformUser = &h;
+    const bool began = h.scan->start([&h, &whyNoWindow](const ScanThread::Began& opened) {
+        {
+            DialogWindow window;
+            if (!window.open(whyNoWindow)) return;
+            opened(true);
+            h.captured = guardedCapture(h, "sane_read");
+        }
+        h.ready.raise();
+    });
+    if (!began) endScan(h);
+    return began;
 }
 
 }  // namespace
@@ -404,6 +495,11 @@ QM5_EXPORT void sane_qm5_exit(void) {
         return;
     }
     initialised = false;
+    // A dialog still waiting in a window is cancelled, and its window closes.
+    if (platformUser) {
+        platformUser->cancelled = true;
+        endScan(*platformUser);
+    }
     handles.clear();
     // A source kept open for a scan straight after the last one goes with the backend's use.
     releaseKeptVideoSources();
@@ -444,6 +540,8 @@ QM5_EXPORT SANE_Status sane_qm5_open(SANE_String_Const name, SANE_Handle* handle
     if (!handle) return refuse(SANE_STATUS_INVAL, "sane_open: no place for the handle");
     *handle = nullptr;
     if (modules.empty()) return refuse(SANE_STATUS_INVAL, "sane_open: no acquisition module was found");
+    if (platformBusy(nullptr))
+        return refuse(SANE_STATUS_DEVICE_BUSY, "sane_open: a capture dialog is open; open the device once it has ended");
     auto it = (!name || !*name) ? modules.begin()
                                 : std::find_if(modules.begin(), modules.end(),
                                                [&](const ModuleEntry& m) { return m.name == name; });
@@ -476,7 +574,17 @@ QM5_EXPORT SANE_Status sane_qm5_open(SANE_String_Const name, SANE_Handle* handle
 
 QM5_EXPORT void sane_qm5_close(SANE_Handle handle) {
     SANE_Status refusal;
-    if (!checked(handle, "sane_close", refusal)) return;
+    Handle* h = checked(handle, "sane_close", refusal);
+    if (!h) return;
+    // A dialog still waiting in a window is cancelled, and its window closes;
+    // another device's scan is waited for, since the module unloads through
+    // the platform it is using.
+    if (h->scan) {
+        h->cancelled = true;
+        endScan(*h);
+    } else if (platformBusy(h)) {
+        platformUser->scan->join();
+    }
     handles.remove(handle);
 }
 
@@ -520,6 +628,10 @@ QM5_EXPORT SANE_Status sane_qm5_control_option(SANE_Handle handle, SANE_Int opti
     if (h->capturing || inScan(*h))
         return refuse(SANE_STATUS_DEVICE_BUSY,
                       "sane_control_option: " + std::string(d.name) + " cannot change during a scan");
+    // A source set is looked at through the platform, which a scan's thread holds.
+    if (platformBusy(h))
+        return refuse(SANE_STATUS_DEVICE_BUSY,
+                      "sane_control_option: " + std::string(d.name) + " cannot change while a capture dialog is open");
 
     const SANE_Parameters before = nextParameters(*h);
     const FrameSize frameBefore = h->frame;
@@ -547,36 +659,50 @@ QM5_EXPORT SANE_Status sane_qm5_start(SANE_Handle handle) {
     SANE_Status refusal;
     Handle* h = checked(handle, "sane_start", refusal);
     if (!h) return refusal;
-    if (h->capturing) return refuse(SANE_STATUS_DEVICE_BUSY, "sane_start: a capture is running");
+    if (h->capturing || (h->scan && !h->scan->ended()))
+        return refuse(SANE_STATUS_DEVICE_BUSY, "sane_start: a capture is running");
+    if (h->scan) return refuse(SANE_STATUS_DEVICE_BUSY, "sane_start: the last frame has not been read");
     if (inScan(*h) && h->readOffset < h->bytes.size())
         return refuse(SANE_STATUS_DEVICE_BUSY, "sane_start: the last frame has not been read to its end");
     const SANE_Parameters next = nextParameters(*h);
     if (next.pixels_per_line == 0 || next.lines == 0)
         return refuse(SANE_STATUS_INVAL, "sane_start: the scan area is empty (" + std::to_string(next.pixels_per_line) +
                                              " x " + std::to_string(next.lines) + " pixels)");
-    // Waiting for a person needs a window on a real display.
-    std::string whyNoWindow;
-    if (h->dialog == "window" && !h->preview && !win16::display::windowOpen() &&
-        !win16::display::openWindow(kWindowTitle, &whyNoWindow, win16::display::WindowScreen::DesktopSize))
-        return refuse(SANE_STATUS_UNSUPPORTED,
-                      "sane_start: the capture dialog cannot wait for the user in a window: " + whyNoWindow);
+    if (platformBusy(h))
+        return refuse(SANE_STATUS_DEVICE_BUSY, "sane_start: another device's capture dialog is open");
+    if (!h->ready.valid())
+        return refuse(SANE_STATUS_NO_MEM, "sane_start: the process has no descriptor left for the scan");
+    endScan(*h);
     h->frameReady = false;
     h->bytes = {};
     h->readOffset = 0;
+    h->nonBlocking = false;
+    h->ready.clear();
     h->cancelled = false;
-    h->capturing = true;
-    SANE_Status status;
-    try {
-        status = runCapture(*h);
-    } catch (const std::exception& error) {
-        status = refuse(SANE_STATUS_IO_ERROR, std::string("sane_start: the acquisition failed: ") + error.what());
+    if (waitsForPerson(*h)) {
+        // The person's answer comes to the first read; the frame's size is the source's.
+        h->delivered = next;
+        std::string whyNoWindow;
+        bool began = false;
+        try {
+            began = startWindowScan(*h, whyNoWindow);
+        } catch (const std::exception& error) {
+            endScan(*h);
+            return refuse(SANE_STATUS_NO_MEM, std::string("sane_start: the scan cannot begin: ") + error.what());
+        }
+        if (!began)
+            return refuse(SANE_STATUS_UNSUPPORTED,
+                          "sane_start: the capture dialog cannot wait for the user in a window: " + whyNoWindow);
+        return SANE_STATUS_GOOD;
     }
+    h->capturing = true;
+    SANE_Status status = takeCapture(*h, guardedCapture(*h, "sane_start"), false, "sane_start");
     h->capturing = false;
-    if (status == SANE_STATUS_GOOD) h->probed.remember(h->source, h->device, h->frame);
     if (status != SANE_STATUS_GOOD) {
         h->frameReady = false;
         h->bytes = {};
     }
+    h->ready.raise();
     return status;
 }
 
@@ -587,6 +713,16 @@ QM5_EXPORT SANE_Status sane_qm5_read(SANE_Handle handle, SANE_Byte* data, SANE_I
     if (!h) return refuse(SANE_STATUS_INVAL, std::string("sane_read: ") + kUnknownHandle);
     if (!data || !length || max_length < 0)
         return refuse(SANE_STATUS_INVAL, "sane_read: no buffer, no place for the length, or a negative length");
+    if (h->scan && !h->cancelled) {
+        if (!h->scan->ended() && h->nonBlocking) return SANE_STATUS_GOOD;
+        h->scan->join();
+        if (!h->cancelled) {
+            Capture capture = std::move(h->captured);
+            endScan(*h);
+            if (SANE_Status status = takeCapture(*h, std::move(capture), true, "sane_read"); status != SANE_STATUS_GOOD)
+                return status;
+        }
+    }
     if (h->cancelled) {
         settle(*h);
         return refuse(SANE_STATUS_CANCELLED, "sane_read: the scan was cancelled");
@@ -601,9 +737,12 @@ QM5_EXPORT SANE_Status sane_qm5_read(SANE_Handle handle, SANE_Byte* data, SANE_I
 }
 
 QM5_EXPORT void sane_qm5_cancel(SANE_Handle handle) {
-    // Also called from front ends' signal handlers: a lookup in atomic slots
-    // and a flag, nothing else.
-    if (Handle* h = handles.find(handle)) h->cancelled.store(true);
+    // Also called from front ends' signal handlers: a lookup in atomic slots,
+    // a flag and a write(), nothing else.
+    if (Handle* h = handles.find(handle)) {
+        h->cancelled.store(true);
+        h->ready.raise();
+    }
 }
 
 QM5_EXPORT SANE_Status sane_qm5_set_io_mode(SANE_Handle handle, SANE_Bool non_blocking) {
@@ -611,10 +750,7 @@ QM5_EXPORT SANE_Status sane_qm5_set_io_mode(SANE_Handle handle, SANE_Bool non_bl
     Handle* h = checked(handle, "sane_set_io_mode", refusal);
     if (!h) return refusal;
     if (!inScan(*h)) return refuse(SANE_STATUS_INVAL, "sane_set_io_mode: no scan is running; sane_start comes first");
-    if (non_blocking)
-        return refuse(SANE_STATUS_UNSUPPORTED,
-                      "sane_set_io_mode: there is no non-blocking mode; reads answer at once, the frame being whole "
-                      "before the first");
+    h->nonBlocking = non_blocking == SANE_TRUE;
     return SANE_STATUS_GOOD;
 }
 
@@ -625,6 +761,6 @@ QM5_EXPORT SANE_Status sane_qm5_get_select_fd(SANE_Handle handle, SANE_Int* fd) 
     if (!fd) return refuse(SANE_STATUS_INVAL, "sane_get_select_fd: no place for the descriptor");
     if (!inScan(*h))
         return refuse(SANE_STATUS_INVAL, "sane_get_select_fd: no scan is running; sane_start comes first");
-    return refuse(SANE_STATUS_UNSUPPORTED,
-                  "sane_get_select_fd: there is nothing to wait for, the frame being whole before the first read");
+    *fd = h->ready.descriptor();
+    return SANE_STATUS_GOOD;
 }

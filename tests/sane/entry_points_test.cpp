@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/inotify.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -434,8 +435,9 @@ TEST(EntryPoints, ATypedStreamIsCheckedWhenSetAndOpenedOnlyByAScan) {
     std::filesystem::remove_all(folder);
 }
 
-// Within a scan (sane_start to sane_cancel) reads block and there is no
-// descriptor to wait on; before sane_init and after sane_exit nothing answers.
+// Within a scan (sane_start to sane_cancel) either mode is taken and the
+// descriptor is readable once the frame is there, which it is when a pressed
+// dialog's sane_start returns; before sane_init and after sane_exit nothing answers.
 TEST(EntryPoints, IoModeAndSelectFdAnswerByTheScanAndEveryCallNeedsInit) {
     ::setenv("SANE_DEBUG_QM5", "1", 1);
     Backend b;
@@ -452,8 +454,10 @@ TEST(EntryPoints, IoModeAndSelectFdAnswerByTheScanAndEveryCallNeedsInit) {
     SANE_Int fd = 0x5555;
     ASSERT_EQ(b.start(h), SANE_STATUS_GOOD);
     EXPECT_EQ(b.ioMode(h, SANE_FALSE), SANE_STATUS_GOOD);
-    EXPECT_EQ(b.ioMode(h, SANE_TRUE), SANE_STATUS_UNSUPPORTED);
-    EXPECT_EQ(b.selectFd(h, &fd), SANE_STATUS_UNSUPPORTED);
+    EXPECT_EQ(b.ioMode(h, SANE_TRUE), SANE_STATUS_GOOD);
+    ASSERT_EQ(b.selectFd(h, &fd), SANE_STATUS_GOOD);
+    pollfd ready{fd, POLLIN, 0};
+    EXPECT_EQ(poll(&ready, 1, 0), 1);
     b.cancel(h);
     EXPECT_EQ(b.ioMode(h, SANE_FALSE), SANE_STATUS_INVAL);
     EXPECT_EQ(b.selectFd(h, &fd), SANE_STATUS_INVAL);
