@@ -558,6 +558,7 @@ QM5_EXPORT SANE_Status sane_qm5_open(SANE_String_Const name, SANE_Handle* handle
                                                  backendConfig.cameras ? capturingCameras() : std::vector<std::string>{});
         h->options.offerSources(h->offer->labels(), h->offer->freeText());
         h->source = h->offer->chosen(kDefaultLabel);
+        h->dialog = backendConfig.dialog;
         std::string probeWhy;
         if (auto size = frameSizeOf(*h, h->source, h->device, probeWhy)) takeFrameSize(*h, *size);
         else debug(1, "sane_open: the board's frame size is assumed: " + probeWhy);

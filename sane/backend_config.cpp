@@ -90,6 +90,12 @@ bool takeFolder(BackendConfig& config, std::string rest, std::string& why) {
     return true;
 }
 
+bool takeDialog(BackendConfig& config, const std::string& value, std::string& why) {
+    for (const char* way : {"press-ok", "press-cancel", "window"})
+        if (value == way) return config.dialog = value, true;
+    return why = "\"" + value + "\" is neither press-ok, press-cancel nor window", false;
+}
+
 bool takeScheme(BackendConfig& config, const std::string& value, std::string& why) {
     std::string scheme = value;
     for (char& c : scheme) c = char(std::tolower(uint8_t(c)));
@@ -135,6 +141,7 @@ BackendConfig readBackendConfig(std::istream& in, const std::function<void(const
         else if (keyword == "free-text") taken = yesOrNo(line, config.freeText, why);
         else if (keyword == "folder") taken = takeFolder(config, line, why);
         else if (keyword == "scheme") taken = takeScheme(config, line, why);
+        else if (keyword == "dialog") taken = takeDialog(config, line, why);
         else why = "there is no setting \"" + keyword + "\"";
         if (!taken) complain("line " + std::to_string(number) + ": " + why + "; the line is left out");
     }

@@ -12,6 +12,9 @@
 //     free-text yes      # a client may type a source (default no)
 //     folder /srv/clips  # with free text: files only below these folders
 //     scheme http        # with free text: URLs only of these schemes
+//     dialog window      # how the capture dialog ends, for front ends that show
+//                        # no backend's own options (simple-scan): press-ok (default),
+//                        # press-cancel or window
 #pragma once
 
 #include <filesystem>
@@ -33,6 +36,7 @@ struct BackendConfig {
     bool freeText = false;
     std::vector<std::string> folders;  // absolute, links resolved; missing ones left out
     std::vector<std::string> schemes;  // lower case
+    std::string dialog = "press-ok";   // the dialog option's value on a new handle
 };
 
 // The folders looked in for qm5.conf, in order.

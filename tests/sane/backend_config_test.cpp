@@ -34,7 +34,9 @@ TEST(BackendConfig, TakesEachLineOrSaysWhyItIsLeftOut) {
                           "folder /qm5/no/such/folder\n"
                           "scheme file\n"
                           "scheme 9p\n"
-                          "listen 0.0.0.0\n");
+                          "listen 0.0.0.0\n"
+                          "dialog window\n"
+                          "dialog wait\n");
     std::vector<std::string> complaints;
     const BackendConfig config = readBackendConfig(in, [&](const std::string& c) { complaints.push_back(c); });
     ASSERT_EQ(config.sources.size(), 3u);
@@ -47,6 +49,7 @@ TEST(BackendConfig, TakesEachLineOrSaysWhyItIsLeftOut) {
     EXPECT_TRUE(config.freeText);
     EXPECT_EQ(config.folders, std::vector<std::string>{here});
     EXPECT_EQ(config.schemes, std::vector<std::string>{"http"});
+    EXPECT_EQ(config.dialog, "window");
     const char* expected[] = {
         "line 10: a quote is not closed",
         "line 11: \"default\" is the backend's own label",
@@ -58,6 +61,7 @@ TEST(BackendConfig, TakesEachLineOrSaysWhyItIsLeftOut) {
         "line 17: files are allowed by folder lines, not by a scheme",
         "line 18: \"9p\" is not a URL scheme",
         "line 19: there is no setting \"listen\"",
+        "line 21: \"wait\" is neither press-ok, press-cancel nor window",
     };
     ASSERT_EQ(complaints.size(), std::size(expected));
     for (size_t i = 0; i < complaints.size(); ++i) EXPECT_EQ(complaints[i].rfind(expected[i], 0), 0u) << complaints[i];
@@ -69,6 +73,7 @@ TEST(BackendConfig, NothingSaidOffersNothingMore) {
     EXPECT_TRUE(config.sources.empty());
     EXPECT_FALSE(config.cameras);
     EXPECT_FALSE(config.freeText);
+    EXPECT_EQ(config.dialog, "press-ok");
 }
 
 // As libsane reads SANE_CONFIG_DIR: a trailing colon adds the usual folders.
