@@ -252,6 +252,15 @@ private:
     void paint(HWND window) override {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(window, &ps);
+        // Nothing of the window can be seen (a headless screen nobody watches,
+        // a window covered whole): no frame is fetched for it, so a file's
+        // frames passed over cost their decoding alone and a save fetches the
+        // one it writes.
+        RECT seen;
+        if (GetClipBox(dc, &seen) == NULLREGION) {
+            EndPaint(window, &ps);
+            return;
+        }
         refresh();
         // A window of another size (the half-size capture dialog's) shows the
         // whole frame scaled; a save still writes the frame itself.
