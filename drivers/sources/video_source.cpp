@@ -49,8 +49,14 @@ public:
     int height() const override { return decoder_->height(); }
     int framesPerSecond() const override { return fps_; }
     void render(uint32_t tick, std::span<uint8_t> rows) const override {
-        std::memset(rows.data(), 0, rows.size());
-        if (shownCount_ > uint64_t(skip_) || ended_) decoder_->convert(shown_.get(), rows);
+        // The conversion writes every row of the frame, black around the
+        // picture: only what it leaves is cleared.
+        size_t written = 0;
+        if (shownCount_ > uint64_t(skip_) || ended_) {
+            decoder_->convert(shown_.get(), rows);
+            written = std::min(rows.size(), frameBytes());
+        }
+        std::memset(rows.data() + written, 0, rows.size() - written);
     }
 
     Delivery deliver(uint32_t tick, std::span<uint8_t> rows) override {
