@@ -3,7 +3,8 @@
 # one hyperfine run (of three rounds for the small frame), on the same frame:
 # 768 x 576 RGB for the SANE test backend, an 8192 x 8192 still for ImageMagick. Prints each ratio with its goal, then
 # the Google Benchmark ratios of the delivery and the peak memory of the
-# largest frame. The painting rows (video_bench, window_idle.sh) follow when
+# largest frame; a frame of a 1080p and of a 4K H.264 file against the ffmpeg
+# program. The painting rows (video_bench, window_idle.sh) follow when
 # their programs are there.
 #   bench/peers.sh [BIN_DIR] [RUNS]     BIN_DIR: build/default/bin, RUNS: 10
 set -euo pipefail
@@ -86,6 +87,22 @@ done
 pair "8192 x 8192 still to PPM / convert" 1.0 1 \
     "$host --source $work/still.png -o $work/still.ppm" "$convert $work/still.png $work/convert.ppm"
 cmp -s "$work/still.ppm" "$work/convert.ppm" || echo "the two 8192 x 8192 PPM files differ" >&2
+
+# A frame of a video file: the capture (the frame a player shows 0.2 s in)
+# against the ffmpeg program seeking there and writing that frame, PPM both,
+# on 10 s H.264 clips of FFmpeg's testsrc2 made once here; fewer runs, since a
+# 4K grab takes half a second.
+if command -v ffmpeg >/dev/null; then
+    video_runs=$((runs < 5 ? runs : 5))
+    for size in 1920x1080 3840x2160; do
+        ffmpeg -v error -f lavfi -i "testsrc2=size=$size:rate=25" -t 10 -c:v libx264 -pix_fmt yuv420p "$work/clip$size.mp4"
+        runs=$video_runs pair "video $size H.264 frame to PPM / ffmpeg -ss 0.2 -frames:v 1 to PPM" 0.9 2 \
+            "$host --source $work/clip$size.mp4 -o $work/v.ppm" \
+            "ffmpeg -v error -ss 0.2 -i $work/clip$size.mp4 -frames:v 1 -y $work/ffmpeg.ppm"
+    done
+else
+    echo "ffmpeg is missing: the video pairs are left out (scripts/install-deps)" >&2
+fi
 
 # The fast default level against libpng's own default (level 6, every filter
 # tried on every row), on the pattern's frame.
