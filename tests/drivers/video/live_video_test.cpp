@@ -287,8 +287,9 @@ TEST_F(LiveVideo, AnXScreenComesBackExactly) {
     };
     useSource("x11grab:" + display);
     bool same = false;
-    // The viewer's window takes a moment to appear.
-    for (int attempt = 0; attempt < 30 && !same; ++attempt) {
+    // The viewer's window takes a moment to appear, several on a loaded two-core machine.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!same && std::chrono::steady_clock::now() < giveUp) {
         ASSERT_EQ(send("open vorqm5 alias q"), 0u);
         SavedBitmap saved = save("screen.bmp");
         ASSERT_TRUE(saved.valid) << saved.why;
