@@ -83,6 +83,31 @@ bool locate(const std::string& text, Location* where, std::string* why) {
     return *why = "an unknown kind of source", false;
 }
 
+// FFmpeg 5.1 (libavutil 57.28) gives a frame's duration only as pkt_duration;
+// libavutil 57.30 named it duration, and 59 (FFmpeg 7) dropped the old name.
+int64_t frameDuration(const AVFrame* frame) {
+#if LIBAVUTIL_VERSION_INT >= AV_VERSION_INT(57, 30, 100)
+    return frame->duration;
+#else
+    return frame->pkt_duration;
+#endif
+}
+
+// Where a stream's display matrix is kept: on the stream up to FFmpeg 6.0, in
+// its codec parameters from libavcodec 60.30 (FFmpeg 6.1), which deprecates
+// the stream's own.
+const uint8_t* displayMatrixOf(const AVStream* stream, size_t* size) {
+#if LIBAVCODEC_VERSION_INT >= AV_VERSION_INT(60, 30, 100)
+    const AVPacketSideData* side = av_packet_side_data_get(stream->codecpar->coded_side_data,
+                                                           stream->codecpar->nb_coded_side_data, AV_PKT_DATA_DISPLAYMATRIX);
+    if (!side) return nullptr;
+    *size = side->size;
+    return side->data;
+#else
+    return av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, size);
+#endif
+}
+
 std::string sizeRefusal(int width, int height) {
     return "frame size " + std::to_string(width) + " x " + std::to_string(height) +
            " is out of range (1 to " + std::to_string(kLargestFrameSide) + ")";
@@ -242,7 +267,7 @@ bool VideoDecoder::placeOutput(const VideoRequest& request, const AVFrame* first
 
 PictureTurn VideoDecoder::streamTurn() const {
     size_t size = 0;
-    const uint8_t* matrix = av_stream_get_side_data(format_->streams[stream_], AV_PKT_DATA_DISPLAYMATRIX, &size);
+    const uint8_t* matrix = displayMatrixOf(format_->streams[stream_], &size);
     if (!matrix || size < 9 * sizeof(int32_t)) return {};
     int32_t numbers[9];
     std::memcpy(numbers, matrix, sizeof numbers);
@@ -278,37 +303,67 @@ VideoDecoder::Step VideoDecoder::decode(AVFrame* into) {
         if (received == 0) {
             int64_t pts = into->best_effort_timestamp;
             if (pts == AV_NOPTS_VALUE)
-                pts = lastPts_ == INT64_MIN ? 0 : lastPts_ + std::max<int64_t>(1, into->pkt_duration);
+                pts = lastPts_ == INT64_MIN ? 0 : lastPts_ + std::max<int64_t>(1, frameDuration(into));
             into->pts = lastPts_ = pts;
             if (firstPts_ == INT64_MIN) firstPts_ = pts;
             return Step::Frame;
         }
         if (received == AVERROR_EOF) return Step::End;
+        // A damaged frame (INVALIDDATA) costs that frame: the decoder takes the next packet.
         if (received != AVERROR(EAGAIN) && received != AVERROR_INVALIDDATA) {
             error_ = ffmpegReason(received);
             return Step::Failed;
         }
-        int read = av_read_frame(format_, packet_);
-        if (read < 0) {
-            if (stopped_) return Step::Stopped;
-            if (read == AVERROR_EOF || avio_feof(format_->pb)) {
-                draining_ = true;
-                avcodec_send_packet(codec_, nullptr);
+        if (!packetWaiting_) {
+            int read = av_read_frame(format_, packet_);
+            if (read < 0) {
+                if (stopped_) return Step::Stopped;
+                if (read == AVERROR_EOF || avio_feof(format_->pb)) {
+                    // The end: the decoder gives up the frames it holds, then EOF.
+                    // It answers EOF itself when it was told so before.
+                    int flushed = avcodec_send_packet(codec_, nullptr);
+                    if (flushed < 0 && flushed != AVERROR_EOF) {
+                        error_ = ffmpegReason(flushed);
+                        return Step::Failed;
+                    }
+                    continue;
+                }
+                error_ = ffmpegReason(read);
+                return Step::Failed;
+            }
+            if (packet_->stream_index != stream_) {
+                av_packet_unref(packet_);
                 continue;
             }
-            error_ = ffmpegReason(read);
+        }
+        int sent = avcodec_send_packet(codec_, packet_);
+        // Full: the packet waits in packet_ until the decoder's frames are taken.
+        packetWaiting_ = sent == AVERROR(EAGAIN);
+        if (packetWaiting_ && received == AVERROR(EAGAIN)) {
+            // Neither a frame out nor a packet in: the decoder would spin us forever.
+            error_ = "the decoder neither takes packets nor gives frames";
             return Step::Failed;
         }
-        if (packet_->stream_index == stream_) {
-            // A damaged packet (a lost datagram, say) costs its frame, not the stream.
-            avcodec_send_packet(codec_, packet_);
-        }
+        if (packetWaiting_) continue;
         av_packet_unref(packet_);
+        if (sent >= 0 || sent == AVERROR_EOF) continue;  // EOF: flushed before; its frames, then EOF, follow
+        if (refusedSize_ != 0) continue;                   // the next receive names the refused size
+        if (sent == AVERROR(ENOMEM)) {
+            error_ = ffmpegReason(sent);
+            return Step::Failed;
+        }
+        // Any other refusal is a damaged packet (a lost datagram, a cut file):
+        // skipped on purpose, so that it costs its frame, not the stream.
     }
 }
 
 // One division last, so that a time the stream gives in whole milliseconds
 // stays whole and a frame due at a tick's time is shown at that tick.
+void VideoDecoder::dropWaitingPacket() {
+    if (packetWaiting_) av_packet_unref(packet_);
+    packetWaiting_ = false;
+}
+
 double VideoDecoder::milliseconds(int64_t units) const {
     AVRational base = format_->streams[stream_]->time_base;
     return double(units) * base.num * 1000.0 / base.den;
@@ -319,15 +374,16 @@ double VideoDecoder::timeOf(const AVFrame* frame) const {
 }
 
 double VideoDecoder::durationOf(const AVFrame* frame) const {
-    if (frame->pkt_duration <= 0) return frameMs_;
-    return milliseconds(frame->pkt_duration);
+    const int64_t duration = frameDuration(frame);
+    if (duration <= 0) return frameMs_;
+    return milliseconds(duration);
 }
 
 bool VideoDecoder::rewind() {
     int64_t start = format_->streams[stream_]->start_time;
     if (av_seek_frame(format_, stream_, start == AV_NOPTS_VALUE ? 0 : start, AVSEEK_FLAG_BACKWARD) < 0) return false;
     avcodec_flush_buffers(codec_);
-    draining_ = false;
+    dropWaitingPacket();
     heldBack_.reset();
     // Times go on from where the pass before ended, which the caller counts.
     lastPts_ = INT64_MIN;
@@ -342,7 +398,7 @@ bool VideoDecoder::startAt(double ms, AVFrame* first, std::string* why) {
     bool haveFirst = true;
     if (av_seek_frame(format_, stream_, target, AVSEEK_FLAG_BACKWARD) >= 0) {
         avcodec_flush_buffers(codec_);
-        draining_ = false;
+        dropWaitingPacket();
         lastPts_ = INT64_MIN;
         haveFirst = false;
     }

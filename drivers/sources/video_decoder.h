@@ -74,6 +74,8 @@ private:
     // How the stream's display matrix turns its pictures; none without one.
     PictureTurn streamTurn() const;
     double milliseconds(int64_t units) const;
+    // After a seek the packet from before it is not sent.
+    void dropWaitingPacket();
     static int interrupted(void* self);
     static int frameBuffer(AVCodecContext* codec, AVFrame* frame, int flags);
 
@@ -85,7 +87,7 @@ private:
     std::unique_ptr<FrameConversion> conversion_;
     bool live_ = false;
     bool lossyCodec_ = true;
-    bool draining_ = false;
+    bool packetWaiting_ = false;  // packet_ holds a packet the decoder has not taken yet
     double frameMs_ = 40;
     int64_t firstPts_ = INT64_MIN, lastPts_ = INT64_MIN;
     FramePtr heldBack_;  // decoded, not yet handed out

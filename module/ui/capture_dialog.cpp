@@ -90,6 +90,8 @@ static void InitCaptureDialog(HWND dialog, LPSTR extraText)
     // Cleared first, so that a failed query leaves no window rather than the
     // video's left edge taken for a handle.
     layout.videoValues[0] = 0;
+    // The box's wording, "could" without "not", is the module's own as users
+    // have always read it: kept on purpose.
     ReportCommand(SendMciCommand("Status", "Window Handle", 1, layout.videoValues, 0, 0, 0, 0, 0),
                   "MCI could locate the video window.", extraText);
     videoWindow = (HWND)LOWORD(layout.videoValues[0]);

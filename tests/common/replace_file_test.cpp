@@ -249,7 +249,9 @@ TEST(PreparedReplacement, WritesAsAnyReplacementWhateverIsWrittenIntoIt) {
         if (c.failWrite) qm5::testing::armReplaceFault(qm5::testing::ReplaceStep::Write, 1);
         const bool written = bool(file.write(bytesOf(full.substr(0, c.written))));
         EXPECT_EQ(written, !c.failWrite);
-        if (c.commit && written) ASSERT_TRUE(file.commit(qm5::ReplacementFile::Durability::Unsynced));
+        if (c.commit && written) {
+            ASSERT_TRUE(file.commit(qm5::ReplacementFile::Durability::Unsynced));
+        }
     }
     qm5::testing::resetReplaceFaults();
     umask(mask);

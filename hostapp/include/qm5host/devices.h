@@ -10,7 +10,8 @@
 namespace qm5host {
 
 // The settings file's devices, else the board and the generic overlay device;
-// `source` (pattern or an image file) feeds both.
+// `source` (any source text the drivers take: the pattern, an image, a video
+// file, a stream, a capture device) feeds both.
 struct DeviceOptions {
     std::filesystem::path settings;  // none when empty
     bool installedSettings = false;  // `settings` is the installed file, not one the user named

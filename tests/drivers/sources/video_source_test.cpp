@@ -161,9 +161,11 @@ TEST_F(VideoSource, AnyPixelFormatBecomesRgbRows) {
         std::vector<uint8_t> rows(source->frameBytes());
         ASSERT_EQ(source->deliver(1, rows), Delivery::Frame);
         if (c.grey) {
-            for (size_t i = 0; i + 2 < rows.size(); i += 3)
-                if (i % drivers::sources::rowStride(96) < 96 * 3)
+            for (size_t i = 0; i + 2 < rows.size(); i += 3) {
+                if (i % drivers::sources::rowStride(96) < 96 * 3) {
                     ASSERT_TRUE(rows[i] == rows[i + 1] && rows[i] == rows[i + 2]) << "a grey frame came out coloured";
+                }
+            }
         } else if (c.name != std::string("palette.mkv")) {
             EXPECT_GT(clips::psnr(rows, clips::smoothFrame(96, 64, 1), 96, 64), 30.0);
         }
@@ -213,8 +215,12 @@ TEST_F(VideoSource, TheStandardSizeKeepsTheShapeBetweenBars) {
         EXPECT_EQ(barPixelsNotBlack, 0) << "the bars are not black";
         EXPECT_GT(picturePixels, (W - 2 * c.barColumns) * (H - 2 * c.barRows) / 9 * 9 / 10)
             << "the picture does not fill the space between the bars";
-        if (c.barRows > 0) EXPECT_FALSE(black(W / 2, c.barRows + 1)) << "the picture starts below its bar";
-        if (c.barColumns > 0) EXPECT_FALSE(black(c.barColumns + 1, H / 2)) << "the picture starts after its bar";
+        if (c.barRows > 0) {
+            EXPECT_FALSE(black(W / 2, c.barRows + 1)) << "the picture starts below its bar";
+        }
+        if (c.barColumns > 0) {
+            EXPECT_FALSE(black(c.barColumns + 1, H / 2)) << "the picture starts after its bar";
+        }
     }
 }
 

@@ -183,17 +183,28 @@ TEST_F(LiveVideo, AStreamThatStopsKeepsItsLastFrameMarkedNoSignal) {
     ASSERT_TRUE(playing.valid) << playing.why;
 
     sender.stop();
-    letRealTimePass(1500);
-    SavedBitmap lost = save("lost.bmp");
-    letRealTimePass(200);
-    SavedBitmap later = save("later.bmp");
-    ASSERT_TRUE(lost.valid && later.valid);
-    EXPECT_TRUE(lost.rows == later.rows) << "the last frame did not stay";
-    std::vector<uint8_t> screen = shown(window, 160, 120);
-    EXPECT_FALSE(screen == lost.rows) << "no \"No signal\" mark on the screen";
+    // The mark comes after a second of silence, later on a loaded machine: the
+    // screen is watched for it, its lower half the saved frame, its upper half not.
     size_t stride = drivers::sources::rowStride(160);
+    SavedBitmap lost;
+    std::vector<uint8_t> screen;
+    auto marked = [&] {
+        return lost.valid && screen != lost.rows &&
+               std::equal(screen.begin(), screen.begin() + long(stride * 60), lost.rows.begin());
+    };
+    for (int tries = 0; tries < 100 && !marked(); ++tries) {
+        letRealTimePass(100);
+        lost = save("lost.bmp");
+        screen = shown(window, 160, 120);
+    }
+    ASSERT_TRUE(lost.valid) << lost.why;
+    EXPECT_FALSE(screen == lost.rows) << "no \"No signal\" mark on the screen within 10 s";
     EXPECT_TRUE(std::equal(screen.begin(), screen.begin() + long(stride * 60), lost.rows.begin()))
         << "the lower half of the screen is not the saved frame";
+    letRealTimePass(200);
+    SavedBitmap later = save("later.bmp");
+    ASSERT_TRUE(later.valid);
+    EXPECT_TRUE(lost.rows == later.rows) << "the last frame did not stay";
     // The decoding thread waits on a silent socket: the end of its keep-open time must still end it.
     EXPECT_EQ(send("close q"), 0u);
     EXPECT_TRUE(keptUntilItEnds(descriptors, threads));
@@ -276,8 +287,9 @@ TEST_F(LiveVideo, AnXScreenComesBackExactly) {
     };
     useSource("x11grab:" + display);
     bool same = false;
-    // The viewer's window takes a moment to appear.
-    for (int attempt = 0; attempt < 30 && !same; ++attempt) {
+    // The viewer's window takes a moment to appear, several on a loaded two-core machine.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!same && std::chrono::steady_clock::now() < giveUp) {
         ASSERT_EQ(send("open vorqm5 alias q"), 0u);
         SavedBitmap saved = save("screen.bmp");
         ASSERT_TRUE(saved.valid) << saved.why;

@@ -1,5 +1,6 @@
 #include "device/error_report.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -153,9 +154,15 @@ TEST_F(AppendMciErrorTextTest, LeavesTheBufferAloneOutsideTheRanges) {
     }
 }
 
-// A write through the null buffer would be a fault.
+// Codes whose text would be written, given no buffer: the call returns without
+// a write, which through the null buffer would end the process.
 TEST_F(AppendMciErrorTextTest, NullBufferIsLeftAlone) {
-    for (LONG code : {LONG(256), LONG(263), LONG(-31049), LONG(-31020)}) AppendMciErrorText(&code, nullptr);
+    EXPECT_EXIT(
+        {
+            for (LONG code : {LONG(256), LONG(263), LONG(-31049), LONG(-31020)}) AppendMciErrorText(&code, nullptr);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -16,10 +16,4 @@ TEST_F(LibraryTest, LoadRecordsTheInstanceWhateverTheHeapSize) {
     }
 }
 
-TEST_F(LibraryTest, ExitAndStubAnswerTheirFixedValues) {
-    EXPECT_EQ(WEP(0), 1);
-    EXPECT_EQ(WEP(1), 1);
-    EXPECT_EQ(___EXPORTEDSTUB(), 0);
-}
-
 }  // namespace

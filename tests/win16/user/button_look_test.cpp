@@ -194,11 +194,13 @@ TEST(ButtonLookTest, FocusRectangleSurroundsTheLabel) {
         // Every dot on the rectangle's outline, and its corners are dots or
         // off the checkerboard.
         for (size_t y = 0; y < focused.size(); ++y)
-            for (size_t x = 0; x < focused[y].size(); ++x)
-                if (focused[y][x] == 'o')
+            for (size_t x = 0; x < focused[y].size(); ++x) {
+                if (focused[y][x] == 'o') {
                     EXPECT_TRUE(int(x) == dots.left || int(x) == dots.right || int(y) == dots.top ||
                                 int(y) == dots.bottom)
                         << x << "," << y << ": inside the rectangle";
+                }
+            }
         if (!pressed) dotsReleased = dots;
         else EXPECT_EQ(dots.top, dotsReleased.top + 1);
     }

@@ -14,7 +14,8 @@ LOGFONT logFont(const char* face, int16_t weight = FW_NORMAL, BYTE pitchAndFamil
     font.lfWeight = weight;
     font.lfItalic = 0;
     font.lfPitchAndFamily = pitchAndFamily;
-    std::strncpy(font.lfFaceName, face, LF_FACESIZE);
+    std::strncpy(font.lfFaceName, face, LF_FACESIZE - 1);
+    font.lfFaceName[LF_FACESIZE - 1] = '\0';
     return font;
 }
 

@@ -26,7 +26,8 @@ LOGFONT logFont(const char* face, int16_t height, int16_t weight = FW_NORMAL, bo
     font.lfStrikeOut = 0;
     font.lfCharSet = ANSI_CHARSET;
     font.lfPitchAndFamily = 0;
-    std::strncpy(font.lfFaceName, face, LF_FACESIZE);
+    std::strncpy(font.lfFaceName, face, LF_FACESIZE - 1);
+    font.lfFaceName[LF_FACESIZE - 1] = '\0';
     return font;
 }
 
