@@ -21,20 +21,13 @@ cleanup() { [[ -n "$peer" ]] && kill "$peer" 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT
 echo qm5 > "$work/dll.conf"
 
-python3 -c '
-import socket, time
-s = socket.socket()
-s.bind(("127.0.0.1", 0))
-s.listen(16)
-print(s.getsockname()[1], flush=True)
-time.sleep(3600)
-' > "$work/port" &
+python3 "$here/tests/support/silent_peer.py" 3600 > "$work/port" &
 peer=$!
 for _ in $(seq 50); do [[ -s "$work/port" ]] && break; sleep 0.1; done
 
 now() { date +%s.%N; }
 settings() {  # SOURCE TIMEOUT
-    printf '[mci]\nvorqm5=qm5\noverlay=overlay\n[qm5]\ntimeout=%s\nsource=%s\n' "$2" "$1" > "$work/qm5.ini"
+    printf '[mci]\nvorqm5=qm5\noverlay=overlay\n[qm5]\ntimeout=%s\nsource=%s\nkeep-open=0\n' "$2" "$1" > "$work/qm5.ini"
     echo "$work/qm5.ini"
 }
 run_qm5host() { "$bin/qm5host" --settings "$work/qm5.ini" acquire -o "$work/frame.png" > /dev/null 2>&1; }
@@ -87,5 +80,6 @@ done
 # scanimage answers Ctrl-C only once sane_open has returned, and a look at a
 # silent source leaves its scan no time of its own: a graph whose first frame
 # comes 3 s in answers sane_open's look, and the signal comes 1 s into the
-# wait of sane_start's own open.
+# wait of sane_start's own open (keep-open=0 above, so the scan opens the graph
+# afresh rather than taking over the one the look left open).
 on_ctrl_c scanimage 'lavfi:testsrc2=s=64x64:r=25,realtime,select=gte(t\,3)' 600 4

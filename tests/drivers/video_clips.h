@@ -108,6 +108,20 @@ private:
     pid_t pid_ = 0;
 };
 
+// An Xvfb server of `size` ("WxH") on a display number it picks itself, held
+// by `server`; its display (":N"), or empty when none could be started.
+inline std::string startXServer(Background& server, const std::string& size) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return {};
+    server = Background({"Xvfb", "-displayfd", "5", "-screen", "0", size + "x24", "-nolisten", "tcp"}, pipeFds[1]);
+    ::close(pipeFds[1]);
+    char number[16] = {};
+    ssize_t got = ::read(pipeFds[0], number, sizeof number - 1);
+    ::close(pipeFds[0]);
+    if (got <= 0) return {};
+    return ":" + std::string(number, size_t(got - (number[got - 1] == '\n')));
+}
+
 // Raw frames through ffmpeg into `clip` with the given output arguments
 // (codec, pixel format); the raw frames are bottom-up, so they are flipped.
 template <typename Frame>

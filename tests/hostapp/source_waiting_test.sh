@@ -16,15 +16,7 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# A listening socket on 127.0.0.1 whose connections the kernel completes and nobody reads or writes.
-python3 -c '
-import socket, sys, time
-s = socket.socket()
-s.bind(("127.0.0.1", 0))
-s.listen(16)
-print(s.getsockname()[1], flush=True)
-time.sleep(600)
-' >"$work/port" &
+python3 "$(dirname "$0")/../support/silent_peer.py" >"$work/port" &
 peer=$!
 for _ in $(seq 50); do [ -s "$work/port" ] && break; sleep 0.1; done
 tcp_port=$(cat "$work/port")

@@ -258,15 +258,9 @@ TEST_F(LiveVideo, OneConnectionServesTheOpensWithinTheKeepOpenTime) {
 TEST_F(LiveVideo, AnXScreenComesBackExactly) {
     if (!clips::run({"sh", "-c", "command -v Xvfb >/dev/null && command -v xwud >/dev/null && command -v xdotool >/dev/null"}))
         GTEST_SKIP() << "Xvfb, xwud or xdotool is not installed (scripts/install-deps installs them)";
-    int pipeFds[2];
-    ASSERT_EQ(pipe(pipeFds), 0);
-    clips::Background xvfb({"Xvfb", "-displayfd", "5", "-screen", "0", "320x240x24", "-nolisten", "tcp"}, pipeFds[1]);
-    ::close(pipeFds[1]);
-    char number[16] = {};
-    ssize_t got = ::read(pipeFds[0], number, sizeof number - 1);
-    ::close(pipeFds[0]);
-    if (got <= 0) GTEST_SKIP() << "no X server could be started";
-    std::string display = ":" + std::string(number, size_t(got - (number[got - 1] == '\n')));
+    clips::Background xvfb;
+    std::string display = clips::startXServer(xvfb, "320x240");
+    if (display.empty()) GTEST_SKIP() << "no X server could be started";
 
     fs::path picture = folder / "picture.xwd";
     ASSERT_TRUE(clips::makeClip(picture, 320, 240, 1, 25, clips::numberedFrame, {"-c:v", "xwd", "-pix_fmt", "bgr0"}));

@@ -59,15 +59,9 @@ TEST(ScreenGrowth, AWindowLargerThanTheScreenOfADesktopWindowGrowsItUntilItIsGon
     EXPECT_EQ(p.window, (RECT{-568, -302, 1368, 902}));
     DestroyWindow(popup);
 
-    int pipeFds[2];
-    ASSERT_EQ(pipe(pipeFds), 0);
-    clips::Background xvfb({"Xvfb", "-displayfd", "5", "-screen", "0", "800x600x24", "-nolisten", "tcp"}, pipeFds[1]);
-    ::close(pipeFds[1]);
-    char number[16] = {};
-    ssize_t got = ::read(pipeFds[0], number, sizeof number - 1);
-    ::close(pipeFds[0]);
-    if (got <= 0) GTEST_SKIP() << "no X server could be started";
-    std::string display = ":" + std::string(number, size_t(got - (number[got - 1] == '\n')));
+    clips::Background xvfb;
+    std::string display = clips::startXServer(xvfb, "800x600");
+    if (display.empty()) GTEST_SKIP() << "no X server could be started";
     setenv("DISPLAY", display.c_str(), 1);
     unsetenv("WAYLAND_DISPLAY");
     std::string why;
