@@ -4,9 +4,12 @@
 # takes the connection and says nothing, a UDP port nobody sends to. The
 # settings' timeout ends the whole acquisition, however often the module opens
 # the board, and Ctrl-C ends it at once. Each run must have ended within its
-# timeout and 2 s, or it is killed and fails.
+# timeout and MARGIN seconds (2; more under the sanitizers, whose start-up alone
+# takes a second on a loaded machine), or it is killed and fails.
+# Usage: source_waiting_test.sh QM5HOST [MARGIN]
 set -u
 host=$1
+margin=${2:-2}
 work=$(mktemp -d /tmp/qm5-waiting-XXXXXX)
 peer=
 cleanup() {
@@ -44,7 +47,7 @@ for c in "${cases[@]}"; do
   IFS='|' read -r source timeout signal expected line option <<<"$c"
   err=$work/err
   if [ "$signal" = - ]; then
-    timeout -s KILL $((timeout + 2)) "$host" --settings "$(settings "$timeout" "$option")" acquire --source "$source" \
+    timeout -s KILL $((timeout + margin)) "$host" --settings "$(settings "$timeout" "$option")" acquire --source "$source" \
       -o "$work/frame.png" >/dev/null 2>"$err"
     status=$?
   else
@@ -52,7 +55,7 @@ for c in "${cases[@]}"; do
     pid=$!
     sleep 1
     kill -"$signal" "$pid"
-    ( sleep 2; kill -KILL "$pid" 2>/dev/null ) &
+    ( sleep "$margin"; kill -KILL "$pid" 2>/dev/null ) &
     killer=$!
     wait "$pid"
     status=$?
