@@ -137,7 +137,6 @@ void run(const gchar* name, gint nparams, const GimpParam* param, gint* nreturn_
                 showAbout(module->file, mode == GIMP_RUN_NONINTERACTIVE ? DialogShown::Headless : DialogShown::Window);
             if (outcome.end == RunEnd::Failed) answer.fail(GIMP_PDB_EXECUTION_ERROR, outcome.reason);
         } else {
-            gegl_init(nullptr, nullptr);
             acquire(*module, mode, nparams, param);
         }
     } catch (const std::exception& error) {

@@ -11,6 +11,9 @@ constexpr double kResolution = 72.0;
 }  // namespace
 
 bool NewImage::begin(int width, int height) {
+    // GEGL's start reads its operations and babl's conversions, some 0.4 s,
+    // which a capture that fails before its image need not wait for.
+    gegl_init(nullptr, nullptr);
     image_ = gimp_image_new(width, height, GIMP_RGB);
     if (image_ == -1) return false;
     // Filling the image is not a step anyone undoes.
