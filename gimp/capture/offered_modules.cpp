@@ -30,7 +30,7 @@ fs::path folderOfObjectHolding(const void* address) {
 
 // Installed, this program lies in PREFIX/QM5_INSTALL_GIMP_DIR/qm5capture.
 std::optional<qm5host::Installation> ownInstallation() {
-    fs::path folder = folderOfObjectHolding(reinterpret_cast<const void*>(&findModules)).parent_path();
+    fs::path folder = folderOfObjectHolding(reinterpret_cast<const void*>(&findModules));
     const fs::path below = QM5_INSTALL_GIMP_DIR;
     for (auto part = below.end(); part != below.begin();) {
         --part;
