@@ -4,6 +4,7 @@
 #include <optional>
 #include <sstream>
 
+#include "drivers/drivers.h"
 #include "offered_modules.h"
 #include "qm5host/devices.h"
 #include "qm5host/headless_dialog.h"
@@ -67,6 +68,22 @@ private:
     int count_ = 0;
 };
 
+// The drivers' refusals of a setting, which say more than the box of the
+// hardware error the module shows for them; on standard error again after.
+class SettingsComplaints {
+public:
+    SettingsComplaints() {
+        reportDriverSettingsTo([this](const std::string& line) {
+            if (first_.empty()) first_ = line;
+        });
+    }
+    ~SettingsComplaints() { reportDriverSettingsTo({}); }
+    std::string before(const std::string& reason) const { return first_.empty() ? reason : first_ + "; " + reason; }
+
+private:
+    std::string first_;
+};
+
 std::string stageName(qm5host::AcquisitionStage stage) {
     switch (stage) {
     case qm5host::AcquisitionStage::Prepare: return "Prepare";
@@ -109,6 +126,7 @@ RunOutcome capture(const CaptureRequest& request, const qm5host::RowSink& rows) 
     if (!entry) return failed(err.str());
 
     BoxTexts boxes;
+    SettingsComplaints complaints;
     qm5host::AcquisitionOutcome outcome;
     {
         std::optional<qm5host::HeadlessDialog> dialog;
@@ -128,7 +146,7 @@ RunOutcome capture(const CaptureRequest& request, const qm5host::RowSink& rows) 
     std::string reason = outcome.refusal.empty()
                              ? stageName(outcome.stage) + " answered " + std::to_string(outcome.result)
                              : outcome.refusal;
-    return failed(boxes.quoted(reason));
+    return failed(complaints.before(boxes.quoted(reason)));
 }
 
 RunOutcome showAbout(const std::filesystem::path& file, DialogShown dialog) {
