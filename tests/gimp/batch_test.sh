@@ -5,7 +5,9 @@
 #           pattern as qm5host captures it; a bad source or MCI device is an
 #           execution error with its reason, and leaves no image.
 #   stills: stills of odd sizes come back pixel for pixel as qm5host captures them.
-# Usage: batch_test.sh BIN_DIR GIMP_PLUG_IN_FOLDER menu|stills
+#   settings: in a German GIMP the settings' fractions of seconds still read; a
+#           setting the board refuses is the error's reason.
+# Usage: batch_test.sh BIN_DIR GIMP_PLUG_IN_FOLDER menu|stills|settings
 set -uo pipefail
 bin=$(cd "$1" && pwd)
 plug_ins=$(cd "$2" && pwd)
@@ -51,7 +53,24 @@ menu)
   grep -q "Procedure execution of $procedure failed: the MCI device must be vorqm5 or overlay, not \"vorqm6\"" <<<"$out" ||
     fail "a bad MCI device is not an execution error with its reason: $out"
   grep -q "images: 1$" <<<"$out" || fail "the failed calls left images: $out"
+
   echo "registered with the module's title; the pattern as qm5host captures it; failures explained" ;;
+settings)
+  printf '[mci]\nvorqm5=qm5\n\n[qm5]\nsize=full\n' >"$work/refused.ini"
+  out=$(QM5_SETTINGS=$work/refused.ini run_gimp "($procedure 1 \"\" \"\")")
+  grep -q "Procedure execution of $procedure failed: qm5: size=full is .*; Vorrel QM5 Capture Error: MCI could not open an overlay device" <<<"$out" ||
+    fail "a refused setting is not the reason of the error: $out"
+
+  # libgimp gives the plug-in the user's locale, whose decimal mark may be a
+  # comma: the settings' seconds mean the same in it.
+  mkdir "$work/locale"
+  localedef -i de_DE -f UTF-8 "$work/locale/de_DE.UTF-8" || fail "no German locale could be made (the locales package)"
+  printf '[mci]\nvorqm5=qm5\n\n[qm5]\nstart=0.5\nkeep-open=1.5\n' >"$work/seconds.ini"
+  export QM5_SETTINGS=$work/seconds.ini LOCPATH=$work/locale
+  { export LC_ALL=de_DE.UTF-8; } 2>/dev/null  # for GIMP; this shell has no such locale
+  out=$(run_gimp "$(acquire_to "" "" "$work/german.png")")
+  [ -s "$work/german.png" ] || fail "settings with fractions of seconds fail in a German GIMP: $out"
+  echo "a refused setting explained; the settings' seconds read alike in a German GIMP" ;;
 stills)
   sizes=(1x1 37x5 426x31 1366x2)
   commands=()
