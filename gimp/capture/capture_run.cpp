@@ -68,8 +68,8 @@ private:
     int count_ = 0;
 };
 
-// The drivers' refusals of a setting, which say more than the box of the
-// hardware error the module shows for them; on standard error again after.
+// What the board's driver says of its settings and of a source it cannot
+// open, which says more than the module's box; on standard error again after.
 class SettingsComplaints {
 public:
     SettingsComplaints() {
@@ -92,11 +92,12 @@ std::string stageName(qm5host::AcquisitionStage stage) {
     }
 }
 
+std::string withoutLastNewlines(std::string text) {
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
 bool installDevicesFor(const CaptureRequest& request, std::string& why) {
-    if (request.device != "vorqm5" && request.device != "overlay") {
-        why = "the MCI device must be vorqm5 or overlay, not \"" + request.device + "\"";
-        return false;
-    }
     std::ostringstream notes;
     qm5host::DeviceOptions devices;
     devices.settings = settingsFile(devices.installedSettings);
@@ -104,8 +105,7 @@ bool installDevicesFor(const CaptureRequest& request, std::string& why) {
     // Not a failure: the person running GIMP from a terminal reads it there.
     devices.warn = [](const std::string& line) { std::cerr << "qm5capture: " << line << "\n"; };
     if (!qm5host::installDevices(devices, notes)) {
-        why = "the MCI devices cannot be set up: " + notes.str();
-        while (!why.empty() && why.back() == '\n') why.pop_back();
+        why = withoutLastNewlines("the MCI devices cannot be set up: " + notes.str());
         return false;
     }
     if (request.device == "overlay") win16::mci::removeDeviceType("vorqm5");
@@ -115,6 +115,8 @@ bool installDevicesFor(const CaptureRequest& request, std::string& why) {
 }  // namespace
 
 RunOutcome capture(const CaptureRequest& request, const qm5host::RowSink& rows) {
+    if (request.device != "vorqm5" && request.device != "overlay")
+        return failed("the MCI device must be vorqm5 or overlay, not \"" + request.device + "\"");
     std::string why;
     RunScreen screen;
     if (!screen.open(request.dialog, why)) return failed(why);
@@ -123,7 +125,7 @@ RunOutcome capture(const CaptureRequest& request, const qm5host::RowSink& rows) 
     qm5host::ModuleHandle module(request.module);
     std::ostringstream err;
     FARPROC entry = qm5host::entryPointOf(module, err);
-    if (!entry) return failed(err.str());
+    if (!entry) return failed(withoutLastNewlines(err.str()));
 
     BoxTexts boxes;
     SettingsComplaints complaints;
@@ -156,7 +158,7 @@ RunOutcome showAbout(const std::filesystem::path& file, DialogShown dialog) {
     qm5host::ModuleHandle module(file);
     std::ostringstream err;
     FARPROC entry = qm5host::entryPointOf(module, err);
-    if (!entry) return failed(err.str());
+    if (!entry) return failed(withoutLastNewlines(err.str()));
     qm5host::HostSession session(entry);
 
     // In a window the person closes the box; headless it is closed as Enter would.

@@ -39,7 +39,7 @@ case $part in
 menu)
   out=$(run_gimp "$(acquire_to "" "" "$work/pattern.png")" \
                  "($procedure 1 \"$work/no-such-clip.mkv\" \"\")" "($procedure 1 \"\" \"vorqm6\")" \
-                 "$count_images")
+                 "($procedure-about 1)" "$count_images")
   rc=$work/gimp-profile/pluginrc
   grep -A12 "(proc-def \"$procedure\"" "$rc" >"$work/entry" || fail "$procedure is not in pluginrc: $out"
   grep -q '"Vorrel QM5 Capture\.\.\."' "$work/entry" || fail "the menu label is not the module's title: $(cat "$work/entry")"
@@ -48,11 +48,12 @@ menu)
   grep -A12 "(proc-def \"$procedure-about\"" "$rc" | grep -q '"About Vorrel QM5 Capture\.\.\."' ||
     fail "no About procedure in pluginrc"
   same_frame "$work/pattern.png" ""
-  grep -q "Procedure execution of $procedure failed: Vorrel QM5 Capture Error: MCI could not open an overlay device\..* Cannot open $work/no-such-clip.mkv: No such file or directory" <<<"$out" ||
+  grep -q "Procedure execution of $procedure failed: qm5: $work/no-such-clip.mkv: No such file or directory; Vorrel QM5 Capture Error: MCI could not open an overlay device\..* Cannot open $work/no-such-clip.mkv: No such file or directory" <<<"$out" ||
     fail "a bad source is not an execution error with its reason: $out"
   grep -q "Procedure execution of $procedure failed: the MCI device must be vorqm5 or overlay, not \"vorqm6\"" <<<"$out" ||
     fail "a bad MCI device is not an execution error with its reason: $out"
   grep -q "images: 1$" <<<"$out" || fail "the failed calls left images: $out"
+  ! grep -q "Procedure execution of $procedure-about failed" <<<"$out" || fail "the About box failed headless: $out"
 
   echo "registered with the module's title; the pattern as qm5host captures it; failures explained" ;;
 settings)
