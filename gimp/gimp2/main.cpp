@@ -36,7 +36,7 @@ const GimpParamDef kAcquireReturns[] = {
 };
 const GimpParamDef kAboutParams[] = {kAcquireParams[0]};
 
-void query() {
+void installProcedures() {
     for (const OfferedModule& module : findModules()) {
         const std::string acquire = module.acquireProcedure();
         const std::string blurb = "Capture a frame with " + module.plainTitle();
@@ -55,6 +55,14 @@ void query() {
                                aboutLabel.c_str(), "", GIMP_PLUGIN, G_N_ELEMENTS(kAboutParams), 0, kAboutParams,
                                nullptr);
         gimp_plugin_menu_register(about.c_str(), kAboutMenu);
+    }
+}
+
+void query() {
+    try {
+        installProcedures();
+    } catch (const std::exception& error) {
+        g_printerr("qm5capture: no procedures: %s\n", error.what());
     }
 }
 
@@ -100,11 +108,17 @@ void acquire(const OfferedModule& module, GimpRunMode mode, gint nparams, const 
     request.dialog = mode == GIMP_RUN_NONINTERACTIVE ? DialogShown::Headless : DialogShown::Window;
     request.source = stringParam(nparams, param, 1);
     if (const char* device = stringParam(nparams, param, 2); *device) request.device = device;
+    // Each update is a message to GIMP; the module counts every row, and the
+    // bar shows no more than hundredths.
     bool progressShown = false;
-    request.progress = [&progressShown, &module](long done, long total) {
+    long shownPercent = -1;
+    request.progress = [&](long done, long total) {
         if (!progressShown) gimp_progress_init(("Capturing with " + module.plainTitle()).c_str());
         progressShown = true;
-        if (total > 0) gimp_progress_update(double(done) / double(total));
+        const long percent = total > 0 ? long(100.0 * double(done) / double(total)) : 0;
+        if (percent == shownPercent) return;
+        shownPercent = percent;
+        gimp_progress_update(percent / 100.0);
     };
 
     NewImage image(module.plainTitle());
