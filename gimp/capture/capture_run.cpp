@@ -6,6 +6,7 @@
 
 #include "drivers/drivers.h"
 #include "offered_modules.h"
+#include "qm5/zeroed_bytes.h"
 #include "qm5host/devices.h"
 #include "qm5host/headless_dialog.h"
 #include "qm5host/host_session.h"
@@ -117,6 +118,9 @@ bool installDevicesFor(const CaptureRequest& request, std::string& why) {
 RunOutcome capture(const CaptureRequest& request, const qm5host::RowSink& rows) {
     if (request.device != "vorqm5" && request.device != "overlay")
         return failed("the MCI device must be vorqm5 or overlay, not \"" + request.device + "\"");
+    // The board's frame, or its still, freed at its close is the block the next
+    // open takes, as in qm5host: a large frame is not paged in twice.
+    qm5::RecycledBlocks recycled;
     std::string why;
     RunScreen screen;
     if (!screen.open(request.dialog, why)) return failed(why);

@@ -121,6 +121,7 @@ void acquire(const OfferedModule& module, GimpRunMode mode, gint nparams, const 
         gimp_progress_update(percent / 100.0);
     };
 
+    NewImage::prepare();
     NewImage image(module.plainTitle());
     qm5host::RowSink rows;
     rows.begin = [&image](int width, int height) { return image.begin(width, height); };

@@ -7,13 +7,18 @@ namespace {
 // The module's record says nothing of what a pixel means on paper; 72 ppi is
 // what the SANE backend writes for the board's frames too.
 constexpr double kResolution = 72.0;
+constexpr guint64 kTileCacheBytes = guint64(32) << 20;
 
 }  // namespace
 
-bool NewImage::begin(int width, int height) {
-    // GEGL's start reads its operations and babl's conversions, some 0.4 s,
-    // which a capture that fails before its image need not wait for.
+void NewImage::prepare() {
     gegl_init(nullptr, nullptr);
+    // The layer's tiles go on to GIMP as the rows fill them (row() flushes each
+    // band of a tile's height), so the plug-in need not keep them all.
+    g_object_set(gegl_config(), "tile-cache-size", guint64(kTileCacheBytes), nullptr);
+}
+
+bool NewImage::begin(int width, int height) {
     image_ = gimp_image_new(width, height, GIMP_RGB);
     if (image_ == -1) return false;
     // Filling the image is not a step anyone undoes.
@@ -30,6 +35,10 @@ bool NewImage::begin(int width, int height) {
 void NewImage::row(int y, std::span<const uint8_t> rgb) {
     const GeglRectangle line = {0, y, width_, 1};
     gegl_buffer_set(buffer_, &line, 0, babl_format("R'G'B' u8"), rgb.data(), GEGL_AUTO_ROWSTRIDE);
+    if (++rowsSinceFlush_ == int(gimp_tile_height())) {
+        gegl_buffer_flush(buffer_);
+        rowsSinceFlush_ = 0;
+    }
 }
 
 gint32 NewImage::keep() {

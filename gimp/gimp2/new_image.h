@@ -18,6 +18,9 @@ public:
     NewImage(const NewImage&) = delete;
     NewImage& operator=(const NewImage&) = delete;
 
+    // GEGL started, before the capture: its start takes some 350 MB for a
+    // moment, which had better not come on top of a large frame.
+    static void prepare();
     // An RGB image of one layer; false when GIMP cannot make it.
     bool begin(int width, int height);
     void row(int y, std::span<const uint8_t> rgb);
@@ -28,6 +31,7 @@ private:
     std::string layerName_;
     gint32 image_ = -1;
     int width_ = 0;
+    int rowsSinceFlush_ = 0;
     GeglBuffer* buffer_ = nullptr;
 };
 
