@@ -1,12 +1,15 @@
 // openVideoSource for the drivers: the video plug-in is looked for beside the
 // platform library (where an install puts both) and stays loaded once opened,
-// since the sources it made and the decoder threads they run are its code.
+// since the sources it made and the decoder threads they run are its code. The
+// plug-in knows nothing of the platform: what it must know of the display, this
+// side tells it with each request.
 #include <optional>
 #include <utility>
 
 #include "qm5/plugin_library.h"
 #include "sources/video_plugin.h"
 #include "sources/video_source.h"
+#include "win16/display.h"
 
 namespace drivers::sources {
 namespace {
@@ -51,7 +54,9 @@ std::unique_ptr<FrameSource> openVideoSource(const VideoRequest& request, int fr
     OpenVideoPlugin* open = plugin.function<OpenVideoPlugin>(kVideoPluginEntry, reason);
     // One that could not end the sources it keeps is not used.
     if (open && plugin.function<ReleaseVideoPlugin>(kVideoPluginRelease, reason)) {
-        open(request, framesPerSecond, waiting, opened, reason);
+        VideoRequest shown = request;
+        shown.inWindow = win16::display::windowOpen();
+        open(shown, framesPerSecond, waiting, opened, reason);
     }
     if (!opened) *why = reason;
     return opened;
