@@ -18,18 +18,18 @@ constexpr const char* kEntry = "qm5TestPluginAnswer";
 using Entry = int();
 
 // A folder of the test's own, removed with it.
-class PluginLibraryTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/qm5-plugins-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
+struct ScratchFolder {
+    ScratchFolder() : path(fs::temp_directory_path() / ("qm5-plugins-" + std::to_string(::getpid()))) {
+        fs::remove_all(path);
+        fs::create_directories(path);
     }
-    void TearDown() override { fs::remove_all(folder); }
-    fs::path folder;
+    ~ScratchFolder() { fs::remove_all(path); }
+    const fs::path path;
 };
 
-TEST_F(PluginLibraryTest, RefusesWhatItCannotLoadWithThePathAndTheLoadersReason) {
+TEST(PluginLibrary, RefusesWhatItCannotLoadWithThePathAndTheLoadersReason) {
+    const ScratchFolder scratch;
+    const fs::path& folder = scratch.path;
     // Longer than an ELF header, so that the loader reads one and finds it wrong.
     const fs::path notAPlugin = folder / "libqm5-not-a-plugin.so";
     std::ofstream(notAPlugin) << std::string(200, 'x');
@@ -65,7 +65,9 @@ TEST_F(PluginLibraryTest, RefusesWhatItCannotLoadWithThePathAndTheLoadersReason)
     }
 }
 
-TEST_F(PluginLibraryTest, OpensAtTheFirstLookupThatCanAndKeepsItOpen) {
+TEST(PluginLibrary, OpensAtTheFirstLookupThatCanAndKeepsItOpen) {
+    const ScratchFolder scratch;
+    const fs::path& folder = scratch.path;
     qm5::PluginLibrary library(folder / "neighbour", kPluginFile);
     EXPECT_EQ(library.path(), folder / kPluginFile);
     std::string why;
@@ -91,7 +93,8 @@ TEST(PluginNeighbours, NameTheObjectThatHoldsAnAddressOrDefinesASymbol) {
     EXPECT_EQ(fs::canonical(qm5::fileHolding(reinterpret_cast<const void*>(&qm5::fileHolding))),
               fs::canonical("/proc/self/exe"))
         << "the loader is linked into the test program";
-    EXPECT_EQ(qm5::fileDefining("dlopen").filename().string().rfind("libc.so", 0), 0u);
+    // libpng, which the test program links for the PNG tests.
+    EXPECT_EQ(qm5::fileDefining("png_access_version_number").filename().string().rfind("libpng", 0), 0u);
     EXPECT_TRUE(qm5::fileHolding(nullptr).empty());
     EXPECT_TRUE(qm5::fileDefining("qm5NoSuchSymbolAnywhere").empty());
 }
