@@ -15,7 +15,7 @@ void NewImage::prepare() {
     gegl_init(nullptr, nullptr);
     // The layer's tiles go on to GIMP as the rows fill them (row() flushes each
     // band of a tile's height), so the plug-in need not keep them all.
-    g_object_set(gegl_config(), "tile-cache-size", guint64(kTileCacheBytes), nullptr);
+    g_object_set(gegl_config(), "tile-cache-size", kTileCacheBytes, nullptr);
 }
 
 bool NewImage::begin(int width, int height) {
