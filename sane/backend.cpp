@@ -40,7 +40,7 @@
 #include <vector>
 
 #include "backend_config.h"
-#include "cameras.h"
+#include "drivers/cameras.h"
 #include "clip_clock.h"
 #include "debug.h"
 #include "dialog_window.h"
@@ -555,7 +555,7 @@ QM5_EXPORT SANE_Status sane_qm5_open(SANE_String_Const name, SANE_Handle* handle
         if (!h->entry) return refuse(SANE_STATUS_IO_ERROR, "sane_open: " + why.str());
         h->options.setFrameSize(h->frame.width, h->frame.height);
         h->offer = std::make_unique<SourceOffer>(backendConfig,
-                                                 backendConfig.cameras ? capturingCameras() : std::vector<std::string>{});
+                                                 backendConfig.cameras ? drivers::cameras::capturingCameras() : std::vector<std::string>{});
         h->options.offerSources(h->offer->labels(), h->offer->freeText());
         h->source = h->offer->chosen(kDefaultLabel);
         h->dialog = backendConfig.dialog;

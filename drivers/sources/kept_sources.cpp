@@ -46,13 +46,22 @@ struct SourceKey {
     int framesPerSecond;
     SourceTrust::NamedBy namedBy;
     std::vector<std::string> folders, schemes;
+    std::vector<cameras::ControlSetting> controls;
 
     SourceKey(const VideoRequest& r, int fps)
         : source(r.source), file(FileStamp::of(r.source)), boardWidth(r.boardWidth), boardHeight(r.boardHeight), standardSize(r.standardSize),
           loop(r.loop), startSeconds(r.startSeconds), framesPerSecond(fps), namedBy(r.trust.namedBy),
-          folders(r.trust.folders), schemes(r.trust.schemes) {}
+          folders(r.trust.folders), schemes(r.trust.schemes), controls(r.controls) {}
     bool operator==(const SourceKey&) const = default;
 };
+
+// A V4L2 camera streams to one open at a time: one kept with other settings
+// would hold it busy against the open that asks for the new ones.
+bool streamsToOneOpen(const std::string& source) {
+    const SourceText named = classifySourceText(source);
+    return named.kind == SourceTextKind::DeviceNode ||
+           (named.kind == SourceTextKind::CaptureDevice && named.format == "v4l2");
+}
 
 struct Kept {
     SourceKey key;
@@ -101,8 +110,18 @@ public:
                 kept.keepFor = keepTime(request);
                 found = *it;
             }
+            if (!found && streamsToOneOpen(key.source))
+                for (auto it = kept_.begin(); it != kept_.end();) {
+                    if ((*it)->shown || (*it)->key.source != key.source) {
+                        ++it;
+                        continue;
+                    }
+                    stale.push_back(std::move((*it)->source));
+                    it = kept_.erase(it);
+                }
         }
-        return found;  // `stale` ends here, outside the lock
+        stale.clear();  // before the caller opens the camera again, outside the lock
+        return found;
     }
 
     std::shared_ptr<Kept> add(std::unique_ptr<ReusableSource> source, const VideoRequest& request, int fps) {

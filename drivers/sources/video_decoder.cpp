@@ -15,6 +15,7 @@ extern "C" {
 #include <vector>
 
 #include "drivers/source_text.h"
+#include "camera/control_settings.h"
 #include "sources/decoder_limits.h"
 #include "sources/frame_limits.h"
 #include "sources/frame_source.h"
@@ -53,6 +54,7 @@ struct Location {
     std::string url;
     const AVInputFormat* format = nullptr;
     bool live = false;
+    bool camera = false;  // a V4L2 device, whose controls are ours to set
 };
 
 bool locate(const std::string& text, Location* where, std::string* why) {
@@ -72,12 +74,14 @@ bool locate(const std::string& text, Location* where, std::string* why) {
         if (!where->format) return *why = "this FFmpeg has no v4l2 capture", false;
         where->url = named.path;
         where->live = true;
+        where->camera = true;
         return true;
     case SourceTextKind::CaptureDevice:
         where->format = av_find_input_format(named.format.c_str());
         if (!where->format) return *why = "no capture format \"" + named.format + "\" in this FFmpeg", false;
         where->url = named.name;
         where->live = true;
+        where->camera = named.format == "v4l2";
         return true;
     }
     return *why = "an unknown kind of source", false;
@@ -143,7 +147,8 @@ int VideoDecoder::frameBuffer(AVCodecContext* codec, AVFrame* frame, int flags) 
 
 std::unique_ptr<VideoDecoder> VideoDecoder::open(const VideoRequest& request,
                                                  std::chrono::steady_clock::time_point deadline,
-                                                 const std::atomic<bool>& abandoned, AVFrame* first, std::string* why) {
+                                                 const std::atomic<bool>& abandoned, AVFrame* first, std::string* why,
+                                                 std::vector<std::string>* notes) {
     registerDevicesOnce();
     auto decoder = std::make_unique<VideoDecoder>();
     decoder->deadline_ =
@@ -151,7 +156,7 @@ std::unique_ptr<VideoDecoder> VideoDecoder::open(const VideoRequest& request,
     decoder->abandoned_ = &abandoned;
     auto late = [&] { return steadyNs() > decoder->deadline_; };
     std::string reason;
-    bool opened = decoder->openSource(request, &reason);
+    bool opened = decoder->openSource(request, &reason, notes);
     if (opened) {
         Step step = decoder->decode(first);
         if (step != Step::Frame) {
@@ -173,10 +178,19 @@ std::unique_ptr<VideoDecoder> VideoDecoder::open(const VideoRequest& request,
     return decoder;
 }
 
-bool VideoDecoder::openSource(const VideoRequest& request, std::string* why) {
+bool VideoDecoder::openSource(const VideoRequest& request, std::string* why, std::vector<std::string>* notes) {
     Location where;
     if (!locate(request.source, &where, why)) return false;
     live_ = where.live;
+    // Before libavdevice starts the stream: a camera takes some controls only
+    // while it does not stream, and its first frames are then already as asked.
+    if (where.camera) {
+        std::vector<std::string> told = cameras::applyControlSettings(where.url, request.controls);
+        notes->insert(notes->end(), told.begin(), told.end());
+    } else if (!request.controls.empty()) {
+        notes->push_back(qm5::quotedName(request.source) + ": " + std::string(cameras::kControlPrefix) +
+                         request.controls.front().name + " and any other control apply to a V4L2 camera only");
+    }
     format_ = avformat_alloc_context();
     if (!format_) return *why = "not enough memory", false;
     format_->probesize = kProbeBytes;

@@ -74,16 +74,19 @@ SourceWaiting::Clock::duration waitingSpent() {
     return currentWaiting ? currentWaiting->spent() : SourceWaiting::Clock::duration{};
 }
 
-std::unique_ptr<FrameSource> openVideoSource(const VideoRequest& request, int framesPerSecond, std::string* why) {
+std::unique_ptr<FrameSource> openVideoSource(const VideoRequest& request, int framesPerSecond, std::string* why,
+                                             std::vector<std::string>* notes) {
     SourceWaiting ownWaiting;
-    return openVideoSource(request, framesPerSecond, currentWaiting ? *currentWaiting : ownWaiting, why);
+    return openVideoSource(request, framesPerSecond, currentWaiting ? *currentWaiting : ownWaiting, why, notes);
 }
 
 std::unique_ptr<FrameSource> openVideoSource(const VideoRequest& request, int framesPerSecond, SourceWaiting& waiting,
-                                             std::string* why) {
+                                             std::string* why, std::vector<std::string>* notes) {
     std::string reason;
     std::unique_ptr<FrameSource> opened;
-    if (OpenVideoPlugin* open = loadPlugin(reason)) open(request, framesPerSecond, waiting, opened, reason);
+    std::vector<std::string> told;
+    if (OpenVideoPlugin* open = loadPlugin(reason)) open(request, framesPerSecond, waiting, opened, reason, told);
+    if (notes) notes->insert(notes->end(), told.begin(), told.end());
     if (!opened) *why = reason;
     return opened;
 }

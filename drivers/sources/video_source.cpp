@@ -289,13 +289,14 @@ private:
 
 void qm5OpenVideoSource(const drivers::sources::VideoRequest& request, int framesPerSecond,
                         drivers::sources::SourceWaiting& waiting,
-                        std::unique_ptr<drivers::sources::FrameSource>& opened, std::string& why) {
+                        std::unique_ptr<drivers::sources::FrameSource>& opened, std::string& why,
+                        std::vector<std::string>& notes) {
     using namespace drivers::sources;
     opened.reset();
     try {
         if ((opened = takeKeptSource(request, framesPerSecond))) return;
         FramePtr first;
-        std::unique_ptr<VideoDecoder> decoder = openWithin(request, waiting, first, &why);
+        std::unique_ptr<VideoDecoder> decoder = openWithin(request, waiting, first, &why, &notes);
         if (!decoder) return;
         if (decoder->live() || win16::display::windowOpen())
             opened = keepAfterUse(
