@@ -57,8 +57,8 @@ bool setOn(const VideoNode& node, const Control& control, int64_t value) {
     all.count = 1;
     all.controls = &one;
     if (node.ask(VIDIOC_S_EXT_CTRLS, &all)) return true;
-    // A driver of the old interface only, or one that takes no control class.
-    if ((errno != ENOTTY && errno != EINVAL) || control.type == ControlType::Integer64) return false;
+    // A driver of the old interface only.
+    if (errno != ENOTTY || control.type == ControlType::Integer64) return false;
     v4l2_control old{};
     old.id = control.id;
     old.value = int32_t(value);
@@ -155,14 +155,17 @@ std::vector<std::string> applyControlSettings(const std::string& path, const std
             notes.push_back(asked + ": " + why);
             continue;
         }
-        const std::optional<int64_t> before = readBack(node, *control);
-        const std::string kept = before ? "; it stays " + shown(*control, *before) : "";
+        const std::string kept = control->value ? "; it stays " + shown(*control, *control->value) : "";
         if (control->readOnly) {
             notes.push_back(asked + ": the control is read-only" + kept);
             continue;
         }
         if (!setOn(node, *control, *value)) {
-            notes.push_back(asked + ": the camera refused it (" + std::strerror(errno) + ")" + kept);
+            const int refusal = errno;
+            // EACCES: the driver's word for a control an automatic one decides for now.
+            const std::string inactive =
+                refusal == EACCES && control->inactive ? ", while an automatic control decides it" : "";
+            notes.push_back(asked + ": the camera refused it (" + std::strerror(refusal) + inactive + ")" + kept);
             continue;
         }
         if (control->type == ControlType::Button) continue;
