@@ -13,7 +13,7 @@
 
 namespace drivers::cameras {
 
-inline constexpr std::string_view kControlPrefix = "control.";
+inline constexpr std::string_view kControlPrefix = kControlKeyPrefix;
 
 struct ControlSetting {
     std::string name;   // as v4l2-ctl prints it
@@ -26,13 +26,6 @@ struct ControlSetting {
 // whose name v4l2-ctl could not print or a value that is empty.
 bool readControlSetting(const std::string& key, const std::string& value, std::optional<ControlSetting>* setting,
                         std::string* why);
-
-// A value as written, for `control`: a whole number; for a truth value also
-// yes/no, true/false, on/off; for a menu also the name of one of its items, as
-// the driver gives it or as v4l2-ctl would print it (any case). Nothing, with
-// the reason, when it is none of those. No range is checked: the camera says
-// what it takes.
-std::optional<int64_t> controlValue(const Control& control, std::string_view text, std::string* why);
 
 // Sets `settings` on the capture device at `path`, the automatic switches
 // first (a manual exposure or white balance is refused while its automatic

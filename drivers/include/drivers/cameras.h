@@ -25,6 +25,9 @@ std::filesystem::path deviceFolder();
 // camera's metadata node, an output or a codec).
 std::vector<std::string> capturingCameras();
 
+// The settings key of a control: control.NAME=VALUE.
+inline constexpr const char* kControlKeyPrefix = "control.";
+
 // A control's name as `v4l2-ctl --list-ctrls` prints it, made from the name
 // the driver gives: lower case, every run of other characters than letters
 // and digits one `_`, none at either end ("White Balance, Automatic" is
@@ -67,6 +70,13 @@ struct Camera {
     std::vector<Format> formats;
     std::vector<Control> controls;  // in the driver's order, classes and disabled ones left out
 };
+
+// A value as written, for `control`: a whole number; for a truth value also
+// yes/no, true/false, on/off; for a menu also the name of one of its items, as
+// the driver gives it or as v4l2-ctl would print it (any case). Nothing, with
+// the reason, when it is none of those. No range is checked: the camera says
+// what it takes.
+std::optional<int64_t> controlValue(const Control& control, std::string_view text, std::string* why);
 
 // Opens `path`, asks it what it offers and closes it. Nothing, with the
 // reason, for a path that is not a capture device or cannot be opened.
