@@ -283,7 +283,9 @@ void getValue(Handle& h, SANE_Int option, void* value) {
 std::unique_ptr<CameraOptions> cameraOptionsFor(const Handle& h, SourceChoice& choice, const std::string& device,
                                                 bool& same) {
     SettingsSource settings = settingsSourceOf(device);
-    const std::string camera = cameraOfSource(choice.text.empty() ? settings.text : choice.text);
+    const std::string camera = choice.text.empty()
+                                   ? cameraOfSource(settings.text, drivers::SourceTrust::NamedBy::Administrator)
+                                   : cameraOfSource(choice.text, choice.trust.namedBy);
     same = h.camera && camera == h.camera->camera();
     choice.controls = same ? h.camera->chosen() : std::vector<ControlChoice>{};
     if (same || camera.empty()) return nullptr;

@@ -40,8 +40,8 @@ bool isMenu(const Control& control) {
 
 }  // namespace
 
-std::string cameraOfSource(const std::string& text) {
-    const drivers::SourceText named = drivers::classifySourceText(text);
+std::string cameraOfSource(const std::string& text, drivers::SourceTrust::NamedBy namedBy) {
+    const drivers::SourceText named = drivers::classifySourceToOpen(text, namedBy);
     if (named.kind == drivers::SourceTextKind::DeviceNode) return named.path;
     if (named.kind == drivers::SourceTextKind::CaptureDevice && named.format == "v4l2") return named.name;
     return {};

@@ -59,8 +59,8 @@ private:
     std::vector<SANE_Option_Descriptor> descriptors_;
 };
 
-// The capture device a source text names, for its controls: a V4L2 node or
-// v4l2:NODE; empty for any other source.
-std::string cameraOfSource(const std::string& text);
+// The capture device a source text names, for its controls, read as the open
+// reads it: a V4L2 node or v4l2:NODE; empty for any other source.
+std::string cameraOfSource(const std::string& text, drivers::SourceTrust::NamedBy namedBy);
 
 }  // namespace qm5sane

@@ -23,9 +23,9 @@ struct FileStamp {
     off_t size = 0;
     int64_t modifiedNs = 0;
 
-    static FileStamp of(const std::string& source) {
+    static FileStamp of(const std::string& source, SourceTrust::NamedBy namedBy) {
         FileStamp stamp;
-        const SourceText named = classifySourceText(source);
+        const SourceText named = classifySourceToOpen(source, namedBy);
         struct stat info;
         if (named.kind != SourceTextKind::File || ::stat(named.path.c_str(), &info) != 0) return stamp;
         stamp.device = info.st_dev, stamp.inode = info.st_ino, stamp.size = info.st_size;
@@ -47,18 +47,22 @@ struct SourceKey {
     SourceTrust::NamedBy namedBy;
     std::vector<std::string> folders, schemes;
     std::vector<cameras::ControlSetting> controls;
+    std::string captureFormat;
+    int captureWidth, captureHeight;
+    double captureRate;
 
     SourceKey(const VideoRequest& r, int fps)
-        : source(r.source), file(FileStamp::of(r.source)), boardWidth(r.boardWidth), boardHeight(r.boardHeight), standardSize(r.standardSize),
+        : source(r.source), file(FileStamp::of(r.source, r.trust.namedBy)), boardWidth(r.boardWidth), boardHeight(r.boardHeight), standardSize(r.standardSize),
           loop(r.loop), startSeconds(r.startSeconds), framesPerSecond(fps), namedBy(r.trust.namedBy),
-          folders(r.trust.folders), schemes(r.trust.schemes), controls(r.controls) {}
+          folders(r.trust.folders), schemes(r.trust.schemes), controls(r.controls), captureFormat(r.captureFormat),
+          captureWidth(r.captureWidth), captureHeight(r.captureHeight), captureRate(r.captureRate) {}
     bool operator==(const SourceKey&) const = default;
 };
 
 // A V4L2 camera streams to one open at a time: one kept with other settings
 // would hold it busy against the open that asks for the new ones.
-bool streamsToOneOpen(const std::string& source) {
-    const SourceText named = classifySourceText(source);
+bool streamsToOneOpen(const std::string& source, SourceTrust::NamedBy namedBy) {
+    const SourceText named = classifySourceToOpen(source, namedBy);
     return named.kind == SourceTextKind::DeviceNode ||
            (named.kind == SourceTextKind::CaptureDevice && named.format == "v4l2");
 }
@@ -110,7 +114,7 @@ public:
                 kept.keepFor = keepTime(request);
                 found = *it;
             }
-            if (!found && streamsToOneOpen(key.source))
+            if (!found && streamsToOneOpen(key.source, key.namedBy))
                 for (auto it = kept_.begin(); it != kept_.end();) {
                     if ((*it)->shown || (*it)->key.source != key.source) {
                         ++it;
@@ -248,6 +252,7 @@ public:
         return source_.changeBetween(shown, next);
     }
     std::string failure() const override { return source_.failure(); }
+    VideoMode mode() const override { return source_.mode(); }
 
 private:
     std::shared_ptr<Keeper> keeper_;

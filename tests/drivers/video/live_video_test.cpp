@@ -1,9 +1,13 @@
 // Real video on the board through MCI: what the window shows is what a save
 // writes; streams from servers and senders the tests run themselves; the loss
-// of a signal; an X screen; a camera where there is one.
-#include <glob.h>
+// of a signal; an X screen; a camera, the test camera standing in for one.
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "drivers_fixture.h"
@@ -295,18 +299,47 @@ TEST_F(LiveVideo, AnXScreenComesBackExactly) {
     EXPECT_TRUE(same) << "the X screen did not come back as the picture shown on it";
 }
 
+// The test camera (tests/support/test_camera) stands in for a webcam: this
+// test runs itself again with the camera preloaded, so that the board opens it
+// through libavdevice's v4l2 input as it opens a real one.
 TEST_F(LiveVideo, ACameraWhereThereIsOne) {
-    glob_t found{};
-    bool any = glob("/dev/video*", 0, nullptr, &found) == 0 && found.gl_pathc > 0;
-    std::string device = any ? found.gl_pathv[0] : "";
-    globfree(&found);
-    if (!any) GTEST_SKIP() << "no /dev/video* device on this machine";
-    useSource(device);
-    win16::mci::setDriverOption("qm5", "skip", "2");
-    ASSERT_EQ(send("open vorqm5 alias q"), 0u) << device;
+    const char* camera = std::getenv("QM5_TEST_CAMERA");
+    if (!camera) {
+        const std::string node = (folder / "video3").string();
+        std::vector<std::string> environment = {"LD_PRELOAD=" QM5_TEST_CAMERA_LIBRARY, "QM5_TEST_CAMERA=" + node};
+        for (char** e = environ; *e; ++e)
+            if (std::strncmp(*e, "LD_PRELOAD=", 11) != 0) environment.push_back(*e);
+        std::vector<char*> env;
+        for (std::string& e : environment) env.push_back(e.data());
+        env.push_back(nullptr);
+        std::string filter = "--gtest_filter=LiveVideo.ACameraWhereThereIsOne";
+        char self[] = "/proc/self/exe";
+        char* argv[] = {self, filter.data(), nullptr};
+        pid_t child = 0;
+        ASSERT_EQ(posix_spawn(&child, self, nullptr, nullptr, argv, env.data()), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run with the test camera failed: " << status;
+        return;
+    }
+    useSource(camera);
+    ASSERT_EQ(send("open vorqm5 alias q"), 0u) << camera;
     letRealTimePass(500);
     SavedBitmap saved = save("camera.bmp");
-    EXPECT_TRUE(saved.valid) << saved.why;
+    ASSERT_TRUE(saved.valid) << saved.why;
+    EXPECT_EQ(saved.width, 640);
+    EXPECT_EQ(saved.height, 480);
+    // Past the dark frames a camera sends first, which the default skip lets pass.
+    const size_t stride = drivers::sources::rowStride(saved.width);
+    auto lumaAt = [&](int x, int y) {
+        const uint8_t* p = &saved.rows[size_t(saved.height - 1 - y) * stride + size_t(x) * 3];
+        return 0.114 * p[0] + 0.587 * p[1] + 0.299 * p[2];
+    };
+    int number = 0;
+    for (int column = 0; column < 16; ++column)
+        number = number * 2 + (lumaAt((2 * column + 1) * saved.width / 32, saved.height / 16) > 40 ? 1 : 0);
+    EXPECT_GE(number, 3);
+    EXPECT_GT(lumaAt(saved.width / 2, saved.height / 2), 100) << "a dark frame, number " << number;
     EXPECT_EQ(send("close q"), 0u);
 }
 

@@ -27,6 +27,10 @@ int bufferMemory(int fd, off_t offset, size_t length);
 
 // The camera's node as stat answers for it: a character device of major 81.
 void describeNode(int camera, struct stat* info);
+// The camera's /sys/dev/char/81:MINOR/uevent, which v4l2-ctl reads to learn
+// what a node is, as a descriptor of a memfd holding it; -1 when `path` is
+// no such file of a camera.
+int openUevent(const char* path);
 // The camera a descriptor is open on, or -1.
 int cameraOf(int fd);
 

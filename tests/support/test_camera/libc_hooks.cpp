@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "camera.h"
@@ -52,6 +53,7 @@ mode_t modeArgument(int flags, va_list args) { return creates(flags) ? mode_t(va
 
 int openAt(int at, const char* path, int flags, mode_t mode) {
     if (int camera = test_camera::cameraAt(at, path); camera >= 0) return test_camera::openCamera(camera, flags);
+    if (int uevent = test_camera::openUevent(path); uevent >= 0) return uevent;
     static const auto real_openat = next<OpenAtCall>("openat");
     if (!real_openat) return errno = ENOSYS, -1;
     return real_openat(at, path, flags, mode);
@@ -158,6 +160,19 @@ int __open_2(const char* path, int flags) { return openAt(AT_FDCWD, path, flags,
 int __open64_2(const char* path, int flags) { return openAt(AT_FDCWD, path, flags, 0); }
 int __openat_2(int at, const char* path, int flags) { return openAt(at, path, flags, 0); }
 int __openat64_2(int at, const char* path, int flags) { return openAt(at, path, flags, 0); }
+
+// v4l2-ctl reads a node's uevent through C++ streams, which libc opens inside fopen.
+FILE* fopen(const char* path, const char* mode) {
+    if (int uevent = test_camera::openUevent(path); uevent >= 0) return ::fdopen(uevent, "r");
+    static const auto real_fopen = next<FILE* (*)(const char*, const char*)>("fopen");
+    return real_fopen ? real_fopen(path, mode) : nullptr;
+}
+
+FILE* fopen64(const char* path, const char* mode) {
+    if (int uevent = test_camera::openUevent(path); uevent >= 0) return ::fdopen(uevent, "r");
+    static const auto real_fopen64 = next<FILE* (*)(const char*, const char*)>("fopen64");
+    return real_fopen64 ? real_fopen64(path, mode) : nullptr;
+}
 
 int close(int fd) {
     if (test_camera::isCameraDescriptor(fd)) test_camera::forgetCamera(fd);

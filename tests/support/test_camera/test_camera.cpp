@@ -947,12 +947,38 @@ int bufferMemory(int fd, off_t offset, size_t length) {
     return d.memory;
 }
 
-void describeNode(int camera, struct stat* info) {
-    std::memset(info, 0, sizeof *info);
+namespace {
+
+unsigned minorOf(int camera) {
     const std::string& node = settings().nodes[size_t(camera)];
     size_t digits = node.size();
     while (digits > 0 && std::isdigit(uint8_t(node[digits - 1]))) --digits;
-    const unsigned minor = digits < node.size() ? unsigned(std::atoi(node.c_str() + digits)) : unsigned(camera);
+    return digits < node.size() ? unsigned(std::atoi(node.c_str() + digits)) : unsigned(camera);
+}
+
+}  // namespace
+
+int openUevent(const char* path) {
+    constexpr const char* kFolder = "/sys/dev/char/81:";
+    if (!path || std::strncmp(path, kFolder, std::strlen(kFolder)) != 0) return -1;
+    for (size_t camera = 0; camera < settings().nodes.size(); ++camera) {
+        const unsigned minor = minorOf(int(camera));
+        if (std::string(kFolder) + std::to_string(minor) + "/uevent" != path) continue;
+        const std::string text = "MAJOR=81\nMINOR=" + std::to_string(minor) + "\nDEVNAME=video" + std::to_string(minor) + "\n";
+        int fd = ::memfd_create("uevent", MFD_CLOEXEC);
+        if (fd < 0) return -1;
+        if (::write(fd, text.data(), text.size()) != ssize_t(text.size()) || ::lseek(fd, 0, SEEK_SET) != 0) {
+            real::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+    return -1;
+}
+
+void describeNode(int camera, struct stat* info) {
+    std::memset(info, 0, sizeof *info);
+    const unsigned minor = minorOf(camera);
     info->st_dev = makedev(0, 5);
     info->st_ino = ino_t(100000 + camera);
     info->st_mode = S_IFCHR | 0660;
