@@ -9,6 +9,7 @@ extern "C" {
 
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -69,7 +70,13 @@ void askCamera(const VideoRequest& request, AVDictionary** options) {
     if (request.captureWidth > 0 && request.captureHeight > 0)
         av_dict_set(options, "video_size",
                     (std::to_string(request.captureWidth) + "x" + std::to_string(request.captureHeight)).c_str(), 0);
-    if (request.captureRate > 0) av_dict_set(options, "framerate", std::to_string(request.captureRate).c_str(), 0);
+    if (request.captureRate > 0) {
+        // Not std::to_string, whose vsnprintf, called through a pointer, goes unfortified: the
+        // package's hardening check refuses the plug-in for it.
+        char rate[32] = {};
+        std::to_chars(rate, rate + sizeof rate - 1, request.captureRate);
+        av_dict_set(options, "framerate", rate, 0);
+    }
 }
 
 VideoMode modeOf(const AVStream* stream) {
