@@ -305,7 +305,8 @@ std::unique_ptr<CameraOptions> cameraOptionsFor(const Handle& h, SourceChoice& c
 SANE_Status takeSource(Handle& h, SourceChoice choice, const std::string& device, const std::string& shown) {
     bool sameCamera = false;
     std::unique_ptr<CameraOptions> camera = cameraOptionsFor(h, choice, device, sameCamera);
-    const drivers::SourceTextKind kind = drivers::classifySourceText(choice.text).kind;
+    // As the open reads it: a camera may sit under any name.
+    const drivers::SourceTextKind kind = drivers::classifySourceToOpen(choice.text, choice.trust.namedBy).kind;
     const bool mayBeAway = kind == drivers::SourceTextKind::Url || kind == drivers::SourceTextKind::CaptureDevice ||
                            kind == drivers::SourceTextKind::DeviceNode;
     std::string why = "a stream is not opened until a scan";

@@ -65,7 +65,10 @@ CameraOptions::CameraOptions(std::string camera, const std::vector<Control>& con
         entry->control = control;
         entry->name = control.name;
         std::replace(entry->name.begin(), entry->name.end(), '_', '-');
-        if (std::find(names.begin(), names.end(), entry->name) != names.end()) entry->name = "camera-" + entry->name;
+        // SANE's names begin with a letter, and another option's is not shadowed.
+        const bool letterFirst = !entry->name.empty() && entry->name[0] >= 'a' && entry->name[0] <= 'z';
+        if (!letterFirst || std::find(names.begin(), names.end(), entry->name) != names.end())
+            entry->name = "camera-" + entry->name;
         if (std::find(names.begin(), names.end(), entry->name) != names.end()) continue;
         names.push_back(entry->name);
         entry->value = control.value.value_or(control.defaultValue);

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <list>
 #include <mutex>
 #include <thread>
@@ -59,12 +60,19 @@ struct SourceKey {
     bool operator==(const SourceKey&) const = default;
 };
 
-// A V4L2 camera streams to one open at a time: one kept with other settings
-// would hold it busy against the open that asks for the new ones.
-bool streamsToOneOpen(const std::string& source, SourceTrust::NamedBy namedBy) {
+// A V4L2 camera streams to one open at a time: one kept with other settings,
+// or under another of its names (/dev/video0 and its by-id link), would hold
+// it busy against the open that asks for it now. Its node, links resolved;
+// empty for a source that is no camera.
+std::string cameraNodeOf(const std::string& source, SourceTrust::NamedBy namedBy) {
     const SourceText named = classifySourceToOpen(source, namedBy);
-    return named.kind == SourceTextKind::DeviceNode ||
-           (named.kind == SourceTextKind::CaptureDevice && named.format == "v4l2");
+    std::string node;
+    if (named.kind == SourceTextKind::DeviceNode) node = named.path;
+    else if (named.kind == SourceTextKind::CaptureDevice && named.format == "v4l2") node = named.name;
+    else return {};
+    std::error_code ec;
+    const std::filesystem::path resolved = std::filesystem::canonical(node, ec);
+    return ec ? node : resolved.string();
 }
 
 struct Kept {
@@ -114,9 +122,10 @@ public:
                 kept.keepFor = keepTime(request);
                 found = *it;
             }
-            if (!found && streamsToOneOpen(key.source, key.namedBy))
+            const std::string camera = found ? std::string() : cameraNodeOf(key.source, key.namedBy);
+            if (!camera.empty())
                 for (auto it = kept_.begin(); it != kept_.end();) {
-                    if ((*it)->shown || (*it)->key.source != key.source) {
+                    if ((*it)->shown || cameraNodeOf((*it)->key.source, (*it)->key.namedBy) != camera) {
                         ++it;
                         continue;
                     }

@@ -15,7 +15,10 @@ BIN = os.path.abspath(sys.argv[1])
 if "QM5_TEST_CAMERA" not in os.environ:
     # The camera is preloaded into this very process, which python3-sane loads the backend into.
     work = tempfile.mkdtemp(prefix="qm5-sane-camera-")
-    env = dict(os.environ, QM5_TEST_CAMERA=os.path.join(work, "video3"), QM5_TEST_CAMERA_LOG=os.path.join(work, "log"),
+    # The node is made here: once the camera is preloaded, opening its path opens the camera.
+    os.makedirs(os.path.join(work, "dev"))
+    open(os.path.join(work, "dev", "video3"), "w").close()
+    env = dict(os.environ, QM5_TEST_CAMERA=os.path.join(work, "dev", "video3"), QM5_TEST_CAMERA_LOG=os.path.join(work, "log"),
                LD_PRELOAD=os.path.join(BIN, "libqm5_test_camera.so"), LD_LIBRARY_PATH=BIN, QM5_WORK=work)
     os.execve(sys.executable, [sys.executable] + sys.argv, env)
 
@@ -27,7 +30,12 @@ os.makedirs(os.path.join(WORK, "tmp"))
 with open(os.path.join(WORK, "config", "dll.conf"), "w") as f:
     f.write("qm5\n")
 with open(os.path.join(WORK, "config", "qm5.conf"), "w") as f:
-    f.write('source "Desk" v4l2:%s\n' % CAMERA)
+    f.write('source "Desk" v4l2:%s\ncameras yes\n' % CAMERA)
+# The camera found as cameras yes finds one, by its stable name.
+STABLE = os.path.join(WORK, "dev", "v4l", "by-id", "usb-QM5_Test_Camera-video-index0")
+os.makedirs(os.path.dirname(STABLE))
+os.symlink(CAMERA, STABLE)
+os.environ["QM5_DEVICE_FOLDER"] = os.path.join(WORK, "dev")
 with open(os.path.join(WORK, "qm5.ini"), "w") as f:
     f.write("[mci]\nvorqm5=qm5\noverlay=overlay\n[qm5]\ntimeout=20\n")
 os.environ["SANE_CONFIG_DIR"] = os.path.join(WORK, "config")
@@ -140,6 +148,10 @@ def main():
     info = dev.set_option(option("video-source")[0], "pattern")
     check(info & _sane.INFO_RELOAD_OPTIONS, "leaving the camera does not reload the options")
     check("Camera controls" not in groups(), "camera controls stay with the pattern")
+    check(STABLE in option("video-source")[8], "cameras yes offers no %s: %r" % (STABLE, option("video-source")[8]))
+    info = dev.set_option(option("video-source")[0], STABLE)
+    check(info & _sane.INFO_RELOAD_OPTIONS and "brightness" in camera_options(),
+          "the camera cameras yes offers has no controls: %r" % list(camera_options()))
     dev.close()
     _sane.exit()
 
