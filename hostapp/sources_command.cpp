@@ -1,13 +1,15 @@
 // qm5host sources: what could be a source here, in one table: the capture
 // devices present with their formats and controls (each control as the line
 // of the settings file that sets it), the X screens, and the sources the
-// settings name.
+// driver settings and the SANE backend's qm5.conf name.
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <ostream>
 #include <sstream>
 
+#include "backend_config.h"
 #include "commands.h"
 #include "drivers/cameras.h"
 #include "win16/mci_driver.h"
@@ -110,6 +112,25 @@ std::string withoutPassword(const std::string& text) {
     return text.substr(0, colon + 1) + "***" + text.substr(at);
 }
 
+// The sources the SANE backend's qm5.conf offers its clients, found and read
+// as the backend finds and reads it.
+void listSaneSources(std::ostream& out, std::ostream& err) {
+    for (const std::filesystem::path& folder : qm5sane::configFolders()) {
+        const std::filesystem::path file = folder / "qm5.conf";
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(file, ec)) continue;
+        std::ifstream in(file);
+        const qm5sane::BackendConfig config = qm5sane::readBackendConfig(
+            in, [&](const std::string& line) { err << "qm5host: " << file.string() << ": " << line << "\n"; });
+        for (const qm5sane::ConfiguredSource& source : config.sources)
+            row(out, withoutPassword(source.text), "\"" + source.label + "\" of " + file.string());
+        if (config.cameras) row(out, "(cameras yes)", "the cameras above offered by " + file.string());
+        if (config.sources.empty() && !config.cameras) row(out, "(no SANE source)", file.string() + " offers none");
+        return;
+    }
+    row(out, "(no qm5.conf)", "the SANE backend offers its default and pattern only");
+}
+
 }  // namespace
 
 int runSources(const SourcesOptions& options, std::ostream& out, std::ostream& err) {
@@ -130,6 +151,7 @@ int runSources(const SourcesOptions& options, std::ostream& out, std::ostream& e
 
     if (options.devices.settings.empty()) {
         row(out, "(no settings file)", "");
+        listSaneSources(out, err);
         return 0;
     }
     std::ostringstream complaints;
@@ -150,6 +172,7 @@ int runSources(const SourcesOptions& options, std::ostream& out, std::ostream& e
         any = true;
     }
     if (!any) row(out, "pattern", "the board's test pattern: " + file + " names no source");
+    listSaneSources(out, err);
     return 0;
 }
 

@@ -83,6 +83,13 @@ done
 [ $((levels[1] - levels[0])) -gt 40 ] && [ $((levels[2] - levels[1])) -gt 40 ] ||
   fail "the picture's level does not follow brightness 40, 128, 220: ${levels[*]}"
 
+# The camera by its by-id link, named bare as udev names it: the same controls, set the same way.
+printf '[mci]\nvorqm5=qm5\n[qm5]\nsource=%s\ncontrol.brightness=220\n' "$stable" >"$work/stable.ini"
+with_camera "$work/stable.log" "$bin/qm5host" --settings "$work/stable.ini" acquire -o "$work/stable.ppm" \
+  >"$work/out" 2>"$work/err" || fail "by its by-id link: $(cat "$work/err")"
+check_sets "$work/stable.log" "by its by-id link" brightness=220
+[ "$(level "$work/stable.ppm")" = "${levels[2]}" ] || fail "by its by-id link: level $(level "$work/stable.ppm"), not ${levels[2]}"
+
 # What does not take as asked is told, one line for each, and the capture goes on;
 # a manual exposure is set after the automatic one is switched off, whatever the order written.
 ini=$(settings told control.power_line_frequency=7 control.contrast=9999 control.no_such_thing=1 \
@@ -113,8 +120,10 @@ grep -qF 'control.white balance: "white balance" is not a control'"'"'s name as 
   fail "control.White Balance: $(cat "$work/err")"
 grep -q 'VIDIOC_STREAMON' "$work/badkey.log" && fail "the camera streamed for a refused setting"
 
-# qm5host sources: the camera by its stable name, its formats, sizes, rates and controls, and the settings' source.
+# qm5host sources: the camera by its stable name, its formats, sizes, rates and controls, the settings'
+# source, and qm5.conf's, a password left out.
 ini=$(settings listed control.brightness=10)
+printf 'source "Front door" rtsp://user:secret@camera.local/stream\ncameras yes\n' >"$work/config/qm5.conf"
 with_camera "$work/sources.log" env -u DISPLAY "$bin/qm5host" --settings "$ini" sources >"$work/out" 2>"$work/err" ||
   fail "qm5host sources: $(cat "$work/err")"
 for expected in "^$stable +camera \"QM5 Test Camera\" \\(uvcvideo, $camera\\)\$" \
@@ -126,11 +135,15 @@ for expected in "^$stable +camera \"QM5 Test Camera\" \\(uvcvideo, $camera\\)\$"
                 "^  control.power_line_frequency=1 +0 Disabled, 1 50 Hz, 2 60 Hz, default 1\$" \
                 "^  control.exposure_time_absolute=[0-9]+ +3 to 2047, default 250, inactive for now\$" \
                 "^\\(no X screen\\) +no DISPLAY\$" \
-                "^v4l2:$camera +\\[qm5\\] source= of $ini\$"; do
+                "^v4l2:$camera +\\[qm5\\] source= of $ini\$" \
+                "^rtsp://user:\\*\\*\\*@camera.local/stream +\"Front door\" of $work/config/qm5.conf\$" \
+                "^\\(cameras yes\\) +the cameras above offered by $work/config/qm5.conf\$"; do
   grep -Eq "$expected" "$work/out" || fail "qm5host sources has no line $expected:
 $(cat "$work/out")"
 done
 grep -q 'STREAMON\|S_EXT_CTRLS\|S_CTRL' "$work/sources.log" && fail "qm5host sources set or streamed the camera"
+grep -q secret "$work/out" && fail "qm5host sources shows a password"
+rm "$work/config/qm5.conf"
 
 # scanimage: the controls in their group, and a scan sets those given on its command line.
 if command -v scanimage >/dev/null; then
