@@ -79,6 +79,17 @@ void askCamera(const VideoRequest& request, AVDictionary** options) {
     }
 }
 
+// Whether a camera's JPEG picture came whole: from its start marker to its end
+// marker, and maybe some zero bytes of the buffer after it. A camera's buffer
+// cut short holds a JPEG without its end, which the decoder would show with
+// its missing part grey rather than refuse.
+bool wholeJpeg(const AVPacket* packet) {
+    size_t size = size_t(packet->size);
+    while (size > 0 && packet->data[size - 1] == 0) --size;
+    return size >= 4 && packet->data[0] == 0xFF && packet->data[1] == 0xD8 && packet->data[size - 2] == 0xFF &&
+           packet->data[size - 1] == 0xD9;
+}
+
 VideoMode modeOf(const AVStream* stream) {
     const AVCodecParameters* p = stream->codecpar;
     VideoMode mode;
@@ -395,7 +406,8 @@ VideoDecoder::Step VideoDecoder::decode(AVFrame* into) {
                 error_ = ffmpegReason(read);
                 return Step::Failed;
             }
-            if (packet_->stream_index != stream_) {
+            if (packet_->stream_index != stream_ ||
+                (camera_ && codec_->codec_id == AV_CODEC_ID_MJPEG && !wholeJpeg(packet_))) {
                 av_packet_unref(packet_);
                 continue;
             }

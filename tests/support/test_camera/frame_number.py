@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 # The number a test camera's frame carries (camera_picture.h), read from a
 # picture the board saved as binary PPM (P6): sixteen blocks across its top
-# eighth, most significant bit leftmost. Prints the number and the luma of the
-# field below them. Usage: frame_number.py PICTURE.ppm
+# eighth, most significant bit leftmost. Prints the number, the luma of the
+# field below them and the picture's size (WIDTHxHEIGHT).
+# Usage: frame_number.py PICTURE.ppm
 import sys
 
 
@@ -12,6 +13,9 @@ def read_ppm(path):
     while len(fields) < 4:
         while data[at:at + 1].isspace():
             at += 1
+        if data[at:at + 1] == b"#":  # a comment, as scanimage writes one
+            at = data.index(b"\n", at)
+            continue
         start = at
         while not data[at:at + 1].isspace():
             at += 1
@@ -33,4 +37,4 @@ number = 0
 for column in range(16):
     x = (2 * column + 1) * width // 32
     number = number * 2 + (1 if luma(pixels, width, x, band // 2) > 40 else 0)
-print(number, round(luma(pixels, width, width // 2, (band + height) // 2)))
+print(number, round(luma(pixels, width, width // 2, (band + height) // 2)), "%dx%d" % (width, height))

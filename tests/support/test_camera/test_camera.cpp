@@ -206,9 +206,10 @@ Settings readSettings() {
     return s;
 }
 
+// Never destroyed, as cameras() below: threads of the process may still ask as it ends.
 const Settings& settings() {
-    static const Settings s = readSettings();
-    return s;
+    static const Settings* s = new Settings(readSettings());
+    return *s;
 }
 
 // ---- The log ----------------------------------------------------------------------------------
