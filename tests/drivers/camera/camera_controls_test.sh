@@ -6,9 +6,13 @@
 # lacks, are told in one line each; qm5host sources lists the camera by its
 # stable name with its formats and controls; scanimage --help lists the
 # controls as options, and a scan sets the ones given on its command line.
-# Usage: camera_controls_test.sh BIN_DIR
+# Under AddressSanitizer only qm5host runs (scanimage, a stock client, loads no
+# sanitized backend), and the camera is preloaded into it alone: the sanitized
+# camera needs the runtime qm5host carries.
+# Usage: camera_controls_test.sh BIN_DIR [scanimage]
 set -u
 bin=$1
+with_scanimage=${2:-}
 work=$(mktemp -d /tmp/qm5-camctl-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -30,10 +34,9 @@ with_camera() {  # LOG COMMAND...: the command with the test camera preloaded, i
   local log=$1
   shift
   : >"$log"
-  # The preloaded camera's own leaks, and scanimage's, are not ours.
-  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 LD_PRELOAD="$bin/libqm5_test_camera.so" \
-    QM5_TEST_CAMERA="$camera" QM5_TEST_CAMERA_LOG="$log" QM5_DEVICE_FOLDER="$work/dev" TMP="$work/tmp" \
-    SANE_CONFIG_DIR="$work/config" LD_LIBRARY_PATH="$bin" timeout -s KILL 60 "$@"
+  QM5_TEST_CAMERA="$camera" QM5_TEST_CAMERA_LOG="$log" QM5_DEVICE_FOLDER="$work/dev" TMP="$work/tmp" \
+    SANE_CONFIG_DIR="$work/config" LD_LIBRARY_PATH="$bin" \
+    timeout -s KILL 60 env LD_PRELOAD="$bin/libqm5_test_camera.so" "$@"
 }
 # The grey level in the middle of a PPM file, below the strip the frame's number is drawn in.
 level() {
@@ -124,7 +127,7 @@ grep -q 'VIDIOC_STREAMON' "$work/badkey.log" && fail "the camera streamed for a 
 # source, and qm5.conf's, a password left out.
 ini=$(settings listed control.brightness=10)
 printf 'source "Front door" rtsp://user:secret@camera.local/stream\ncameras yes\n' >"$work/config/qm5.conf"
-with_camera "$work/sources.log" env -u DISPLAY "$bin/qm5host" --settings "$ini" sources >"$work/out" 2>"$work/err" ||
+DISPLAY= with_camera "$work/sources.log" "$bin/qm5host" --settings "$ini" sources >"$work/out" 2>"$work/err" ||
   fail "qm5host sources: $(cat "$work/err")"
 for expected in "^$stable +camera \"QM5 Test Camera\" \\(uvcvideo, $camera\\)\$" \
                 "^  format YUYV \\(YUYV 4:2:2\\) +160x120 320x240 426x240 640x480 @ 60 30 15 5 fps\$" \
@@ -146,9 +149,9 @@ grep -q secret "$work/out" && fail "qm5host sources shows a password"
 rm "$work/config/qm5.conf"
 
 # scanimage: the controls in their group, and a scan sets those given on its command line.
-if command -v scanimage >/dev/null; then
+if [ "$with_scanimage" = scanimage ]; then
   ini=$(settings sane control.brightness=200)
-  with_camera "$work/help.log" env QM5_SETTINGS="$ini" scanimage -d qm5 --help >"$work/out" 2>"$work/err" ||
+  QM5_SETTINGS=$ini with_camera "$work/help.log" scanimage -d qm5 --help >"$work/out" 2>"$work/err" ||
     fail "scanimage --help: $(cat "$work/err")"
   for expected in "^  Camera controls:\$" "^    --brightness 0..255 \\(in steps of 1\\) \\[200\\]\$" \
                   "^    --contrast 0..100 \\(in steps of 1\\) \\[50\\]\$" \
@@ -158,7 +161,7 @@ if command -v scanimage >/dev/null; then
     grep -Eq "$expected" "$work/out" || fail "scanimage --help has no line $expected:
 $(sed -n '/Camera controls/,$p' "$work/out")"
   done
-  with_camera "$work/scan.log" env QM5_SETTINGS="$ini" scanimage -d qm5 --brightness 30 --exposure-auto Manual \
+  QM5_SETTINGS=$ini with_camera "$work/scan.log" scanimage -d qm5 --brightness 30 --exposure-auto Manual \
     --exposure-time-absolute 100 --format=pnm -o "$work/scan.ppm" >"$work/out" 2>"$work/err" ||
     fail "scanimage with controls: $(cat "$work/err")"
   # The scan's stream is the last; the look at the source before it had the settings' own.
