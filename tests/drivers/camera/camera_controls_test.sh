@@ -14,7 +14,12 @@ set -u
 bin=$1
 with_scanimage=${2:-}
 work=$(mktemp -d /tmp/qm5-camctl-XXXXXX)
-trap 'rm -rf "$work"' EXIT
+xvfb=
+cleanup() {
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 camera=$work/dev/video7
@@ -147,6 +152,20 @@ done
 grep -q 'STREAMON\|S_EXT_CTRLS\|S_CTRL' "$work/sources.log" && fail "qm5host sources set or streamed the camera"
 grep -q secret "$work/out" && fail "qm5host sources shows a password"
 rm "$work/config/qm5.conf"
+
+# The X screens of a display of two, where an X server can be started here.
+if command -v Xvfb >/dev/null; then
+  Xvfb -displayfd 5 -screen 0 800x600x24 -screen 1 640x480x24 -nolisten tcp 5>"$work/display" >/dev/null 2>&1 &
+  xvfb=$!
+  for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+  display=:$(head -1 "$work/display")
+  DISPLAY=$display with_camera "$work/sources.log" "$bin/qm5host" sources >"$work/out" 2>"$work/err" ||
+    fail "qm5host sources on $display: $(cat "$work/err")"
+  for expected in "^x11grab:$display.0 +X screen, 800x600\$" "^x11grab:$display.1 +X screen, 640x480\$"; do
+    grep -Eq "$expected" "$work/out" || fail "qm5host sources has no line $expected:
+$(cat "$work/out")"
+  done
+fi
 
 # scanimage: the controls in their group, and a scan sets those given on its command line.
 if [ "$with_scanimage" = scanimage ]; then
