@@ -9,7 +9,9 @@
 # frame at all (the timeout, SIGTERM and Ctrl-C end the wait).
 # Under AddressSanitizer the test camera is built instrumented too and needs
 # nothing more: qm5host carries the sanitizer's runtime itself, so its
-# interceptors come first and hand on to the preloaded camera.
+# interceptors come first and hand on to the preloaded camera. So the camera
+# is preloaded into the client alone (env LD_PRELOAD=... CLIENT), never into
+# timeout or env, which lack that runtime.
 # Usage: camera_test.sh BIN_DIR CAMERA_LIBRARY [MARGIN] [qm5host] [scanimage]
 set -u
 bin=$1
@@ -33,21 +35,25 @@ settings() {  # NAME OPTION...: a settings file of the board showing the camera,
   { printf '[mci]\nvorqm5=qm5\noverlay=overlay\n[qm5]\nsource=%s\ntimeout=20\n' "$node"; printf '%s\n' "$@"; } >"$file"
   echo "$file"
 }
-# FAULT COMMAND...: COMMAND with the camera preloaded, showing FAULT (or - for none), its log fresh;
+# FAULT COMMAND...: COMMAND with the camera's settings, showing FAULT (or - for none), its log fresh;
 # `exec COMMAND` in the background, so that $! is the command itself.
 with_camera() {
   local fault=$1
   shift
   rm -f "$log"
   [ "$fault" = - ] && fault=
-  LD_PRELOAD=$library QM5_TEST_CAMERA=$node QM5_TEST_CAMERA_LOG=$log QM5_TEST_CAMERA_FAULT=$fault TMP=$work/tmp "$@"
+  QM5_TEST_CAMERA=$node QM5_TEST_CAMERA_LOG=$log QM5_TEST_CAMERA_FAULT=$fault TMP=$work/tmp "$@"
 }
-host() { local fault=$1 ini=$2; shift 2; with_camera "$fault" timeout -s KILL 60 "$bin/qm5host" --settings "$ini" "$@"; }
+host() {
+  local fault=$1 ini=$2
+  shift 2
+  with_camera "$fault" timeout -s KILL 60 env LD_PRELOAD="$library" "$bin/qm5host" --settings "$ini" "$@"
+}
 scan() {
   local ini=$1
   shift
   with_camera - env SANE_CONFIG_DIR="$work/config" LD_LIBRARY_PATH="$bin" QM5_SETTINGS="$ini" \
-    timeout -s KILL 60 scanimage -d qm5 "$@"
+    timeout -s KILL 60 env LD_PRELOAD="$library" scanimage -d qm5 "$@"
 }
 number() { python3 "$here/../support/test_camera/frame_number.py" "$1" | cut -d' ' -f1; }
 level() { python3 "$here/../support/test_camera/frame_number.py" "$1" | cut -d' ' -f2; }
@@ -149,7 +155,7 @@ done
 # A camera that sends nothing ends at once on SIGTERM or Ctrl-C.
 for c in "TERM|143" "INT|130"; do
   IFS='|' read -r signal expected <<<"$c"
-  with_camera silent exec "$bin/qm5host" --settings "$(settings silent timeout=600)" acquire -o "$work/silent.ppm" \
+  with_camera silent exec env LD_PRELOAD="$library" "$bin/qm5host" --settings "$(settings silent timeout=600)" acquire -o "$work/silent.ppm" \
     >/dev/null 2>"$work/err" &
   pid=$!
   sleep 1
