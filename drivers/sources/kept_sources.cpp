@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <filesystem>
 #include <list>
 #include <mutex>
 #include <thread>
@@ -36,6 +35,18 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 
+// The V4L2 node a camera's source names, whatever the name (a by-id link, the
+// node itself); 0 for any other source.
+dev_t cameraNode(const std::string& source, SourceTrust::NamedBy namedBy) {
+    const SourceText named = classifySourceToOpen(source, namedBy);
+    const std::string path = named.kind == SourceTextKind::DeviceNode                               ? named.path
+                             : named.kind == SourceTextKind::CaptureDevice && named.format == "v4l2" ? named.name
+                                                                                                     : "";
+    struct stat info;
+    if (path.empty() || !isVideoDeviceNode(path) || ::stat(path.c_str(), &info) != 0) return 0;
+    return info.st_rdev;
+}
+
 // What makes two opens the same source: all that changes what it delivers.
 // The skip, the timeout and the keep-open time do not.
 struct SourceKey {
@@ -51,29 +62,16 @@ struct SourceKey {
     std::string captureFormat;
     int captureWidth, captureHeight;
     double captureRate;
+    dev_t camera;  // not part of the sameness: which camera it is, for the one stream a camera gives
 
     SourceKey(const VideoRequest& r, int fps)
         : source(r.source), file(FileStamp::of(r.source, r.trust.namedBy)), boardWidth(r.boardWidth), boardHeight(r.boardHeight), standardSize(r.standardSize),
           loop(r.loop), startSeconds(r.startSeconds), framesPerSecond(fps), namedBy(r.trust.namedBy),
           folders(r.trust.folders), schemes(r.trust.schemes), controls(r.controls), captureFormat(r.captureFormat),
-          captureWidth(r.captureWidth), captureHeight(r.captureHeight), captureRate(r.captureRate) {}
+          captureWidth(r.captureWidth), captureHeight(r.captureHeight), captureRate(r.captureRate),
+          camera(cameraNode(r.source, r.trust.namedBy)) {}
     bool operator==(const SourceKey&) const = default;
 };
-
-// A V4L2 camera streams to one open at a time: one kept with other settings,
-// or under another of its names (/dev/video0 and its by-id link), would hold
-// it busy against the open that asks for it now. Its node, links resolved;
-// empty for a source that is no camera.
-std::string cameraNodeOf(const std::string& source, SourceTrust::NamedBy namedBy) {
-    const SourceText named = classifySourceToOpen(source, namedBy);
-    std::string node;
-    if (named.kind == SourceTextKind::DeviceNode) node = named.path;
-    else if (named.kind == SourceTextKind::CaptureDevice && named.format == "v4l2") node = named.name;
-    else return {};
-    std::error_code ec;
-    const std::filesystem::path resolved = std::filesystem::canonical(node, ec);
-    return ec ? node : resolved.string();
-}
 
 struct Kept {
     SourceKey key;
@@ -109,6 +107,13 @@ public:
             std::lock_guard<std::mutex> lock(mutex_);
             for (auto it = kept_.begin(); it != kept_.end() && !found;) {
                 Kept& kept = **it;
+                // A camera streams to one reader: kept under another name or
+                // other settings, it would answer this open busy, so it goes.
+                if (!kept.shown && !(kept.key == key) && key.camera != 0 && kept.key.camera == key.camera) {
+                    stale.push_back(std::move(kept.source));
+                    it = kept_.erase(it);
+                    continue;
+                }
                 if (kept.shown || !(kept.key == key)) {
                     ++it;
                     continue;
@@ -122,19 +127,8 @@ public:
                 kept.keepFor = keepTime(request);
                 found = *it;
             }
-            const std::string camera = found ? std::string() : cameraNodeOf(key.source, key.namedBy);
-            if (!camera.empty())
-                for (auto it = kept_.begin(); it != kept_.end();) {
-                    if ((*it)->shown || cameraNodeOf((*it)->key.source, (*it)->key.namedBy) != camera) {
-                        ++it;
-                        continue;
-                    }
-                    stale.push_back(std::move((*it)->source));
-                    it = kept_.erase(it);
-                }
         }
-        stale.clear();  // before the caller opens the camera again, outside the lock
-        return found;
+        return found;  // `stale` ends here, outside the lock
     }
 
     std::shared_ptr<Kept> add(std::unique_ptr<ReusableSource> source, const VideoRequest& request, int fps) {

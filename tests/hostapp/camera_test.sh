@@ -9,7 +9,9 @@
 # frame at all (the timeout, SIGTERM and Ctrl-C end the wait).
 # Under AddressSanitizer the test camera is built instrumented too and needs
 # nothing more: qm5host carries the sanitizer's runtime itself, so its
-# interceptors come first and hand on to the preloaded camera.
+# interceptors come first and hand on to the preloaded camera. So the camera
+# is preloaded into the client alone (env LD_PRELOAD=... CLIENT), never into
+# timeout or env, which lack that runtime.
 # Usage: camera_test.sh BIN_DIR CAMERA_LIBRARY [MARGIN] [qm5host] [scanimage]
 set -u
 bin=$1
@@ -26,6 +28,9 @@ mkdir -p "$work/tmp" "$work/config" "$work/v4l/by-id"
 echo qm5 >"$work/config/dll.conf"
 node=$work/video7
 log=$work/ioctls
+# A file at the node's path, as a real node would be, for what resolves paths
+# without stat (realpath); the camera answers stat for it as a V4L2 node.
+: >"$node"
 
 settings() {  # NAME OPTION...: a settings file of the board showing the camera, with those options
   local file=$work/$1.ini
@@ -33,21 +38,25 @@ settings() {  # NAME OPTION...: a settings file of the board showing the camera,
   { printf '[mci]\nvorqm5=qm5\noverlay=overlay\n[qm5]\nsource=%s\ntimeout=20\n' "$node"; printf '%s\n' "$@"; } >"$file"
   echo "$file"
 }
-# FAULT COMMAND...: COMMAND with the camera preloaded, showing FAULT (or - for none), its log fresh;
+# FAULT COMMAND...: COMMAND with the camera's settings, showing FAULT (or - for none), its log fresh;
 # `exec COMMAND` in the background, so that $! is the command itself.
 with_camera() {
   local fault=$1
   shift
   rm -f "$log"
   [ "$fault" = - ] && fault=
-  LD_PRELOAD=$library QM5_TEST_CAMERA=$node QM5_TEST_CAMERA_LOG=$log QM5_TEST_CAMERA_FAULT=$fault TMP=$work/tmp "$@"
+  QM5_TEST_CAMERA=$node QM5_TEST_CAMERA_LOG=$log QM5_TEST_CAMERA_FAULT=$fault TMP=$work/tmp "$@"
 }
-host() { local fault=$1 ini=$2; shift 2; with_camera "$fault" timeout -s KILL 60 "$bin/qm5host" --settings "$ini" "$@"; }
+host() {
+  local fault=$1 ini=$2
+  shift 2
+  with_camera "$fault" timeout -s KILL 60 env LD_PRELOAD="$library" "$bin/qm5host" --settings "$ini" "$@"
+}
 scan() {
   local ini=$1
   shift
   with_camera - env SANE_CONFIG_DIR="$work/config" LD_LIBRARY_PATH="$bin" QM5_SETTINGS="$ini" \
-    timeout -s KILL 60 scanimage -d qm5 "$@"
+    timeout -s KILL 60 env LD_PRELOAD="$library" scanimage -d qm5 "$@"
 }
 number() { python3 "$here/../support/test_camera/frame_number.py" "$1" | cut -d' ' -f1; }
 level() { python3 "$here/../support/test_camera/frame_number.py" "$1" | cut -d' ' -f2; }
@@ -108,6 +117,23 @@ ln -s ../../video7 "$link"
 host - "$(settings by-id)" acquire --source "$link" -o "$work/by-id.ppm" >/dev/null 2>"$work/err" ||
   fail "the by-id link: $(cat "$work/err")"
 [ "$(number "$work/by-id.ppm")" -ge 3 ] || fail "the by-id link is not taken for a camera: frame $(number "$work/by-id.ppm")"
+# Through SANE: a source line of qm5.conf naming the link is the administrator's camera; a client's own
+# text naming the camera below a folder it may read files from is refused, and nothing is opened.
+if [ -n "$with_scanimage" ]; then
+  printf 'source "Desk" %s\nfree-text yes\nfolder %s\n' "$link" "$work" >"$work/config/qm5.conf"
+  scan "$(settings sane-by-id)" --video-source Desk --format=pnm -o "$work/desk.ppm" 2>"$work/err" ||
+    fail "scanimage from the source line naming the link: $(cat "$work/err")"
+  [ "$(number "$work/desk.ppm")" -ge 3 ] || fail "scanimage's Desk is not taken for a camera: frame $(number "$work/desk.ppm")"
+  printf '[mci]\nvorqm5=qm5\n' >"$work/pattern.ini"
+  scan "$work/pattern.ini" --video-source-text "$node" --format=pnm -o "$work/text.ppm" 2>"$work/err" &&
+    fail "scanimage opened the camera a client typed"
+  grep -q "Invalid argument" "$work/err" || fail "the camera a client typed: $(cat "$work/err")"
+  SANE_DEBUG_QM5=1 scan "$work/pattern.ini" --video-source-text "$node" -n 2>"$work/err"
+  grep -qF "$node: a capture device or filter graph is offered only by a source line of qm5.conf" "$work/err" ||
+    fail "the camera a client typed was not refused as a camera: $(grep video7 "$work/err")"
+  ! grep -q ' open ' "$log" 2>/dev/null || fail "the camera a client typed was opened: $(cat "$log")"
+  rm -f "$work/config/qm5.conf"
+fi
 # Other character devices stay refused, whatever their name.
 ln -s /dev/null "$work/v4l/by-id/usb-Not_A_Camera-video-index0"
 for other in /dev/null "$work/v4l/by-id/usb-Not_A_Camera-video-index0"; do
@@ -149,7 +175,7 @@ done
 # A camera that sends nothing ends at once on SIGTERM or Ctrl-C.
 for c in "TERM|143" "INT|130"; do
   IFS='|' read -r signal expected <<<"$c"
-  with_camera silent exec "$bin/qm5host" --settings "$(settings silent timeout=600)" acquire -o "$work/silent.ppm" \
+  with_camera silent exec env LD_PRELOAD="$library" "$bin/qm5host" --settings "$(settings silent timeout=600)" acquire -o "$work/silent.ppm" \
     >/dev/null 2>"$work/err" &
   pid=$!
   sleep 1

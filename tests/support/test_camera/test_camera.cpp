@@ -13,7 +13,8 @@
 //   QM5_TEST_CAMERA_LOG=FILE        one line appended per open, close and ioctl:
 //                                   "PID FD NAME ARGUMENTS -> ok|ERRNO", e.g.
 //                                   "1234 5 VIDIOC_S_CTRL brightness=200 -> ok", "1234 5 VIDIOC_STREAMON -> ok";
-//                                   a VIDIOC_DQBUF answered EAGAIN (no frame yet) is not written.
+//                                   a set the camera changed adds " taken=VALUE"; a VIDIOC_DQBUF answered
+//                                   EAGAIN (no frame yet) is not written.
 //   QM5_TEST_CAMERA_DARK=N          frames sent dark after each VIDIOC_STREAMON (default 3).
 //   QM5_TEST_CAMERA_FAULT=F[,F...]  what goes wrong:
 //       busy         another program streams it: VIDIOC_S_FMT, VIDIOC_REQBUFS and VIDIOC_STREAMON answer EBUSY
@@ -41,7 +42,8 @@
 // frees its buffers or closes, and the others get EBUSY for VIDIOC_S_FMT, VIDIOC_REQBUFS,
 // VIDIOC_QBUF, VIDIOC_DQBUF and VIDIOC_STREAMON meanwhile. Each frame carries its number counted
 // from VIDIOC_STREAMON (camera_picture.h), in the buffer's sequence field too. VIDIOC_DQBUF waits for
-// a frame unless the descriptor is O_NONBLOCK, then answers EAGAIN.
+// a frame unless the descriptor is O_NONBLOCK, then answers EAGAIN. Each process has cameras of its
+// own, their controls at their defaults when it starts: another program streaming one is the busy fault.
 #include <fcntl.h>
 #include <linux/videodev2.h>
 #include <sys/eventfd.h>
