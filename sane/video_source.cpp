@@ -94,7 +94,7 @@ SettingsSource settingsSourceOf(const std::string& device) {
     if (settings.empty() || !win16::mci::loadSettings(settings.string(), &why)) return found;
     std::string driver = win16::mci::driverOf(device);
     if (driver.empty()) driver = device == "overlay" ? "overlay" : "qm5";
-    const std::string prefix = drivers::cameras::kControlKeyPrefix;
+    const std::string prefix(drivers::cameras::kControlKeyPrefix);
     for (const auto& [key, value] : win16::mci::driverOptions(driver)) {
         if (key == "source") found.text = value;
         else if (key.compare(0, prefix.size(), prefix) == 0) found.controls[key.substr(prefix.size())] = value;

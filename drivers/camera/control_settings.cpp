@@ -87,8 +87,8 @@ std::optional<int64_t> readBack(const VideoNode& node, const Control& control) {
 bool readControlSetting(const std::string& key, const std::string& value, std::optional<ControlSetting>* setting,
                         std::string* why) {
     setting->reset();
-    if (key.compare(0, kControlPrefix.size(), kControlPrefix) != 0) return true;
-    const std::string name = key.substr(kControlPrefix.size());
+    if (key.compare(0, kControlKeyPrefix.size(), kControlKeyPrefix) != 0) return true;
+    const std::string name = key.substr(kControlKeyPrefix.size());
     if (name.empty() || controlName(name) != name)
         return *why = key + ": \"" + name + "\" is not a control's name as v4l2-ctl --list-ctrls prints it (" +
                       (controlName(name).empty() ? "letters, digits and _" : controlName(name)) + ")",
@@ -140,7 +140,7 @@ std::vector<std::string> applyControlSettings(const std::string& path, const std
         if (found == controls->end()) {
             std::string names;
             for (const Control& control : *controls) names += (names.empty() ? "" : ", ") + control.name;
-            notes.push_back(device + std::string(kControlPrefix) + setting.name + ": the camera has no such control" +
+            notes.push_back(device + std::string(kControlKeyPrefix) + setting.name + ": the camera has no such control" +
                             (names.empty() ? " (it has none)" : " (it has " + names + ")"));
             continue;
         }
@@ -149,7 +149,7 @@ std::vector<std::string> applyControlSettings(const std::string& path, const std
     std::stable_partition(wanted.begin(), wanted.end(), [](const Wanted& w) { return isAutomaticSwitch(*w.control); });
 
     for (const auto& [setting, control] : wanted) {
-        const std::string asked = device + std::string(kControlPrefix) + setting->name + "=" + setting->value;
+        const std::string asked = device + std::string(kControlKeyPrefix) + setting->name + "=" + setting->value;
         std::optional<int64_t> value = controlValue(*control, setting->value, &why);
         if (!value) {
             notes.push_back(asked + ": " + why);

@@ -13,8 +13,6 @@
 
 namespace drivers::cameras {
 
-inline constexpr std::string_view kControlPrefix = kControlKeyPrefix;
-
 struct ControlSetting {
     std::string name;   // as v4l2-ctl prints it
     std::string value;  // as written

@@ -232,7 +232,7 @@ bool VideoDecoder::openSource(const VideoRequest& request, std::string* why, std
         std::vector<std::string> told = cameras::applyControlSettings(where.url, request.controls);
         notes->insert(notes->end(), told.begin(), told.end());
     } else if (!request.controls.empty()) {
-        notes->push_back(qm5::quotedName(request.source) + ": " + std::string(cameras::kControlPrefix) +
+        notes->push_back(qm5::quotedName(request.source) + ": " + std::string(cameras::kControlKeyPrefix) +
                          request.controls.front().name + " and any other control apply to a V4L2 camera only");
     }
     camera_ = where.camera;

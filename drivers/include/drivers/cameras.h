@@ -26,7 +26,7 @@ std::filesystem::path deviceFolder();
 std::vector<std::string> capturingCameras();
 
 // The settings key of a control: control.NAME=VALUE.
-inline constexpr const char* kControlKeyPrefix = "control.";
+inline constexpr std::string_view kControlKeyPrefix = "control.";
 
 // A control's name as `v4l2-ctl --list-ctrls` prints it, made from the name
 // the driver gives: lower case, every run of other characters than letters
