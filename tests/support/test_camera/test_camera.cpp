@@ -56,7 +56,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cstdarg>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -239,7 +239,7 @@ struct Buffer {
 
 struct Device;
 
-// One open descriptor. Invariant: the eventfd's counter is the number of `done` entries.
+// One open descriptor, an eventfd. Invariant: the owner's counter is the number of its device's `done` entries.
 struct Handle {
     int fd = -1;
     Device* device = nullptr;
@@ -333,8 +333,7 @@ uint32_t nearestRate(Size size, double asked) {
     return best;
 }
 
-void describeFormat(const Device& d, uint32_t fourcc, Size size, v4l2_pix_format* pix) {
-    (void)d;
+void describeFormat(uint32_t fourcc, Size size, v4l2_pix_format* pix) {
     pix->width = size.width;
     pix->height = size.height;
     pix->pixelformat = fourcc;
@@ -514,7 +513,7 @@ int format(Call& call, unsigned long request, v4l2_format* f) {
     if (f->type != V4L2_BUF_TYPE_VIDEO_CAPTURE) return EINVAL;
     Device& d = call.device;
     if (request == VIDIOC_G_FMT) {
-        describeFormat(d, d.fourcc, d.size, &f->fmt.pix);
+        describeFormat(d.fourcc, d.size, &f->fmt.pix);
         return 0;
     }
     const v4l2_pix_format asked = f->fmt.pix;
@@ -531,7 +530,7 @@ int format(Call& call, unsigned long request, v4l2_format* f) {
         d.size = size;
         d.rate = nearestRate(size, d.rate);
     }
-    describeFormat(d, fourcc, size, &f->fmt.pix);
+    describeFormat(fourcc, size, &f->fmt.pix);
     return 0;
 }
 
