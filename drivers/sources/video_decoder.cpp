@@ -68,7 +68,11 @@ void askCamera(const VideoRequest& request, AVDictionary** options) {
     if (request.captureWidth > 0 && request.captureHeight > 0)
         av_dict_set(options, "video_size",
                     (std::to_string(request.captureWidth) + "x" + std::to_string(request.captureHeight)).c_str(), 0);
-    if (request.captureRate > 0) av_dict_set(options, "framerate", std::to_string(request.captureRate).c_str(), 0);
+    if (request.captureRate > 0) {
+        // As a fraction, which the camera's time per frame is (30000/1001).
+        const AVRational rate = av_d2q(request.captureRate, 1001000);
+        av_dict_set(options, "framerate", (std::to_string(rate.num) + "/" + std::to_string(rate.den)).c_str(), 0);
+    }
 }
 
 // Whether a camera's JPEG picture came whole: from its start marker to its end
