@@ -23,6 +23,7 @@
 //       short[=odd]  buffers come with bytesused too small (every one, or the odd-numbered ones)
 //       error[=odd]  buffers come flagged V4L2_BUF_FLAG_ERROR (every one, or the odd-numbered ones)
 //       silent       streams, but never fills a buffer
+//       stall=N      fills N buffers after each VIDIOC_STREAMON, then no more, as a camera that hangs
 //   QM5_TEST_CAMERA_CARD=NAME       the card name VIDIOC_QUERYCAP gives (default "QM5 Test Camera"; a second
 //                                   camera's gets " 2" appended, and so on).
 //
@@ -150,7 +151,7 @@ enum class Which { None, All, Odd };
 
 struct Faults {
     bool busy = false, silent = false;
-    long unplugAfter = -1;
+    long unplugAfter = -1, stallAfter = -1;
     Which shortBuffers = Which::None, errorBuffers = Which::None;
 };
 
@@ -201,6 +202,7 @@ Settings readSettings() {
         if (fault == "busy") s.faults.busy = true;
         else if (fault == "silent") s.faults.silent = true;
         else if (fault == "unplug") s.faults.unplugAfter = std::atol(value.c_str());
+        else if (fault == "stall") s.faults.stallAfter = std::atol(value.c_str());
         else if (fault == "short") s.faults.shortBuffers = which;
         else if (fault == "error") s.faults.errorBuffers = which;
         else std::fprintf(stderr, "test camera: unknown fault \"%s\"\n", fault.c_str());
@@ -382,6 +384,7 @@ void send(Device* d) {
         if (faults.silent) continue;
         std::unique_lock<std::mutex> lock(all.mutex);
         if (!d->streaming || d->unplugged) break;
+        if (faults.stallAfter >= 0 && d->sequence >= uint32_t(faults.stallAfter)) continue;
         const uint32_t number = d->sequence++;
         if (faults.unplugAfter >= 0 && number >= uint32_t(faults.unplugAfter)) {
             d->unplugged = true;
