@@ -9,7 +9,6 @@ extern "C" {
 
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -71,11 +70,9 @@ void askCamera(const VideoRequest& request, AVDictionary** options) {
         av_dict_set(options, "video_size",
                     (std::to_string(request.captureWidth) + "x" + std::to_string(request.captureHeight)).c_str(), 0);
     if (request.captureRate > 0) {
-        // Not std::to_string, whose vsnprintf, called through a pointer, goes unfortified: the
-        // package's hardening check refuses the plug-in for it.
-        char rate[32] = {};
-        std::to_chars(rate, rate + sizeof rate - 1, request.captureRate);
-        av_dict_set(options, "framerate", rate, 0);
+        // As a fraction, which the camera's time per frame is (30000/1001).
+        const AVRational rate = av_d2q(request.captureRate, 1001000);
+        av_dict_set(options, "framerate", (std::to_string(rate.num) + "/" + std::to_string(rate.den)).c_str(), 0);
     }
 }
 

@@ -117,6 +117,12 @@ ln -s ../../video7 "$link"
 host - "$(settings by-id)" acquire --source "$link" -o "$work/by-id.ppm" >/dev/null 2>"$work/err" ||
   fail "the by-id link: $(cat "$work/err")"
 [ "$(number "$work/by-id.ppm")" -ge 3 ] || fail "the by-id link is not taken for a camera: frame $(number "$work/by-id.ppm")"
+# A real node, where the test may make one (as root), is the camera as well as its stand-in path.
+if mknod "$work/video9" c 81 9 2>/dev/null; then
+  node=$work/video9 host - "$(settings real-node)" acquire --source "$work/video9" -o "$work/real-node.ppm" \
+    >/dev/null 2>"$work/err" || fail "the real node: $(cat "$work/err")"
+  [ "$(number "$work/real-node.ppm")" -ge 3 ] || fail "the real node: frame $(number "$work/real-node.ppm")"
+fi
 # Through SANE: a source line of qm5.conf naming the link is the administrator's camera; a client's own
 # text naming the camera below a folder it may read files from is refused, and nothing is opened.
 if [ -n "$with_scanimage" ]; then

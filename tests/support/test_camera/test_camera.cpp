@@ -23,6 +23,7 @@
 //       short[=odd]  buffers come with bytesused too small (every one, or the odd-numbered ones)
 //       error[=odd]  buffers come flagged V4L2_BUF_FLAG_ERROR (every one, or the odd-numbered ones)
 //       silent       streams, but never fills a buffer
+//       stall=N      fills N buffers after each VIDIOC_STREAMON, then no more, as a camera that hangs
 //   QM5_TEST_CAMERA_CARD=NAME       the card name VIDIOC_QUERYCAP gives (default "QM5 Test Camera"; a second
 //                                   camera's gets " 2" appended, and so on).
 //
@@ -56,7 +57,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cstdarg>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -150,7 +151,7 @@ enum class Which { None, All, Odd };
 
 struct Faults {
     bool busy = false, silent = false;
-    long unplugAfter = -1;
+    long unplugAfter = -1, stallAfter = -1;
     Which shortBuffers = Which::None, errorBuffers = Which::None;
 };
 
@@ -201,6 +202,7 @@ Settings readSettings() {
         if (fault == "busy") s.faults.busy = true;
         else if (fault == "silent") s.faults.silent = true;
         else if (fault == "unplug") s.faults.unplugAfter = std::atol(value.c_str());
+        else if (fault == "stall") s.faults.stallAfter = std::atol(value.c_str());
         else if (fault == "short") s.faults.shortBuffers = which;
         else if (fault == "error") s.faults.errorBuffers = which;
         else std::fprintf(stderr, "test camera: unknown fault \"%s\"\n", fault.c_str());
@@ -239,7 +241,7 @@ struct Buffer {
 
 struct Device;
 
-// One open descriptor. Invariant: the eventfd's counter is the number of `done` entries.
+// One open descriptor, an eventfd. Invariant: the owner's counter is the number of its device's `done` entries.
 struct Handle {
     int fd = -1;
     Device* device = nullptr;
@@ -333,8 +335,7 @@ uint32_t nearestRate(Size size, double asked) {
     return best;
 }
 
-void describeFormat(const Device& d, uint32_t fourcc, Size size, v4l2_pix_format* pix) {
-    (void)d;
+void describeFormat(uint32_t fourcc, Size size, v4l2_pix_format* pix) {
     pix->width = size.width;
     pix->height = size.height;
     pix->pixelformat = fourcc;
@@ -383,6 +384,7 @@ void send(Device* d) {
         if (faults.silent) continue;
         std::unique_lock<std::mutex> lock(all.mutex);
         if (!d->streaming || d->unplugged) break;
+        if (faults.stallAfter >= 0 && d->sequence >= uint32_t(faults.stallAfter)) continue;
         const uint32_t number = d->sequence++;
         if (faults.unplugAfter >= 0 && number >= uint32_t(faults.unplugAfter)) {
             d->unplugged = true;
@@ -514,7 +516,7 @@ int format(Call& call, unsigned long request, v4l2_format* f) {
     if (f->type != V4L2_BUF_TYPE_VIDEO_CAPTURE) return EINVAL;
     Device& d = call.device;
     if (request == VIDIOC_G_FMT) {
-        describeFormat(d, d.fourcc, d.size, &f->fmt.pix);
+        describeFormat(d.fourcc, d.size, &f->fmt.pix);
         return 0;
     }
     const v4l2_pix_format asked = f->fmt.pix;
@@ -531,7 +533,7 @@ int format(Call& call, unsigned long request, v4l2_format* f) {
         d.size = size;
         d.rate = nearestRate(size, d.rate);
     }
-    describeFormat(d, fourcc, size, &f->fmt.pix);
+    describeFormat(fourcc, size, &f->fmt.pix);
     return 0;
 }
 
