@@ -40,11 +40,11 @@
 #include <vector>
 
 #include "backend_config.h"
-#include "drivers/cameras.h"
 #include "camera_options.h"
 #include "clip_clock.h"
 #include "debug.h"
 #include "dialog_window.h"
+#include "drivers/cameras.h"
 #include "drivers/drivers.h"
 #include "drivers/source_text.h"
 #include "frame_shape.h"
@@ -268,14 +268,6 @@ void getValue(Handle& h, SANE_Int option, void* value) {
     }
 }
 
-// A new source, or the same through another device, is opened to learn its
-// frame's size. A file or the pattern that cannot be shown is refused; a
-// capture device may be away for now and is taken as given. A stream is not
-// opened here at all: front ends set a text option at every keystroke and
-// wait on each call, and a silent peer would hold each one for the source's
-// timeout; its size comes with the scan's frame.
-// `shown` is what the client chose, the label or its own text: a configured
-// source's path or URL, with any credentials in it, is never its to read.
 // The camera options follow the source: those of the camera it names (the
 // driver settings' source for "default"), kept as the client set them while
 // it names the same camera (`same`, and `choice` takes what was set); none for
@@ -302,6 +294,14 @@ std::unique_ptr<CameraOptions> cameraOptionsFor(const Handle& h, SourceChoice& c
     return options;
 }
 
+// A new source, or the same through another device, is opened to learn its
+// frame's size. A file or the pattern that cannot be shown is refused; a
+// capture device may be away for now and is taken as given. A stream is not
+// opened here at all: front ends set a text option at every keystroke and
+// wait on each call, and a silent peer would hold each one for the source's
+// timeout; its size comes with the scan's frame.
+// `shown` is what the client chose, the label or its own text: a configured
+// source's path or URL, with any credentials in it, is never its to read.
 SANE_Status takeSource(Handle& h, SourceChoice choice, const std::string& device, const std::string& shown) {
     bool sameCamera = false;
     std::unique_ptr<CameraOptions> camera = cameraOptionsFor(h, choice, device, sameCamera);
@@ -602,8 +602,8 @@ QM5_EXPORT SANE_Status sane_qm5_open(SANE_String_Const name, SANE_Handle* handle
         h->entry = qm5host::entryPointOf(*h->loaded, why);
         if (!h->entry) return refuse(SANE_STATUS_IO_ERROR, "sane_open: " + why.str());
         h->options.setFrameSize(h->frame.width, h->frame.height);
-        h->offer = std::make_unique<SourceOffer>(backendConfig,
-                                                 backendConfig.cameras ? drivers::cameras::capturingCameras() : std::vector<std::string>{});
+        h->offer = std::make_unique<SourceOffer>(
+            backendConfig, backendConfig.cameras ? drivers::cameras::capturingCameras() : std::vector<std::string>{});
         h->options.offerSources(h->offer->labels(), h->offer->freeText());
         h->source = h->offer->chosen(kDefaultLabel);
         bool sameCamera = false;

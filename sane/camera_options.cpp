@@ -19,11 +19,11 @@ namespace {
 // The controls a user of a still grabber reaches for; the rest (the mains
 // frequency, backlight, sharpness, pan and tilt, ...) are advanced options.
 constexpr const char* kEveryday[] = {
-    "brightness",         "contrast",      "saturation",           "hue",         "gain",
-    "white_balance_automatic", "white_balance_temperature", "auto_exposure", "exposure_auto",
-    "exposure_time_absolute", "focus_automatic_continuous", "focus_absolute",
+    "brightness", "contrast", "saturation", "hue", "gain",
+    "white_balance_automatic", "white_balance_temperature",
+    "auto_exposure", "exposure_auto", "exposure_time_absolute",
+    "focus_automatic_continuous", "focus_absolute",
 };
-
 bool offered(const Control& control) {
     return control.type == ControlType::Integer || control.type == ControlType::Boolean ||
            ((control.type == ControlType::Menu || control.type == ControlType::IntegerMenu) && !control.items.empty());
