@@ -33,6 +33,9 @@ struct VideoRequest {
     std::string captureFormat;                // FFmpeg's name: mjpeg, yuyv422, ...
     int captureWidth = 0, captureHeight = 0;
     double captureRate = 0;                   // frames a second
+    // Whether a desktop window shows the frames, in real time, rather than a
+    // headless screen on the virtual clock: told at each open by openVideoSource.
+    bool inWindow = false;
 };
 
 // Starts an acquisition's waiting (sources/source_waiting.h): the opens from
