@@ -62,7 +62,7 @@ struct SourceKey {
     std::string captureFormat;
     int captureWidth, captureHeight;
     double captureRate;
-    dev_t camera;  // not part of the sameness: which camera it is, for the one stream a camera gives
+    dev_t camera;  // the camera a V4L2 source names now, 0 for others: a link moved to another is another source
 
     SourceKey(const VideoRequest& r, int fps)
         : source(r.source), file(FileStamp::of(r.source, r.trust.namedBy)), boardWidth(r.boardWidth), boardHeight(r.boardHeight), standardSize(r.standardSize),

@@ -97,10 +97,11 @@ grep -qxF "qm5: $node: asked for mjpeg 1920 x 1080 at 60 fps, the camera deliver
 [ "$(grep -c 'asked for' "$work/err")" -eq 1 ] || fail "the camera's answer was told more than once"
 
 # The first frames after each stream start are dark; a camera lets 3 pass unless told otherwise.
+# At 5 frames a second the 3 dark ones last long enough for a capture that lets none pass, however slow the machine.
 # SKIP (- for the default) | the lowest number saved | whether it is dark
 for c in "0|0|dark" "-|3|bright" "7|7|bright"; do
   IFS='|' read -r skip lowest look <<<"$c"
-  if [ "$skip" = - ]; then ini=$(settings skip-default); else ini=$(settings "skip-$skip" "skip=$skip"); fi
+  if [ "$skip" = - ]; then ini=$(settings skip-default rate=5); else ini=$(settings "skip-$skip" "skip=$skip" rate=5); fi
   host - "$ini" acquire -o "$work/skip.ppm" >/dev/null 2>"$work/err" || fail "skip=$skip: $(cat "$work/err")"
   [ "$(number "$work/skip.ppm")" -ge "$lowest" ] || fail "skip=$skip saved frame $(number "$work/skip.ppm")"
   if [ "$look" = dark ]; then [ "$(level "$work/skip.ppm")" -lt 60 ] || fail "skip=$skip: frame $(number "$work/skip.ppm") is not dark"
