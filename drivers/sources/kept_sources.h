@@ -35,5 +35,8 @@ std::unique_ptr<FrameSource> keepAfterUse(std::unique_ptr<ReusableSource> source
                                           int framesPerSecond);
 // Ends every kept source no device shows now.
 void releaseUnusedSources();
+// While held, a source its device closes stays kept whatever its keep-open
+// time; once the hold ends, each waits its keep-open time from then.
+void holdKeptSources(bool held);
 
 }  // namespace drivers::sources

@@ -32,6 +32,9 @@ std::filesystem::path platformFolder(std::string& why) {
 std::mutex loading;
 OpenVideoPlugin* entry = nullptr;
 ReleaseVideoPlugin* release = nullptr;
+HoldVideoPlugin* hold = nullptr;
+// Asked before the plug-in was loaded, and so handed to it at its load.
+bool holding = false;
 
 OpenVideoPlugin* loadPlugin(std::string& why) {
     std::lock_guard<std::mutex> lock(loading);
@@ -45,11 +48,14 @@ OpenVideoPlugin* loadPlugin(std::string& why) {
         return nullptr;
     }
     release = reinterpret_cast<ReleaseVideoPlugin*>(dlsym(plugin, kVideoPluginRelease));
+    hold = reinterpret_cast<HoldVideoPlugin*>(dlsym(plugin, kVideoPluginHold));
     entry = reinterpret_cast<OpenVideoPlugin*>(dlsym(plugin, kVideoPluginEntry));
-    if (!entry || !release) {
-        why = path + " has no " + (entry ? kVideoPluginRelease : kVideoPluginEntry);
+    if (!entry || !release || !hold) {
+        why = path + " has no " + (!entry ? kVideoPluginEntry : !release ? kVideoPluginRelease : kVideoPluginHold);
         entry = nullptr;
+        return nullptr;
     }
+    if (holding) hold(true);
     return entry;
 }
 
@@ -68,6 +74,16 @@ void releaseKeptSources() {
         if (entry) loaded = release;
     }
     if (loaded) loaded();
+}
+
+void holdKeptSources(bool held) {
+    HoldVideoPlugin* loaded = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(loading);
+        holding = held;
+        if (entry) loaded = hold;
+    }
+    if (loaded) loaded(held);
 }
 
 SourceWaiting::Clock::duration waitingSpent() {

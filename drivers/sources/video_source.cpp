@@ -313,3 +313,5 @@ void qm5OpenVideoSource(const drivers::sources::VideoRequest& request, int frame
 }
 
 void qm5ReleaseKeptSources() { drivers::sources::releaseUnusedSources(); }
+
+void qm5HoldKeptSources(bool held) { drivers::sources::holdKeptSources(held); }
