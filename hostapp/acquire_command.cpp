@@ -257,8 +257,10 @@ int runAcquire(const AcquireOptions& options, std::ostream& out, std::ostream& e
         }
         ++written;
         if (number == options.count) interrupts.keepToTheEnd();
+        // Each file is reported as it is in place, for whoever reads the run's output as it goes.
         out << "wrote " << qm5::quotedName(output.string()) << " (" << outcome.image->width << " x "
-            << outcome.image->height << ")\n";
+            << outcome.image->height << ")\n"
+            << std::flush;
     }
     return 0;
 }
