@@ -23,9 +23,9 @@ struct FileStamp {
     off_t size = 0;
     int64_t modifiedNs = 0;
 
-    static FileStamp of(const std::string& source) {
+    static FileStamp of(const std::string& source, SourceTrust::NamedBy namedBy) {
         FileStamp stamp;
-        const SourceText named = classifySourceText(source);
+        const SourceText named = classifySourceToOpen(source, namedBy);
         struct stat info;
         if (named.kind != SourceTextKind::File || ::stat(named.path.c_str(), &info) != 0) return stamp;
         stamp.device = info.st_dev, stamp.inode = info.st_ino, stamp.size = info.st_size;
@@ -46,11 +46,15 @@ struct SourceKey {
     int framesPerSecond;
     SourceTrust::NamedBy namedBy;
     std::vector<std::string> folders, schemes;
+    std::string captureFormat;
+    int captureWidth, captureHeight;
+    double captureRate;
 
     SourceKey(const VideoRequest& r, int fps)
-        : source(r.source), file(FileStamp::of(r.source)), boardWidth(r.boardWidth), boardHeight(r.boardHeight), standardSize(r.standardSize),
+        : source(r.source), file(FileStamp::of(r.source, r.trust.namedBy)), boardWidth(r.boardWidth), boardHeight(r.boardHeight), standardSize(r.standardSize),
           loop(r.loop), startSeconds(r.startSeconds), framesPerSecond(fps), namedBy(r.trust.namedBy),
-          folders(r.trust.folders), schemes(r.trust.schemes) {}
+          folders(r.trust.folders), schemes(r.trust.schemes), captureFormat(r.captureFormat),
+          captureWidth(r.captureWidth), captureHeight(r.captureHeight), captureRate(r.captureRate) {}
     bool operator==(const SourceKey&) const = default;
 };
 
@@ -273,6 +277,7 @@ public:
         return source_.changeBetween(shown, next);
     }
     std::string failure() const override { return source_.failure(); }
+    VideoMode mode() const override { return source_.mode(); }
 
 private:
     std::shared_ptr<Keeper> keeper_;

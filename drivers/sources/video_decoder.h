@@ -50,6 +50,8 @@ public:
     bool live() const { return live_; }
     // The nominal time from one frame to the next.
     double frameMs() const { return frameMs_; }
+    // What the source delivers, as its demuxer found it: a camera's answer to what it was asked.
+    const VideoMode& mode() const { return mode_; }
 
     Step decode(AVFrame* into);
     // Milliseconds from the stream's first frame to `frame`.
@@ -86,6 +88,8 @@ private:
     int width_ = 0, height_ = 0;
     std::unique_ptr<FrameConversion> conversion_;
     bool live_ = false;
+    bool camera_ = false;  // a V4L2 device, read without blocking
+    VideoMode mode_;
     bool lossyCodec_ = true;
     bool packetWaiting_ = false;  // packet_ holds a packet the decoder has not taken yet
     double frameMs_ = 40;

@@ -48,6 +48,7 @@ public:
     int width() const override { return decoder_->width(); }
     int height() const override { return decoder_->height(); }
     int framesPerSecond() const override { return fps_; }
+    VideoMode mode() const override { return decoder_->mode(); }
     void render(uint32_t tick, std::span<uint8_t> rows) const override {
         // The conversion writes every row of the frame, black around the
         // picture: only what it leaves is cleared.
@@ -212,7 +213,7 @@ class LiveFrames final : public ReusableSource {
 public:
     LiveFrames(std::unique_ptr<VideoDecoder> decoder, FramePtr first, int fps, const VideoRequest& request)
         : fps_(fps), skip_(request.skip), live_(decoder->live()), width_(decoder->width()), height_(decoder->height()),
-          stallMs_(std::max(1000.0, 3 * decoder->frameMs())) {
+          stallMs_(std::max(1000.0, 3 * decoder->frameMs())), mode_(decoder->mode()) {
         bool loop = request.loop && !decoder->live();
         state_ = std::make_shared<LiveState>(std::move(decoder), loop, request.source);
         // The frame the open waited for is there at once, for a save straight after the open.
@@ -244,6 +245,7 @@ public:
     int width() const override { return width_; }
     int height() const override { return height_; }
     int framesPerSecond() const override { return fps_; }
+    VideoMode mode() const override { return mode_; }
     void waitForFrame(Clock::time_point until) override {
         std::unique_lock<std::mutex> lock(state_->mutex);
         state_->wake.wait_until(lock, until, [this] { return passedSkip() || state_->finished; });
@@ -278,6 +280,7 @@ private:
     bool live_;
     int width_, height_;
     double stallMs_;
+    VideoMode mode_;
     std::shared_ptr<LiveState> state_;
     uint64_t delivered_ = 0;
     std::thread thread_;

@@ -29,6 +29,10 @@ struct VideoRequest {
     int timeoutSeconds = 5;                   // for the opens and first frames of one acquisition in all
     double keepOpenSeconds = 2;               // how long the source stays open after its device closes
     SourceTrust trust;                        // who named the source, so what FFmpeg may open for it
+    // What a V4L2 camera is asked for; empty or 0 leaves the camera's own choice.
+    std::string captureFormat;                // FFmpeg's name: mjpeg, yuyv422, ...
+    int captureWidth = 0, captureHeight = 0;
+    double captureRate = 0;                   // frames a second
 };
 
 // Starts an acquisition's waiting (sources/source_waiting.h): the opens from
