@@ -13,7 +13,10 @@ void ClipClock::applyToDrivers(const std::string& device) {
     const std::string& source = settings["source"];
     const std::string playing = device + '\n' + source;
     if (written_.empty() || settings["start"] != written_) settingsStart_ = settings["start"];
-    if (drivers::classifySourceText(source).kind != drivers::SourceTextKind::File || playing != playing_) {
+    // Read as the open reads it: a camera under a name of its own is no clip.
+    const drivers::SourceTextKind kind =
+        drivers::classifySourceToOpen(source, drivers::SourceTrust::NamedBy::LocalUser).kind;
+    if (kind != drivers::SourceTextKind::File || playing != playing_) {
         playing_ = playing;
         playedSeconds_ = 0;
     }
