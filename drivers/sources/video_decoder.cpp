@@ -9,6 +9,7 @@ extern "C" {
 
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -68,7 +69,14 @@ void askCamera(const VideoRequest& request, AVDictionary** options) {
     if (request.captureWidth > 0 && request.captureHeight > 0)
         av_dict_set(options, "video_size",
                     (std::to_string(request.captureWidth) + "x" + std::to_string(request.captureHeight)).c_str(), 0);
-    if (request.captureRate > 0) av_dict_set(options, "framerate", std::to_string(request.captureRate).c_str(), 0);
+    if (request.captureRate > 0) {
+        // The shortest text of the rate ("30", "29.97"); std::to_string would
+        // go through an unchecked vsnprintf, which the package's hardening refuses.
+        char rate[32];
+        const std::to_chars_result written = std::to_chars(rate, rate + sizeof rate - 1, request.captureRate);
+        *written.ptr = '\0';
+        av_dict_set(options, "framerate", rate, 0);
+    }
 }
 
 // Whether a camera's JPEG picture came whole: from its start marker to its end
