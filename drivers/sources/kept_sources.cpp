@@ -36,13 +36,13 @@ struct FileStamp {
 };
 
 // What makes two opens the same source: all that changes what it delivers.
-// The skip, the timeout and the keep-open time do not.
+// The skip, the timeout and the keep-open time do not, and where a file's
+// clock starts is for the kept source to judge (ReusableSource::reuseFor).
 struct SourceKey {
     std::string source;
     FileStamp file;
     int boardWidth, boardHeight;
     bool standardSize, loop;
-    double startSeconds;
     int framesPerSecond;
     SourceTrust::NamedBy namedBy;
     std::vector<std::string> folders, schemes;
@@ -52,7 +52,7 @@ struct SourceKey {
 
     SourceKey(const VideoRequest& r, int fps)
         : source(r.source), file(FileStamp::of(r.source, r.trust.namedBy)), boardWidth(r.boardWidth), boardHeight(r.boardHeight), standardSize(r.standardSize),
-          loop(r.loop), startSeconds(r.startSeconds), framesPerSecond(fps), namedBy(r.trust.namedBy),
+          loop(r.loop), framesPerSecond(fps), namedBy(r.trust.namedBy),
           folders(r.trust.folders), schemes(r.trust.schemes), captureFormat(r.captureFormat),
           captureWidth(r.captureWidth), captureHeight(r.captureHeight), captureRate(r.captureRate) {}
     bool operator==(const SourceKey&) const = default;
