@@ -223,7 +223,10 @@ bool LiveState::waitFor(double at, Clock::time_point& start) {
 constexpr auto kThreadEndWait = std::chrono::milliseconds(300);
 
 // Invariant: `published` counts every frame since the source started
-// streaming, whichever open of it shows them, so a skip counts from there.
+// streaming, whichever open of it shows them, so a skip counts from there;
+// `taken` is the newest frame an open before this one took, so that a capture
+// after another (a --count run, a SANE batch) saves a newer frame than it,
+// not the same one again, unless the source has stalled.
 class LiveFrames final : public ReusableSource {
 public:
     LiveFrames(std::unique_ptr<VideoDecoder> decoder, FramePtr first, int fps, const VideoRequest& request)
@@ -256,6 +259,7 @@ public:
         if (!live_ && (!win16::display::windowOpen() || request.startSeconds != startSeconds_)) return false;
         std::lock_guard<std::mutex> lock(state_->mutex);
         skip_ = request.skip;
+        taken_ = std::max(taken_, delivered_);
         delivered_ = 0;
         return true;
     }
@@ -291,7 +295,10 @@ public:
 
 private:
     // Under the state's lock.
-    bool passedSkip() const { return state_->published > uint64_t(skip_); }
+    bool passedSkip() const {
+        const bool stalled = Millis(Clock::now() - state_->arrived).count() > stallMs_;
+        return state_->published > std::max(uint64_t(skip_), taken_) || (taken_ > 0 && stalled);
+    }
 
     int fps_, skip_;
     bool live_;
@@ -300,7 +307,7 @@ private:
     double stallMs_;
     VideoMode mode_;
     std::shared_ptr<LiveState> state_;
-    uint64_t delivered_ = 0;
+    uint64_t delivered_ = 0, taken_ = 0;
     std::thread thread_;
 };
 

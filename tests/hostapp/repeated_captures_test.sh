@@ -7,7 +7,8 @@
 # before it; a name that cannot number the files is refused. A live stream is
 # one connection for the whole run, however long its interval against the
 # source's keep-open time: the test's HTTP server counts one request, and a
-# sender that takes a single TCP client serves every capture.
+# sender that takes a single TCP client serves every capture; and each capture
+# of a live source saves a newer frame than the one before.
 # Usage: repeated_captures_test.sh BIN_DIR CLIENT...   CLIENT: qm5host, scanimage
 set -u
 bin=$1
@@ -142,6 +143,17 @@ for bad in "${bad_names[@]}"; do
   [ -s "$work/err" ] || fail "-o $bad was refused without a word"
 done
 [ ! -e "$work/bad" ] || fail "a refused name left files"
+
+# A live source's captures one straight after another each save a newer frame
+# than the one before, not the newest frame again: here a filter graph whose
+# frame n is red 8 n, decoded at its own pace.
+live=$(settings live 'source=lavfi:color=c=black:s=48x32:r=25,format=gbrp,geq=r=min(N*8\,255):g=0:b=0')
+acquire "$live" --count 4 -o "$work/live-%d.png" >/dev/null 2>"$work/err" || fail "--count 4 of a graph: $(cat "$work/err")"
+previous=-1
+for n in $(frames "$work"/live-{1,2,3,4}.png); do
+  [ "$n" -gt "$previous" ] || fail "--count 4 of a graph saved frames $(frames "$work"/live-{1,2,3,4}.png)"
+  previous=$n
+done
 
 # An HTTP server that writes one line for each request it answers.
 ffmpeg -v error -f lavfi -i testsrc2=size=160x120:rate=25 -frames:v 250 -c:v mpeg2video "$work/web/clip.ts" ||
