@@ -216,6 +216,35 @@ TEST_F(VideoSource, AKeptFileIsTakenUpWhereItsClockStands) {
     }
 }
 
+// A clip taken up by the next capture gives its frames whole at every odd width.
+TEST_F(VideoSource, AKeptFileTakenUpGivesWholeFramesAtOddWidths) {
+    std::vector<int> widths;
+    for (int w = 1; w <= 40; ++w) widths.push_back(w);
+    widths.insert(widths.end(), {426, 1366});
+    for (int width : widths) {
+        SCOPED_TRACE("width " + std::to_string(width));
+        const std::string name = "odd-" + std::to_string(width) + ".mkv";
+        ASSERT_TRUE(clips::makeClip(folder_ / name, width, 3, 6, 10, clips::numberedFrame,
+                                    {"-c:v", "ffv1", "-pix_fmt", "bgr0"}));
+        {
+            auto first = open(name);
+            ASSERT_TRUE(first);
+            std::vector<uint8_t> rows(first->frameBytes());
+            for (uint32_t tick = 0; tick <= 5; ++tick) first->deliver(tick, rows);
+        }
+        FileOpens opens(folder_ / name);
+        VideoRequest next;
+        next.startSeconds = 0.2;
+        next.keepOpenSeconds = 0;
+        auto taken = open(name, next);
+        ASSERT_TRUE(taken);
+        EXPECT_EQ(opens.taken(), 0) << "not taken up";
+        std::vector<uint8_t> rows(taken->frameBytes(), 0x55);
+        ASSERT_EQ(taken->deliver(3, rows), Delivery::Frame);
+        EXPECT_TRUE(rows == clips::numberedFrame(width, 3, 3)) << "not frame 3";
+    }
+}
+
 // Every kind of picture becomes 24-bit rows at the source's size.
 TEST_F(VideoSource, AnyPixelFormatBecomesRgbRows) {
     struct Case {
