@@ -9,7 +9,6 @@ extern "C" {
 
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -18,6 +17,7 @@ extern "C" {
 #include <vector>
 
 #include "drivers/source_text.h"
+#include "camera/control_settings.h"
 #include "sources/decoder_limits.h"
 #include "sources/frame_limits.h"
 #include "sources/frame_source.h"
@@ -56,7 +56,7 @@ struct Location {
     std::string url;
     const AVInputFormat* format = nullptr;
     bool live = false;
-    bool camera = false;  // V4L2
+    bool camera = false;  // a V4L2 device, whose controls are ours to set
 };
 
 // How long a read of a camera that has no frame yet waits before it asks
@@ -70,12 +70,9 @@ void askCamera(const VideoRequest& request, AVDictionary** options) {
         av_dict_set(options, "video_size",
                     (std::to_string(request.captureWidth) + "x" + std::to_string(request.captureHeight)).c_str(), 0);
     if (request.captureRate > 0) {
-        // The shortest text of the rate ("30", "29.97"); std::to_string would
-        // go through an unchecked vsnprintf, which the package's hardening refuses.
-        char rate[32];
-        const std::to_chars_result written = std::to_chars(rate, rate + sizeof rate - 1, request.captureRate);
-        *written.ptr = '\0';
-        av_dict_set(options, "framerate", rate, 0);
+        // As a fraction, which the camera's time per frame is (30000/1001).
+        const AVRational rate = av_d2q(request.captureRate, 1001000);
+        av_dict_set(options, "framerate", (std::to_string(rate.num) + "/" + std::to_string(rate.den)).c_str(), 0);
     }
 }
 
@@ -190,7 +187,8 @@ int VideoDecoder::frameBuffer(AVCodecContext* codec, AVFrame* frame, int flags) 
 
 std::unique_ptr<VideoDecoder> VideoDecoder::open(const VideoRequest& request,
                                                  std::chrono::steady_clock::time_point deadline,
-                                                 const std::atomic<bool>& abandoned, AVFrame* first, std::string* why) {
+                                                 const std::atomic<bool>& abandoned, AVFrame* first, std::string* why,
+                                                 std::vector<std::string>* notes) {
     registerDevicesOnce();
     auto decoder = std::make_unique<VideoDecoder>();
     decoder->deadline_ =
@@ -198,7 +196,7 @@ std::unique_ptr<VideoDecoder> VideoDecoder::open(const VideoRequest& request,
     decoder->abandoned_ = &abandoned;
     auto late = [&] { return steadyNs() > decoder->deadline_; };
     std::string reason;
-    bool opened = decoder->openSource(request, &reason);
+    bool opened = decoder->openSource(request, &reason, notes);
     if (opened) {
         Step step = decoder->decode(first);
         if (step != Step::Frame) {
@@ -220,11 +218,20 @@ std::unique_ptr<VideoDecoder> VideoDecoder::open(const VideoRequest& request,
     return decoder;
 }
 
-bool VideoDecoder::openSource(const VideoRequest& request, std::string* why) {
+bool VideoDecoder::openSource(const VideoRequest& request, std::string* why, std::vector<std::string>* notes) {
     const SourceText named = classifySourceToOpen(request.source, request.trust.namedBy);
     Location where;
     if (!locate(request.source, named, &where, why)) return false;
     live_ = where.live;
+    // Before libavdevice starts the stream: a camera takes some controls only
+    // while it does not stream, and its first frames are then already as asked.
+    if (where.camera) {
+        std::vector<std::string> told = cameras::applyControlSettings(where.url, request.controls);
+        notes->insert(notes->end(), told.begin(), told.end());
+    } else if (!request.controls.empty()) {
+        notes->push_back(qm5::quotedName(request.source) + ": " + std::string(cameras::kControlKeyPrefix) +
+                         request.controls.front().name + " and any other control apply to a V4L2 camera only");
+    }
     camera_ = where.camera;
     format_ = avformat_alloc_context();
     if (!format_) return *why = "not enough memory", false;

@@ -35,8 +35,11 @@ public:
     // Opens the source and decodes its first frame into `first` by `deadline`,
     // giving up where FFmpeg asks once `abandoned` is raised. Null with the
     // reason (FFmpeg's where it has one). Neither is looked at once it returns.
+    // A camera's controls are set before it streams; those that did not take
+    // as asked are told in `notes`.
     static std::unique_ptr<VideoDecoder> open(const VideoRequest& request, std::chrono::steady_clock::time_point deadline,
-                                              const std::atomic<bool>& abandoned, AVFrame* first, std::string* why);
+                                              const std::atomic<bool>& abandoned, AVFrame* first, std::string* why,
+                                              std::vector<std::string>* notes);
     VideoDecoder() = default;
     ~VideoDecoder();
     VideoDecoder(const VideoDecoder&) = delete;
@@ -68,7 +71,7 @@ public:
     const std::string& error() const { return error_; }
 
 private:
-    bool openSource(const VideoRequest& request, std::string* why);
+    bool openSource(const VideoRequest& request, std::string* why, std::vector<std::string>* notes);
     // `first` becomes the frame a player shows `ms` into the file, the one
     // after it held back for the next decode().
     bool startAt(double ms, AVFrame* first, std::string* why);

@@ -20,7 +20,6 @@ extern "C" {
 #include "sources/left_thread.h"
 #include "sources/open_worker.h"
 #include "sources/video_decoder.h"
-#include "win16/display.h"
 #include "qm5/quoted_name.h"
 
 namespace drivers::sources {
@@ -51,7 +50,7 @@ public:
     // near. The clock then starts there, its skip counted afresh.
     bool reuseFor(const VideoRequest& request) override {
         const double startMs = request.startSeconds * 1000.0;
-        if (win16::display::windowOpen() || !failure_.empty() || shownMs_ > startMs || startMs > reachedMs_ + kTakeUpMs)
+        if (request.inWindow || !failure_.empty() || shownMs_ > startMs || startMs > reachedMs_ + kTakeUpMs)
             return false;
         advanceTo(startMs);
         startMs_ = reachedMs_ = startMs;
@@ -256,7 +255,7 @@ public:
     // A file played at its own pace only while a window shows it, and from its
     // own start; headless it follows the clock.
     bool reuseFor(const VideoRequest& request) override {
-        if (!live_ && (!win16::display::windowOpen() || request.startSeconds != startSeconds_)) return false;
+        if (!live_ && (!request.inWindow || request.startSeconds != startSeconds_)) return false;
         std::lock_guard<std::mutex> lock(state_->mutex);
         skip_ = request.skip;
         taken_ = std::max(taken_, delivered_);
@@ -317,15 +316,16 @@ private:
 
 void qm5OpenVideoSource(const drivers::sources::VideoRequest& request, int framesPerSecond,
                         drivers::sources::SourceWaiting& waiting,
-                        std::unique_ptr<drivers::sources::FrameSource>& opened, std::string& why) {
+                        std::unique_ptr<drivers::sources::FrameSource>& opened, std::string& why,
+                        std::vector<std::string>& notes) {
     using namespace drivers::sources;
     opened.reset();
     try {
         if ((opened = takeKeptSource(request, framesPerSecond))) return;
         FramePtr first;
-        std::unique_ptr<VideoDecoder> decoder = openWithin(request, waiting, first, &why);
+        std::unique_ptr<VideoDecoder> decoder = openWithin(request, waiting, first, &why, &notes);
         if (!decoder) return;
-        if (decoder->live() || win16::display::windowOpen())
+        if (decoder->live() || request.inWindow)
             opened = keepAfterUse(
                 std::make_unique<LiveFrames>(std::move(decoder), std::move(first), framesPerSecond, request), request,
                 framesPerSecond);

@@ -315,7 +315,7 @@ private:
 };
 
 // source=, size=source|standard, loop=yes|no, skip=FRAMES, start=SECONDS,
-// timeout=SECONDS, keep-open=SECONDS.
+// timeout=SECONDS, keep-open=SECONDS, control.NAME=VALUE.
 // A V4L2 camera's first frames come while its exposure and white balance
 // settle, dark or tinted; those of other sources are as good as any after them.
 int defaultSkip(const SourceText& named) {
@@ -355,6 +355,11 @@ bool readVideoOptions(const std::map<std::string, std::string>& options, sources
     if (const std::string* timeout = option("timeout");
         timeout && !readWholeNumber("timeout", *timeout, 1, 3600, &request->timeoutSeconds, why))
         return false;
+    for (const auto& [key, value] : options) {
+        std::optional<cameras::ControlSetting> control;
+        if (!cameras::readControlSetting(key, value, &control, why)) return false;
+        if (control) request->controls.push_back(std::move(*control));
+    }
     return readCameraOptions(options, request, why);
 }
 
@@ -399,7 +404,9 @@ std::unique_ptr<sources::FrameSource> openSource(const VideoProfile& profile, so
     }
     request.boardWidth = profile.width;
     request.boardHeight = profile.height;
-    std::unique_ptr<sources::FrameSource> opened = sources::openVideoSource(request, profile.framesPerSecond, why);
+    std::vector<std::string> notes;
+    std::unique_ptr<sources::FrameSource> opened = sources::openVideoSource(request, profile.framesPerSecond, why, &notes);
+    for (const std::string& note : notes) refuseSettings(profile, note);
     if (opened && named.kind != SourceTextKind::File && named.kind != SourceTextKind::Url)
         if (std::string answer = cameraAnswer(request, opened->mode()); !answer.empty() && reportedAnswers.insert(answer).second)
             refuseSettings(profile, answer);

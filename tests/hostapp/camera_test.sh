@@ -28,6 +28,9 @@ mkdir -p "$work/tmp" "$work/config" "$work/v4l/by-id"
 echo qm5 >"$work/config/dll.conf"
 node=$work/video7
 log=$work/ioctls
+# A file at the node's path, as a real node would be, for what resolves paths
+# without stat (realpath); the camera answers stat for it as a V4L2 node.
+: >"$node"
 
 settings() {  # NAME OPTION...: a settings file of the board showing the camera, with those options
   local file=$work/$1.ini
@@ -136,6 +139,29 @@ ln -s ../../video7 "$link"
 host - "$(settings by-id)" acquire --source "$link" -o "$work/by-id.ppm" >/dev/null 2>"$work/err" ||
   fail "the by-id link: $(cat "$work/err")"
 [ "$(number "$work/by-id.ppm")" -ge 3 ] || fail "the by-id link is not taken for a camera: frame $(number "$work/by-id.ppm")"
+# A real node, where the test may make one (as root), is the camera as well as its stand-in path.
+if mknod "$work/video9" c 81 9 2>/dev/null; then
+  node=$work/video9 host - "$(settings real-node)" acquire --source "$work/video9" -o "$work/real-node.ppm" \
+    >/dev/null 2>"$work/err" || fail "the real node: $(cat "$work/err")"
+  [ "$(number "$work/real-node.ppm")" -ge 3 ] || fail "the real node: frame $(number "$work/real-node.ppm")"
+fi
+# Through SANE: a source line of qm5.conf naming the link is the administrator's camera; a client's own
+# text naming the camera below a folder it may read files from is refused, and nothing is opened.
+if [ -n "$with_scanimage" ]; then
+  printf 'source "Desk" %s\nfree-text yes\nfolder %s\n' "$link" "$work" >"$work/config/qm5.conf"
+  scan "$(settings sane-by-id)" --video-source Desk --format=pnm -o "$work/desk.ppm" 2>"$work/err" ||
+    fail "scanimage from the source line naming the link: $(cat "$work/err")"
+  [ "$(number "$work/desk.ppm")" -ge 3 ] || fail "scanimage's Desk is not taken for a camera: frame $(number "$work/desk.ppm")"
+  printf '[mci]\nvorqm5=qm5\n' >"$work/pattern.ini"
+  scan "$work/pattern.ini" --video-source-text "$node" --format=pnm -o "$work/text.ppm" 2>"$work/err" &&
+    fail "scanimage opened the camera a client typed"
+  grep -q "Invalid argument" "$work/err" || fail "the camera a client typed: $(cat "$work/err")"
+  SANE_DEBUG_QM5=1 scan "$work/pattern.ini" --video-source-text "$node" -n 2>"$work/err"
+  grep -qF "$node: a capture device or filter graph is offered only by a source line of qm5.conf" "$work/err" ||
+    fail "the camera a client typed was not refused as a camera: $(grep video7 "$work/err")"
+  ! grep -q ' open ' "$log" 2>/dev/null || fail "the camera a client typed was opened: $(cat "$log")"
+  rm -f "$work/config/qm5.conf"
+fi
 # Other character devices stay refused, whatever their name.
 ln -s /dev/null "$work/v4l/by-id/usb-Not_A_Camera-video-index0"
 for other in /dev/null "$work/v4l/by-id/usb-Not_A_Camera-video-index0"; do

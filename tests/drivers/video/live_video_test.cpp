@@ -389,4 +389,34 @@ TEST_F(LiveVideo, ACameraUnpluggedKeepsItsLastFrameMarkedNoSignal) {
     EXPECT_EQ(send("close q"), 0u);
 }
 
+// A camera that hangs keeps its last frame; closed, it is let go at once (no
+// thread is left waiting on it), so the next open streams it again rather
+// than finding it busy.
+TEST_F(LiveVideo, ACameraThatHangsIsLetGoWhenClosed) {
+    if (!inTestCameraRun("ACameraThatHangsIsLetGoWhenClosed", "stall=10")) return;
+    useSource(std::getenv("QM5_TEST_CAMERA"));
+    win16::mci::setDriverOption("qm5", "skip", "0");
+    win16::mci::setDriverOption("qm5", "keep-open", "0");
+    win16::mci::setDriverOption("qm5", "capture-size", "160x120");
+    const size_t threads = entries("/proc/self/task");
+    ASSERT_EQ(send("open vorqm5 alias q"), 0u);
+    SavedBitmap last;
+    for (int tries = 0; tries < 100 && !(last.valid && cameraFrame(last).first == 9); ++tries) {
+        letRealTimePass(100);
+        last = save("last.bmp");
+    }
+    ASSERT_TRUE(last.valid) << last.why;
+    EXPECT_EQ(cameraFrame(last).first, 9) << "the camera sends frames 0 to 9, then hangs";
+    EXPECT_EQ(send("close q"), 0u);
+    for (int tries = 0; tries < 50 && entries("/proc/self/task") != threads; ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(entries("/proc/self/task"), threads) << "a thread was left waiting on the camera";
+    ASSERT_EQ(send("open vorqm5 alias q"), 0u) << errorText(512);
+    letRealTimePass(200);
+    SavedBitmap again = save("again.bmp");
+    ASSERT_TRUE(again.valid) << again.why;
+    EXPECT_LT(cameraFrame(again).first, 10);
+    EXPECT_EQ(send("close q"), 0u);
+}
+
 }  // namespace

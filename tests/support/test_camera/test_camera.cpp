@@ -13,7 +13,8 @@
 //   QM5_TEST_CAMERA_LOG=FILE        one line appended per open, close and ioctl:
 //                                   "PID FD NAME ARGUMENTS -> ok|ERRNO", e.g.
 //                                   "1234 5 VIDIOC_S_CTRL brightness=200 -> ok", "1234 5 VIDIOC_STREAMON -> ok";
-//                                   a VIDIOC_DQBUF answered EAGAIN (no frame yet) is not written.
+//                                   a set the camera changed adds " taken=VALUE"; a VIDIOC_DQBUF answered
+//                                   EAGAIN (no frame yet) is not written.
 //   QM5_TEST_CAMERA_DARK=N          frames sent dark after each VIDIOC_STREAMON (default 3).
 //   QM5_TEST_CAMERA_FAULT=F[,F...]  what goes wrong:
 //       busy         another program streams it: VIDIOC_S_FMT, VIDIOC_REQBUFS and VIDIOC_STREAMON answer EBUSY
@@ -22,6 +23,7 @@
 //       short[=odd]  buffers come with bytesused too small (every one, or the odd-numbered ones)
 //       error[=odd]  buffers come flagged V4L2_BUF_FLAG_ERROR (every one, or the odd-numbered ones)
 //       silent       streams, but never fills a buffer
+//       stall=N      fills N buffers after each VIDIOC_STREAMON, then no more, as a camera that hangs
 //   QM5_TEST_CAMERA_CARD=NAME       the card name VIDIOC_QUERYCAP gives (default "QM5 Test Camera"; a second
 //                                   camera's gets " 2" appended, and so on).
 //
@@ -41,7 +43,8 @@
 // frees its buffers or closes, and the others get EBUSY for VIDIOC_S_FMT, VIDIOC_REQBUFS,
 // VIDIOC_QBUF, VIDIOC_DQBUF and VIDIOC_STREAMON meanwhile. Each frame carries its number counted
 // from VIDIOC_STREAMON (camera_picture.h), in the buffer's sequence field too. VIDIOC_DQBUF waits for
-// a frame unless the descriptor is O_NONBLOCK, then answers EAGAIN.
+// a frame unless the descriptor is O_NONBLOCK, then answers EAGAIN. Each process has cameras of its
+// own, their controls at their defaults when it starts: another program streaming one is the busy fault.
 #include <fcntl.h>
 #include <linux/videodev2.h>
 #include <sys/eventfd.h>
@@ -54,7 +57,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cstdarg>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -148,7 +151,7 @@ enum class Which { None, All, Odd };
 
 struct Faults {
     bool busy = false, silent = false;
-    long unplugAfter = -1;
+    long unplugAfter = -1, stallAfter = -1;
     Which shortBuffers = Which::None, errorBuffers = Which::None;
 };
 
@@ -199,6 +202,7 @@ Settings readSettings() {
         if (fault == "busy") s.faults.busy = true;
         else if (fault == "silent") s.faults.silent = true;
         else if (fault == "unplug") s.faults.unplugAfter = std::atol(value.c_str());
+        else if (fault == "stall") s.faults.stallAfter = std::atol(value.c_str());
         else if (fault == "short") s.faults.shortBuffers = which;
         else if (fault == "error") s.faults.errorBuffers = which;
         else std::fprintf(stderr, "test camera: unknown fault \"%s\"\n", fault.c_str());
@@ -237,7 +241,7 @@ struct Buffer {
 
 struct Device;
 
-// One open descriptor. Invariant: the eventfd's counter is the number of `done` entries.
+// One open descriptor, an eventfd. Invariant: the owner's counter is the number of its device's `done` entries.
 struct Handle {
     int fd = -1;
     Device* device = nullptr;
@@ -331,8 +335,7 @@ uint32_t nearestRate(Size size, double asked) {
     return best;
 }
 
-void describeFormat(const Device& d, uint32_t fourcc, Size size, v4l2_pix_format* pix) {
-    (void)d;
+void describeFormat(uint32_t fourcc, Size size, v4l2_pix_format* pix) {
     pix->width = size.width;
     pix->height = size.height;
     pix->pixelformat = fourcc;
@@ -381,6 +384,7 @@ void send(Device* d) {
         if (faults.silent) continue;
         std::unique_lock<std::mutex> lock(all.mutex);
         if (!d->streaming || d->unplugged) break;
+        if (faults.stallAfter >= 0 && d->sequence >= uint32_t(faults.stallAfter)) continue;
         const uint32_t number = d->sequence++;
         if (faults.unplugAfter >= 0 && number >= uint32_t(faults.unplugAfter)) {
             d->unplugged = true;
@@ -512,7 +516,7 @@ int format(Call& call, unsigned long request, v4l2_format* f) {
     if (f->type != V4L2_BUF_TYPE_VIDEO_CAPTURE) return EINVAL;
     Device& d = call.device;
     if (request == VIDIOC_G_FMT) {
-        describeFormat(d, d.fourcc, d.size, &f->fmt.pix);
+        describeFormat(d.fourcc, d.size, &f->fmt.pix);
         return 0;
     }
     const v4l2_pix_format asked = f->fmt.pix;
@@ -529,7 +533,7 @@ int format(Call& call, unsigned long request, v4l2_format* f) {
         d.size = size;
         d.rate = nearestRate(size, d.rate);
     }
-    describeFormat(d, fourcc, size, &f->fmt.pix);
+    describeFormat(fourcc, size, &f->fmt.pix);
     return 0;
 }
 
