@@ -149,11 +149,22 @@ done
 # frame n is red 8 n, decoded at its own pace.
 live=$(settings live 'source=lavfi:color=c=black:s=48x32:r=25,format=gbrp,geq=r=min(N*8\,255):g=0:b=0')
 acquire "$live" --count 4 -o "$work/live-%d.png" >/dev/null 2>"$work/err" || fail "--count 4 of a graph: $(cat "$work/err")"
-previous=-1
-for n in $(frames "$work"/live-{1,2,3,4}.png); do
-  [ "$n" -gt "$previous" ] || fail "--count 4 of a graph saved frames $(frames "$work"/live-{1,2,3,4}.png)"
-  previous=$n
-done
+rising() {  # FILE...: whether the frames' numbers rise
+  local previous=-1 n
+  for n in $(frames "$@"); do
+    [ "$n" -gt "$previous" ] || return 1
+    previous=$n
+  done
+}
+rising "$work"/live-{1,2,3,4}.png || fail "--count 4 of a graph saved frames $(frames "$work"/live-{1,2,3,4}.png)"
+if [ -n "$with_scanimage" ]; then
+  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
+    SANE_CONFIG_DIR="$work/config" LD_LIBRARY_PATH="$bin" QM5_SETTINGS="$live" \
+    timeout -s KILL 60 scanimage -d qm5 --format=pnm --batch="$work/live-scan-%d.ppm" --batch-count=3 \
+    >/dev/null 2>"$work/err" || fail "scanimage --batch-count=3 of a graph: $(cat "$work/err")"
+  rising "$work"/live-scan-{1,2,3}.ppm ||
+    fail "scanimage --batch-count=3 of a graph scanned frames $(frames "$work"/live-scan-{1,2,3}.ppm)"
+fi
 
 # An HTTP server that writes one line for each request it answers.
 ffmpeg -v error -f lavfi -i testsrc2=size=160x120:rate=25 -frames:v 250 -c:v mpeg2video "$work/web/clip.ts" ||
