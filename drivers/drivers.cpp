@@ -35,6 +35,9 @@ VideoFrames awaitVideoFrames(std::chrono::milliseconds atMost) { return drivers:
 
 void releaseKeptVideoSources() { drivers::sources::releaseKeptSources(); }
 
+KeptVideoSourcesHold::KeptVideoSourcesHold() { drivers::sources::holdKeptSources(true); }
+KeptVideoSourcesHold::~KeptVideoSourcesHold() { drivers::sources::holdKeptSources(false); }
+
 void reportDriverSettingsTo(std::function<void(const std::string& line)> report) {
     drivers::video::reportSettingsTo(std::move(report));
 }

@@ -110,7 +110,15 @@ void addAcquireCommand(CommandLine& line) {
     auto* command =
         line.app.add_subcommand("acquire", "Run a whole acquisition, the capture dialog headless, and write the image");
     AcquireOptions& acquire = line.acquire;
-    command->add_option("-o,--output", acquire.output, "The image file: .png, .bmp or .ppm (default capture.png)");
+    command->add_option("-o,--output", acquire.output,
+                        "The image file: .png, .bmp or .ppm (default capture.png); with --count, a name numbered by "
+                        "%d or %0Nd, as in frame-%03d.png");
+    auto* count = command->add_option("--count", acquire.count,
+                                      "Acquisitions one after another, the source held open across them (default 1)");
+    command
+        ->add_option("--every", acquire.everySeconds,
+                     "Seconds from the start of one acquisition to the next (default 0: at once)")
+        ->needs(count);
     command
         ->add_option("--png-level", acquire.pngLevel,
                      "PNG compression, 0 (none) to 9 (smallest, slowest); default " +
@@ -126,7 +134,8 @@ void addAcquireCommand(CommandLine& line) {
                      "vorqm5: the board and the overlay device (default); overlay: only the overlay device")
         ->transform(CLI::IsMember({"vorqm5", "overlay"}, CLI::ignore_case));
     command->add_option("--screen", line.acquireScreen, kScreenHelp);
-    command->add_option("--screenshot", acquire.screenshot, "Save the screen as PNG before the button is pressed");
+    command->add_option("--screenshot", acquire.screenshot,
+                        "Save the screen as PNG before the button is pressed; numbered as -o with --count");
     command->add_option("--module", acquire.module, kModuleHelp);
     command->add_flag("--window", acquire.window,
                       "Show the capture dialog in a desktop window; the user presses OK or Cancel");

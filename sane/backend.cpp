@@ -41,7 +41,6 @@
 
 #include "backend_config.h"
 #include "camera_options.h"
-#include "clip_clock.h"
 #include "debug.h"
 #include "dialog_window.h"
 #include "drivers/cameras.h"
@@ -57,6 +56,7 @@
 #include "scan_thread.h"
 #include "qm5/zeroed_bytes.h"
 #include "qm5host/acquisition.h"
+#include "qm5host/clip_clock.h"
 #include "qm5host/headless_dialog.h"
 #include "qm5host/module_loader.h"
 #include "source_offer.h"
@@ -102,7 +102,7 @@ struct Handle {
     FrameSize frame = kBoardFrame;  // of the next frame from this source
     SourceWaits waits;              // of the looks at the source and the scan after them
     ProbedSizes probed;             // of the sources looked at
-    ClipClock clip;                 // where the next scan of a file starts
+    qm5host::ClipClock clip;        // where the next scan of a file starts
     ScanArea area{0, 0, kBoardFrame.width, kBoardFrame.height};
 
     // A scan runs from a successful sane_start to sane_cancel.

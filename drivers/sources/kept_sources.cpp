@@ -48,13 +48,13 @@ dev_t cameraNode(const std::string& source, SourceTrust::NamedBy namedBy) {
 }
 
 // What makes two opens the same source: all that changes what it delivers.
-// The skip, the timeout and the keep-open time do not.
+// The skip, the timeout and the keep-open time do not, and where a file's
+// clock starts is for the kept source to judge (ReusableSource::reuseFor).
 struct SourceKey {
     std::string source;
     FileStamp file;
     int boardWidth, boardHeight;
     bool standardSize, loop;
-    double startSeconds;
     int framesPerSecond;
     SourceTrust::NamedBy namedBy;
     std::vector<std::string> folders, schemes;
@@ -66,7 +66,7 @@ struct SourceKey {
 
     SourceKey(const VideoRequest& r, int fps)
         : source(r.source), file(FileStamp::of(r.source, r.trust.namedBy)), boardWidth(r.boardWidth), boardHeight(r.boardHeight), standardSize(r.standardSize),
-          loop(r.loop), startSeconds(r.startSeconds), framesPerSecond(fps), namedBy(r.trust.namedBy),
+          loop(r.loop), framesPerSecond(fps), namedBy(r.trust.namedBy),
           folders(r.trust.folders), schemes(r.trust.schemes), controls(r.controls), captureFormat(r.captureFormat),
           captureWidth(r.captureWidth), captureHeight(r.captureHeight), captureRate(r.captureRate),
           camera(cameraNode(r.source, r.trust.namedBy)) {}
@@ -82,8 +82,8 @@ struct Kept {
 };
 
 // Invariant: every entry is either shown by exactly one lease or waits for
-// its `until`; `reaping` while the reaper thread runs, and it runs while any
-// entry waits.
+// its `until` (kHeld while a hold lasts); `reaping` while the reaper thread
+// runs, and it runs while any entry waits for a deadline.
 class Keeper {
 public:
     ~Keeper() {
@@ -144,18 +144,46 @@ public:
         {
             std::lock_guard<std::mutex> lock(mutex_);
             kept->shown = false;
+            if (held_ && !closed_) {
+                kept->until = kHeld;
+                return;
+            }
             kept->until = Clock::now() + kept->keepFor;
             if (closed_ || kept->keepFor <= Clock::duration::zero()) {
                 ended = std::move(kept->source);
                 kept_.remove(kept);
-            } else if (!reaping_) {
-                // The reaper before has ended, or is leaving without the lock.
-                if (reaper_.joinable()) reaper_.join();
-                reaping_ = true;
-                reaper_ = std::thread([this] { reap(); });
             } else {
-                changed_.notify_all();
+                reapLocked();
             }
+        }
+    }
+
+    // While held, a source released waits for the hold's end, not its keep-open
+    // time; at the end each waits its keep-open time from then.
+    void hold(bool on) {
+        std::vector<std::unique_ptr<ReusableSource>> ended;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            held_ = on;
+            if (on) return;
+            const Clock::time_point now = Clock::now();
+            bool waiting = false;
+            for (auto it = kept_.begin(); it != kept_.end();) {
+                Kept& kept = **it;
+                if (kept.shown || kept.until != kHeld) {
+                    ++it;
+                    continue;
+                }
+                if (closed_ || kept.keepFor <= Clock::duration::zero()) {
+                    ended.push_back(std::move(kept.source));
+                    it = kept_.erase(it);
+                    continue;
+                }
+                kept.until = now + kept.keepFor;
+                waiting = true;
+                ++it;
+            }
+            if (waiting) reapLocked();
         }
     }
 
@@ -185,6 +213,21 @@ public:
     }
 
 private:
+    // The `until` of a source released while held: no deadline the reaper waits for.
+    static constexpr Clock::time_point kHeld = Clock::time_point::max();
+
+    // Under the lock: the reaper sees the deadlines as they are now.
+    void reapLocked() {
+        if (reaping_) {
+            changed_.notify_all();
+            return;
+        }
+        // The reaper before has ended, or is leaving without the lock.
+        if (reaper_.joinable()) reaper_.join();
+        reaping_ = true;
+        reaper_ = std::thread([this] { reap(); });
+    }
+
     static Clock::duration keepTime(const VideoRequest& request) {
         return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(request.keepOpenSeconds));
     }
@@ -202,7 +245,7 @@ private:
                     it = kept_.erase(it);
                     continue;
                 }
-                if (!kept.shown) waiting = true, next = std::min(next, kept.until);
+                if (!kept.shown && kept.until != kHeld) waiting = true, next = std::min(next, kept.until);
                 ++it;
             }
             if (!ended.empty()) {
@@ -224,6 +267,7 @@ private:
     std::thread reaper_;
     bool reaping_ = false;
     bool closed_ = false;
+    bool held_ = false;
 };
 
 // Ends the kept sources at the process's end, whatever a host did not release.
@@ -283,6 +327,10 @@ std::unique_ptr<FrameSource> keepAfterUse(std::unique_ptr<ReusableSource> source
 
 void releaseUnusedSources() {
     if (std::shared_ptr<Keeper> k = keeper()) k->releaseUnused();
+}
+
+void holdKeptSources(bool held) {
+    if (std::shared_ptr<Keeper> k = keeper()) k->hold(held);
 }
 
 }  // namespace drivers::sources

@@ -18,6 +18,7 @@ namespace drivers::sources {
 inline constexpr const char* kVideoPluginFile = "libqm5-video.so";
 inline constexpr const char* kVideoPluginEntry = "qm5OpenVideoSource";
 inline constexpr const char* kVideoPluginRelease = "qm5ReleaseKeptSources";
+inline constexpr const char* kVideoPluginHold = "qm5HoldKeptSources";
 
 // openVideoSource inside the plug-in: the open waits within `waiting` and
 // spends from it what it took. Leaves `opened` null with the reason in `why`
@@ -27,8 +28,11 @@ using OpenVideoPlugin = void(const VideoRequest& request, int framesPerSecond, S
 
 // Ends the kept sources no device shows (sources/kept_sources.h).
 using ReleaseVideoPlugin = void();
+// Holds the kept sources past their keep-open time, or ends the hold (sources/kept_sources.h).
+using HoldVideoPlugin = void(bool held);
 
 }  // namespace drivers::sources
 
 extern "C" __attribute__((visibility("default"))) drivers::sources::OpenVideoPlugin qm5OpenVideoSource;
 extern "C" __attribute__((visibility("default"))) drivers::sources::ReleaseVideoPlugin qm5ReleaseKeptSources;
+extern "C" __attribute__((visibility("default"))) drivers::sources::HoldVideoPlugin qm5HoldKeptSources;

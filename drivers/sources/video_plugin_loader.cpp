@@ -17,6 +17,10 @@ namespace {
 // The acquisition's waiting, on the host's thread only; none before a host begins one.
 std::optional<SourceWaiting> currentWaiting;
 
+// A hold asked of the kept sources (holdKeptSources), handed to the plug-in
+// with each open too, since it may be opened after the hold began.
+bool holding = false;
+
 // Beside libwin16.so, found through a symbol of it (qm5/plugin_library.h).
 qm5::PluginLibrary& videoPlugin() {
     static qm5::PluginLibrary plugin(qm5::fileDefining("mciSendString"), kVideoPluginFile);
@@ -37,6 +41,13 @@ void releaseKeptSources() {
     if (ReleaseVideoPlugin* release = videoPlugin().function<ReleaseVideoPlugin>(kVideoPluginRelease, why)) release();
 }
 
+void holdKeptSources(bool held) {
+    holding = held;
+    if (!videoPlugin().opened()) return;
+    std::string why;
+    if (HoldVideoPlugin* hold = videoPlugin().function<HoldVideoPlugin>(kVideoPluginHold, why)) hold(held);
+}
+
 SourceWaiting::Clock::duration waitingSpent() {
     return currentWaiting ? currentWaiting->spent() : SourceWaiting::Clock::duration{};
 }
@@ -54,8 +65,12 @@ std::unique_ptr<FrameSource> openVideoSource(const VideoRequest& request, int fr
     std::vector<std::string> told;
     qm5::PluginLibrary& plugin = videoPlugin();
     OpenVideoPlugin* open = plugin.function<OpenVideoPlugin>(kVideoPluginEntry, reason);
-    // One that could not end the sources it keeps is not used.
-    if (open && plugin.function<ReleaseVideoPlugin>(kVideoPluginRelease, reason)) {
+    // One that could not end or hold the sources it keeps is not used.
+    HoldVideoPlugin* hold = open && plugin.function<ReleaseVideoPlugin>(kVideoPluginRelease, reason)
+                                ? plugin.function<HoldVideoPlugin>(kVideoPluginHold, reason)
+                                : nullptr;
+    if (hold) {
+        if (holding) hold(true);
         VideoRequest shown = request;
         shown.inWindow = win16::display::windowOpen();
         open(shown, framesPerSecond, waiting, opened, reason, told);

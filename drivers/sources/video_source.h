@@ -53,6 +53,9 @@ SourceWaiting* acquisitionWaiting();
 // Lets every kept source go now (sources/kept_sources.h), as a host inside
 // another program's process does when it is done (sane_exit).
 void releaseKeptSources();
+// Holds every kept source past its keep-open time until the hold ends
+// (sources/kept_sources.h), for a host's series of acquisitions.
+void holdKeptSources(bool held);
 
 // Opens the source and decodes its first frame within what is left of the
 // acquisition's budget; null, with the source and FFmpeg's reason in `why`,

@@ -3,8 +3,8 @@
 # the SANE backend: the test camera (tests/support/test_camera) preloaded into
 # them stands in for one, its frames telling their number. The format, size
 # and rate asked of it and what the board says it delivers; the frames the
-# skip lets pass, dark ones first; one stream start per acquisition, from the
-# camera's log of ioctls; a /dev/v4l/by-id-like link; and the faults a camera
+# skip lets pass, dark ones first; one stream start per acquisition and per
+# run of repeated captures, from the camera's log of ioctls; a /dev/v4l/by-id-like link; and the faults a camera
 # has: busy, unplugged, short and error-flagged buffers (never saved), and no
 # frame at all (the timeout, SIGTERM and Ctrl-C end the wait).
 # Under AddressSanitizer the test camera is built instrumented too and needs
@@ -111,6 +111,28 @@ for c in "0|0|dark" "-|3|bright" "7|7|bright"; do
     [ "$(number "$work/skip-scan.ppm")" -ge "$lowest" ] || fail "scanimage, skip=$skip: frame $(number "$work/skip-scan.ppm")"
   fi
 done
+
+# Repeated captures stream once: three in one qm5host run, an interval longer
+# than the keep-open time between them, and three scans of scanimage's batch;
+# each takes a newer frame than the one before, none of the dark ones.
+ini=$(settings repeated keep-open=0.2)
+host - "$ini" acquire --count 3 --every 0.5 -o "$work/repeated-%d.ppm" >/dev/null 2>"$work/err" ||
+  fail "--count 3: $(cat "$work/err")"
+[ "$(streamons)" -eq 1 ] || fail "--count 3 started the stream $(streamons) times"
+repeated() {  # FILE...: the frames' numbers rise from at least 3
+  local previous=2 n
+  for file in "$@"; do
+    n=$(number "$file")
+    [ "$n" -gt "$previous" ] || return 1
+    previous=$n
+  done
+}
+repeated "$work"/repeated-{1,2,3}.ppm || fail "--count 3 saved frames $(for f in "$work"/repeated-?.ppm; do number "$f"; done)"
+if [ -n "$with_scanimage" ]; then
+  scan "$ini" --format=pnm --batch="$work/batch-%d.ppm" --batch-count=3 >/dev/null 2>"$work/err" ||
+    fail "scanimage --batch-count=3: $(cat "$work/err")"
+  [ "$(streamons)" -eq 1 ] || fail "scanimage --batch-count=3 started the stream $(streamons) times"
+fi
 
 # A stable name: a link named as udev names a camera by its id, in a folder of the test's own.
 link=$work/v4l/by-id/usb-Vorrel_QM5_Test_Camera-video-index0

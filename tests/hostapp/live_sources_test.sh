@@ -49,6 +49,9 @@ if data.startswith(b'P6'):
     fields, i = [], 2
     while len(fields) < 3:
         while data[i:i + 1].isspace(): i += 1
+        if data[i:i + 1] == b'#':  # a comment, as scanimage writes one, to the end of its line
+            i = data.index(b'\n', i)
+            continue
         j = i
         while not data[j:j + 1].isspace(): j += 1
         fields.append(data[i:j]); i = j

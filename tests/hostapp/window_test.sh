@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # qm5host acquire --window on an Xvfb server of its own: a click on OK writes
-# the frame, Escape and Ctrl-C cancel with result 1 and no file, also while every
-# frame takes longer than its period to draw (then SIGTERM too). The keyboard
+# the frame (in a run of two, each dialog's), Escape and Ctrl-C cancel with
+# result 1 and no file, also while every frame takes longer than its period to
+# draw (then SIGTERM too). The keyboard
 # as on Windows 3.1: Tab shows the focus and the default border on Cancel, Enter
 # then cancels, Space presses the focused OK. A close request leaves the dialog
 # and its video running; SIGTERM and SIGHUP end the run at once, cleanly. On an
@@ -130,6 +131,15 @@ scenario_ok() {
   grep -q "^result: 0$" "$work/out" || fail "OK: $(cat "$work/out")"
   [ -s "$work/out.png" ] || fail "OK: no image written"
   grep -q "^wrote .* (768 x 576)$" "$work/out" || fail "OK: not the board's frame: $(cat "$work/out")"
+}
+
+# Two captures of one run in the same window: each dialog's OK writes its file.
+scenario_count() {
+  args=(acquire --window --count 2 -o "$work/count-%d.png")
+  run_host click_ok
+  [ "$status" -eq 0 ] || fail "count: exit status $status: $(cat "$work/err")"
+  [ -s "$work/count-1.png" ] && [ -s "$work/count-2.png" ] || fail "count: $(cat "$work/out")"
+  grep -q "frame 2/2" "$work/err" || fail "count: the second capture is not named: $(cat "$work/err")"
 }
 
 # A clip plays in the dialog: the screen changes while it is up, and OK takes a
@@ -357,7 +367,7 @@ scenario_no_display() {
   grep -q "no display" "$work/err" || fail "no display: $(cat "$work/err")"
 }
 
-scenarios=(ok clip narrow escape ctrl_c slow_frames stalled_stream tab_enter space close_request signals
+scenarios=(ok count clip narrow escape ctrl_c slow_frames stalled_stream tab_enter space close_request signals
   half_size about scaled_4k no_display)
 # Each scenario on a server of its own; the 4K clip's on an 800 x 600 desktop.
 run_scenario() {

@@ -57,6 +57,19 @@ VideoFrames awaitVideoFrames(std::chrono::milliseconds atMost);
 // when it is done (sane_exit). The process's end also ends them.
 void releaseKeptVideoSources();
 
+// A series of acquisitions (qm5host acquire --count) keeps its source open
+// between them however long it waits, whatever the keep-open time: a camera
+// streams once for the whole series. While a hold lives, the sources the
+// board closes are kept for the next open; once it ends, each is kept for
+// its keep-open time from then. One hold at a time.
+class KeptVideoSourcesHold {
+public:
+    KeptVideoSourcesHold();
+    ~KeptVideoSourcesHold();
+    KeptVideoSourcesHold(const KeptVideoSourcesHold&) = delete;
+    KeptVideoSourcesHold& operator=(const KeptVideoSourcesHold&) = delete;
+};
+
 // A driver's refused settings go to standard error ("qm5: why"), where a person
 // running the host reads them; a host inside another program's process, which
 // must keep its standard error quiet, hands them to `report` instead. An empty
