@@ -20,11 +20,13 @@ debs=("$work"/out/qm5capture_*.deb)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single package: ${debs[*]}"
 deb=${debs[0]}
 
-# Warnings fail too: each one is something Debian asks to be different.
-lintian --fail-on error,warning "$deb" || fail "lintian rejects the package"
+# Warnings fail too: each one is something Debian asks to be different. One
+# run of lintian, its slowest step, tells both.
+tags=$(lintian --pedantic -I --fail-on error,warning "$deb" 2>/dev/null) ||
+  fail "lintian rejects the package: $tags"
 # Hardening shows only among the informational tags, every binary being
 # reachable from what a SANE client sends.
-hardening=$(lintian --pedantic -I "$deb" 2>/dev/null | grep -e '-hardening-\|: hardening-' || true)
+hardening=$(grep -e '-hardening-\|: hardening-' <<<"$tags" || true)
 [ -z "$hardening" ] || fail "binaries without Debian's hardening: $hardening"
 
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package's version is not the project's $version"
