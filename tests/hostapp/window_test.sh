@@ -213,12 +213,19 @@ scenario_stalled_stream() {
   ffmpeg -v error -re -f lavfi -i testsrc2=size=768x576:rate=25 -c:v libx264 -g 10 -tune zerolatency \
     -f mpegts "udp://127.0.0.1:$port?pkt_size=1316" &
   sender_pid=$!
+  # Once the sender is gone, the video is watched until it stands still.
   stall_then_interrupt() {
     if [ -n "$sender_pid" ]; then
       kill "$sender_pid"
       wait "$sender_pid" 2>/dev/null
       sender_pid=
-      sleep 1.5
+      grab "$video_x" "$video_y" 768 576 "$work/stalling.png"
+      for _ in $(seq 50); do
+        sleep 0.2
+        grab "$video_x" "$video_y" 768 576 "$work/stalled-now.png"
+        "$probe" differ "$work/stalling.png" "$work/stalled-now.png" || break
+        mv "$work/stalled-now.png" "$work/stalling.png"
+      done
     fi
     kill -INT "$host_pid"
   }
