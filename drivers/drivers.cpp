@@ -16,8 +16,6 @@ void installDefaultDevices() {
     win16::mci::setDeviceType("overlay", "overlay");
 }
 
-void readyDevices() { drivers::qm5::readyFrame(); }
-
 std::optional<std::pair<int, int>> frameSizeFromSettings(const std::string& deviceType) {
     if (win16::mci::driverOf(deviceType) != "qm5") return std::nullopt;
     return drivers::qm5::frameSizeFromSettings();

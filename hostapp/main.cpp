@@ -247,8 +247,6 @@ int main(int argc, char** argv) {
     addSourcesCommand(line);
     CLI11_PARSE(line.app, argc, argv);
     qm5::RecycledBlocks recycled;
-    // A dialog comes: the fonts' caches are read meanwhile.
-    if (line.app.got_subcommand("acquire") || line.app.got_subcommand("about")) win16::automation::prepareFonts();
 
     if (int status = refuseEmptyValues(line.app)) return status;
     if (int status = convertTexts(line)) return status;

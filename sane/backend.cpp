@@ -519,11 +519,9 @@ QM5_EXPORT SANE_Status sane_qm5_init(SANE_Int* version_code, SANE_Auth_Callback)
     initDebug();
     if (version_code) *version_code = SANE_VERSION_CODE(SANE_CURRENT_MAJOR, SANE_CURRENT_MINOR, 1);
     sendDriverReportsToDebug();
-    // The dialogs' fonts, read meanwhile. Nothing shows the headless screen;
-    // a dialog in a window has it drawn again.
     // The front end's process is not ours: its toolkit may hold fontconfig too.
     win16::automation::setFontsGuestOfProcess(true);
-    win16::automation::prepareFonts();
+    // Nothing shows the headless screen; a dialog in a window has it drawn again.
     win16::automation::setScreenWatched(false);
     try {
         modules = findModules();

@@ -21,7 +21,8 @@ namespace {
 // nearly every delivery has. Five pixels a shuffle; the 16th byte of each store
 // is written over by the next, and the last pixels go one by one, so nothing
 // past the row is touched. Built twice on x86-64, for SSSE3's byte shuffle and
-// for the baseline.
+// for the baseline. The plain byte loop, which the compiler does not vectorise,
+// made the row placement 3.9 times the Continue loop (continue_bench; goal 1.5).
 template <bool kShuffle>
 inline void swapRedAndBlueWith(const uint8_t* __restrict from, uint8_t* __restrict to, size_t count) {
     typedef uint8_t Bytes16 __attribute__((vector_size(16)));

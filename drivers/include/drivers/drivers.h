@@ -17,10 +17,6 @@ void registerStandardDrivers();
 // overlay -> overlay.
 void installDefaultDevices();
 
-// Once the registry holds the drivers' settings: the room the board's first
-// saved frame will need is made on another core meanwhile.
-void readyDevices();
-
 // The frame size a device of `deviceType` gives, when the registry's settings
 // alone tell it (the board showing its test pattern); nothing when only opening
 // the device can tell, or might answer otherwise.
