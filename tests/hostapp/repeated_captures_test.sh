@@ -9,10 +9,11 @@
 # source's keep-open time: the test's HTTP server counts one request, and a
 # sender that takes a single TCP client serves every capture; and each capture
 # of a live source saves a newer frame than the one before.
-# Usage: repeated_captures_test.sh BIN_DIR CLIENT...   CLIENT: qm5host, scanimage
+# Usage: repeated_captures_test.sh BIN_DIR PART CLIENT...   PART: clip, signals or live; CLIENT: qm5host, scanimage
 set -u
 bin=$1
-shift
+part=$2
+shift 2
 with_scanimage=
 for client in "$@"; do [ "$client" = scanimage ] && with_scanimage=1; done
 work=$(mktemp -d /tmp/qm5-repeat-XXXXXX)
@@ -83,6 +84,9 @@ await_line() {
 ffmpeg -v error -f lavfi -i 'color=c=black:s=48x32:r=10,format=gbrp,geq=r=min(N*8\,255):g=0:b=0' \
   -frames:v 30 -c:v ffv1 "$work/clip.mkv" || fail "ffmpeg cannot make the clip"
 clip=$(settings clip "source=$work/clip.mkv")
+
+# PART clip: successive frames of a clip through both clients.
+if [ "$part" = clip ]; then
 acquire "$clip" --count 3 --every 0.2 -o "$work/clip-%03d.png" >"$work/out" 2>"$work/err" ||
   fail "qm5host --count 3: $(cat "$work/err")"
 got=$(frames "$work"/clip-00{1,2,3}.png)
@@ -99,6 +103,10 @@ if [ -n "$with_scanimage" ]; then
   [ "$got" = "2 4 6 " ] || fail "scanimage --batch-count=3 scanned frames $got of the clip, not 2 4 6"
 fi
 
+fi
+
+# PART signals: signals and failures keep the files before; names refused.
+if [ "$part" = signals ]; then
 # SIGTERM in the second capture (whose save takes a while), and in the wait
 # after the first: the first file stays, nothing is written for the second.
 slow=$(settings slow "source=$work/clip.mkv" save-delay=3000)
@@ -144,6 +152,10 @@ for bad in "${bad_names[@]}"; do
 done
 [ ! -e "$work/bad" ] || fail "a refused name left files"
 
+fi
+
+# PART live: one connection for a run, and newer frames each capture.
+if [ "$part" = live ]; then
 # A live source's captures one straight after another each save a newer frame
 # than the one before, not the newest frame again: here a filter graph whose
 # frame n is red 8 n, decoded at its own pace.
@@ -199,4 +211,5 @@ for _ in $(seq 50); do ss -ltn 2>/dev/null | grep -q "127.0.0.1:$port " && break
 tcp=$(settings tcp "source=tcp://127.0.0.1:$port" keep-open=0)
 acquire "$tcp" --count 3 --every 0.5 -o "$work/tcp-%d.png" >/dev/null 2>"$work/err" ||
   fail "qm5host --count 3 from a single-client TCP sender: $(cat "$work/err")"
-echo "ok: successive frames of a clip, signals and failures keep the files before, one connection a run"
+fi
+echo "ok: $part"
