@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "kernel/hex_text.h"
+#include "kernel/recent_thunks.h"
 #include "kernel/selector_table.h"
 #include "kernel/trace.h"
 

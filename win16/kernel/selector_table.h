@@ -21,7 +21,7 @@
 #include <optional>
 #include <queue>
 
-#include "win16/recent_blocks.h"
+#include "kernel/recent_blocks.h"
 #include "win16/windows.h"
 
 namespace win16::kernel {

@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "win16/platform_api.h"
+
 namespace win16 {
 
 struct Fault {
@@ -19,7 +21,7 @@ struct GeneralProtectionFault {
     Fault fault;
 };
 
-class FaultTrap {
+class WIN16_API FaultTrap {
 public:
     FaultTrap();
     ~FaultTrap();

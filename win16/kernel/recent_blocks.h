@@ -1,14 +1,13 @@
-// The data blocks that far pointers resolved to lately, read inline by every
-// program built on the platform and written only by the platform library.
+// The data blocks that far pointers resolved to lately, kept by the library
+// behind Win16ResolveFarPointer, so that no program depends on their layout.
 //
 // A host or module touches the same records and row buffer through far
-// pointers many times a call, and a call into the library and a look-up under
-// the selector table's lock for each cost more than the work itself. The
-// library writes a slot only under the table's lock, and every allocate and
-// release forgets all slots, so a pointer into freed or unknown memory always
-// misses here and faults in the library. Readers take no lock: the sequence
-// counter works as a sequence lock, and a reader that sees it odd, or changed,
-// asks the library instead.
+// pointers many times a call, and a look-up under the selector table's lock for
+// each cost more than the work itself. Slots are written only under the table's
+// lock, and every allocate and release forgets all slots, so a pointer into
+// freed or unknown memory always misses here and faults. Readers take no lock:
+// the sequence counter works as a sequence lock, and a reader that sees it odd,
+// or changed, asks the table instead.
 #pragma once
 
 #include <atomic>
@@ -80,8 +79,8 @@ private:
     Set sets_[kSets];
 };
 
-// The platform library's one instance; constant-initialised, so it is usable
-// before any constructor of the library has run.
+// The library's one instance; constant-initialised, so it is usable before any
+// constructor of the library has run.
 extern RecentBlocks recentFarBlocks;
 
 }  // namespace win16

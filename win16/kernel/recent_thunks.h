@@ -1,7 +1,7 @@
-// The far procedures called lately, read inline by every program built on the
-// platform and written only by the platform library: the host's abort and
-// progress procedures are called once a row, and a call into the library and a
-// look-up under the thunk table's lock cost more than the procedures themselves.
+// The far procedures called lately, kept by the library behind
+// Win16ResolveTypedFarProc, so that no program depends on their layout: the
+// host's abort and progress procedures are called once a row, and a look-up
+// under the thunk table's lock cost more than the procedures themselves.
 //
 // Written only under the thunk table's lock; every registration and release
 // forgets all slots, so a freed value always misses here and faults in the
@@ -69,8 +69,8 @@ private:
     Slot slots_[kSlots];
 };
 
-// The platform library's one instance; constant-initialised, so it is usable
-// before any constructor of the library has run.
+// The library's one instance; constant-initialised, so it is usable before any
+// constructor of the library has run.
 extern RecentThunks recentFarProcs;
 
 }  // namespace win16
