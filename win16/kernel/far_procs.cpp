@@ -178,13 +178,15 @@ extern "C" DWORD Win16SignatureOf(const char* signature) {
 }
 
 extern "C" Win16NativeProc Win16ResolveTypedFarProc(DWORD value, DWORD signature, void** context) {
-    ThunkTable& table = thunks();
-    if (auto recent = table.recent.find(value)) {
+    // Asked of the instance itself, which needs no guard of a local static:
+    // the host's procedures are called once a row.
+    if (auto recent = win16::recentFarProcs.find(value)) {
         if (!recent->signature || !signature || recent->signature == signature) {
             if (context) *context = recent->context;
             return recent->proc;
         }
     }
+    ThunkTable& table = thunks();
     std::lock_guard guard(table.lock);
     Thunk* thunk = liveThunk(table, value);
     if (!thunk) {
