@@ -23,10 +23,16 @@ public:
     std::byte* find(uint16_t selector, uint64_t start, uint32_t bytes) const {
         const Set& set = sets_[setOf(selector)];
         const unsigned before = sequence_.load(std::memory_order_acquire);
-        const Way& way = set.ways[set.ways[0].selector.load(std::memory_order_relaxed) == selector ? 0 : 1];
-        const uint16_t remembered = way.selector.load(std::memory_order_relaxed);
-        std::byte* base = way.base.load(std::memory_order_relaxed);
-        const uint32_t size = way.size.load(std::memory_order_relaxed);
+        // The first way read whole before it is compared, so that its loads
+        // need not wait for the comparison: it holds the block most often.
+        uint16_t remembered = set.ways[0].selector.load(std::memory_order_relaxed);
+        std::byte* base = set.ways[0].base.load(std::memory_order_relaxed);
+        uint32_t size = set.ways[0].size.load(std::memory_order_relaxed);
+        if (remembered != selector) {
+            remembered = set.ways[1].selector.load(std::memory_order_relaxed);
+            base = set.ways[1].base.load(std::memory_order_relaxed);
+            size = set.ways[1].size.load(std::memory_order_relaxed);
+        }
         std::atomic_thread_fence(std::memory_order_acquire);
         if ((before & 1) || sequence_.load(std::memory_order_relaxed) != before) return nullptr;
         if (remembered != selector || !base || start + bytes > size) return nullptr;
