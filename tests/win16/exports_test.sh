@@ -3,7 +3,7 @@
 #   exports_test.sh LIBWIN16 MODULE HEADER_DIR
 # The library exports exactly the C functions its headers mark WIN16_API, and
 # of C++ only the hosts' and drivers' calls (automation, display, the MCI driver
-# registry, the fault trap, the temporary folder); nothing of its internals, of
+# registry and the temporary folder); nothing of its internals, of
 # the standard library or of the tests' fault injection. The module takes only
 # C names from it.
 set -u
@@ -17,7 +17,7 @@ defined=$(nm -D --defined-only "$library" | awk '{ print $3 }' | sort -u)
 [[ -n $defined ]] || { echo "FAIL: nm found no symbols in $library" >&2; exit 1; }
 
 # The C interface as the headers declare it: each name after WIN16_API and before "(".
-declared=$(cat "$headers/windows.h" "$headers/mmsystem.h" "$headers/module_format.h" |
+declared=$(cat "$headers/windows.h" "$headers/mmsystem.h" "$headers/module_format.h" "$headers/faults.h" |
     grep -o 'WIN16_API [^(;]*(' | sed -E 's/.*[ *]([A-Za-z_][A-Za-z_0-9]*)\($/\1/' | sort -u)
 [[ $(wc -l <<<"$declared") -gt 100 ]] || complain "too few WIN16_API declarations read from $headers"
 exported_c=$(grep -v '^_Z' <<<"$defined")
@@ -27,7 +27,7 @@ extra=$(comm -13 <(echo "$declared") <(echo "$exported_c"))
 [[ -z $extra ]] || complain "C names exported but not declared WIN16_API: $(echo $extra)"
 
 # C++: only the named interface, whole functions of it.
-interface='^win16::(automation::|display::|mci::|FaultTrap::|temporaryFolder)'
+interface='^win16::(automation::|display::|mci::|temporaryFolder)'
 while read -r name; do
     [[ -z $name ]] && continue
     readable=$(c++filt "$name")

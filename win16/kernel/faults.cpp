@@ -51,8 +51,6 @@ void raiseFault(std::string what) {
     std::abort();
 }
 
-FaultTrap::FaultTrap() { ++trapDepth; }
-FaultTrap::~FaultTrap() { --trapDepth; }
 
 namespace testing {
 
@@ -70,3 +68,6 @@ void clearTrace() {
 
 }  // namespace testing
 }  // namespace win16
+
+extern "C" void Win16EnterFaultTrap(void) { ++trapDepth; }
+extern "C" void Win16LeaveFaultTrap(void) { --trapDepth; }

@@ -11,6 +11,12 @@
 
 #include "win16/platform_api.h"
 
+extern "C" {
+// The calls behind FaultTrap: a count per thread of the traps alive on it.
+WIN16_API void Win16EnterFaultTrap(void);
+WIN16_API void Win16LeaveFaultTrap(void);
+}
+
 namespace win16 {
 
 struct Fault {
@@ -21,10 +27,10 @@ struct GeneralProtectionFault {
     Fault fault;
 };
 
-class WIN16_API FaultTrap {
+class FaultTrap {
 public:
-    FaultTrap();
-    ~FaultTrap();
+    FaultTrap() { Win16EnterFaultTrap(); }
+    ~FaultTrap() { Win16LeaveFaultTrap(); }
     FaultTrap(const FaultTrap&) = delete;
     FaultTrap& operator=(const FaultTrap&) = delete;
 };

@@ -4,8 +4,9 @@
 // is part of its interface, and everything else stays inside it, so that no
 // program comes to depend on how the platform is put together. The interface is
 // the C functions of windows.h and mmsystem.h, the module loader's look-ups in
-// module_format.h, and the few C++ calls of the hosts and drivers that run
-// beside a module: automation.h, display.h and the MCI driver registry.
+// module_format.h and the fault trap's in faults.h; and the C++ calls of the
+// hosts and drivers that run beside a module, built with them: automation.h and
+// display.h, and the MCI driver registry of mci_driver.h.
 #pragma once
 
 #define WIN16_API __attribute__((visibility("default")))
