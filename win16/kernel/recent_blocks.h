@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "kernel/sequence_lock.h"
+
 namespace win16 {
 
 class RecentBlocks {
@@ -22,7 +24,7 @@ public:
     // `selector`, when that block is remembered and holds them; else null.
     std::byte* find(uint16_t selector, uint64_t start, uint32_t bytes) const {
         const Set& set = sets_[setOf(selector)];
-        const unsigned before = sequence_.load(std::memory_order_acquire);
+        const unsigned before = sequence_.readBegin();
         // The first way read whole before it is compared, so that its loads
         // need not wait for the comparison: it holds the block most often.
         uint16_t remembered = set.ways[0].selector.load(std::memory_order_relaxed);
@@ -33,8 +35,7 @@ public:
             base = set.ways[1].base.load(std::memory_order_relaxed);
             size = set.ways[1].size.load(std::memory_order_relaxed);
         }
-        std::atomic_thread_fence(std::memory_order_acquire);
-        if ((before & 1) || sequence_.load(std::memory_order_relaxed) != before) return nullptr;
+        if (!sequence_.readValid(before)) return nullptr;
         if (remembered != selector || !base || start + bytes > size) return nullptr;
         return base + start;
     }
@@ -42,26 +43,21 @@ public:
     // second: a record and a row buffer that share a set are both kept.
     void remember(uint16_t selector, std::byte* base, uint32_t size) {
         Set& set = sets_[setOf(selector)];
-        begin();
+        sequence_.writeBegin();
         if (set.ways[0].selector.load(std::memory_order_relaxed) != selector) set.ways[1].take(set.ways[0]);
         set.ways[0].store(selector, base, size);
-        end();
+        sequence_.writeEnd();
     }
     void forget() {
-        begin();
+        sequence_.writeBegin();
         for (Set& set : sets_)
             for (Way& way : set.ways) way.base.store(nullptr, std::memory_order_relaxed);
-        end();
+        sequence_.writeEnd();
     }
 
 private:
     static constexpr unsigned kSets = 8;
     static unsigned setOf(uint16_t selector) { return (selector >> 3) % kSets; }
-    void begin() {
-        sequence_.fetch_add(1, std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_release);
-    }
-    void end() { sequence_.fetch_add(1, std::memory_order_release); }
 
     struct Way {
         std::atomic<uint16_t> selector{0};
@@ -81,7 +77,7 @@ private:
     struct Set {
         Way ways[2];
     };
-    std::atomic<unsigned> sequence_{0};
+    kernel::SequenceLock sequence_;
     Set sets_[kSets];
 };
 
