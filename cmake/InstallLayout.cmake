@@ -11,7 +11,7 @@
 #   ETC/qm5capture/qm5.ini, ETC/sane.d/dll.d/qm5
 #
 # ETC is decided when installing, by the rule the installed programs follow to
-# find it again (hostapp/installation.cpp): /etc for the prefix /usr, DIR/etc for
+# find it again (hostapp/session/installation.cpp): /etc for the prefix /usr, DIR/etc for
 # a prefix DIR/usr (a package unpacked into DIR), PREFIX/etc for any other.
 
 if(CMAKE_LIBRARY_ARCHITECTURE)

@@ -1,6 +1,5 @@
 #include "drivers/drivers.h"
 
-#include "drivers/scripted_driver.h"
 #include "overlay/overlay_driver.h"
 #include "qm5/qm5_driver.h"
 #include "sources/video_source.h"
@@ -10,7 +9,6 @@
 void registerStandardDrivers() {
     drivers::qm5::registerDriver();
     drivers::overlay::registerDriver();
-    drivers::scripted::registerDriver();
 }
 
 void installDefaultDevices() {

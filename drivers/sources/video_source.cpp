@@ -20,7 +20,6 @@ extern "C" {
 #include "sources/left_thread.h"
 #include "sources/open_worker.h"
 #include "sources/video_decoder.h"
-#include "win16/display.h"
 #include "qm5/quoted_name.h"
 
 namespace drivers::sources {
@@ -43,7 +42,7 @@ public:
     bool reuseFor(const VideoRequest& request) override {
         skip_ = request.skip;
         convertedCount_ = 0;  // the rows are the new device's
-        return !clockMoved_ && !win16::display::windowOpen();
+        return !clockMoved_ && !request.inWindow;
     }
     int width() const override { return decoder_->width(); }
     int height() const override { return decoder_->height(); }
@@ -235,7 +234,7 @@ public:
     }
     // A file played at its own pace only while a window shows it; headless it follows the clock.
     bool reuseFor(const VideoRequest& request) override {
-        if (!live_ && !win16::display::windowOpen()) return false;
+        if (!live_ && !request.inWindow) return false;
         std::lock_guard<std::mutex> lock(state_->mutex);
         skip_ = request.skip;
         delivered_ = 0;
@@ -297,7 +296,7 @@ void qm5OpenVideoSource(const drivers::sources::VideoRequest& request, int frame
         FramePtr first;
         std::unique_ptr<VideoDecoder> decoder = openWithin(request, waiting, first, &why);
         if (!decoder) return;
-        if (decoder->live() || win16::display::windowOpen())
+        if (decoder->live() || request.inWindow)
             opened = keepAfterUse(
                 std::make_unique<LiveFrames>(std::move(decoder), std::move(first), framesPerSecond, request), request,
                 framesPerSecond);

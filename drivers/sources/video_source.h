@@ -29,6 +29,9 @@ struct VideoRequest {
     int timeoutSeconds = 5;                   // for the opens and first frames of one acquisition in all
     double keepOpenSeconds = 2;               // how long the source stays open after its device closes
     SourceTrust trust;                        // who named the source, so what FFmpeg may open for it
+    // Whether a desktop window shows the frames, in real time, rather than a
+    // headless screen on the virtual clock: told at each open by openVideoSource.
+    bool inWindow = false;
 };
 
 // Starts an acquisition's waiting (sources/source_waiting.h): the opens from

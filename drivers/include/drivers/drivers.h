@@ -9,7 +9,8 @@
 
 #include "drivers/source_text.h"
 
-// Makes the drivers "qm5", "overlay" and "scripted" loadable by mciSendString.
+// Makes the drivers "qm5" and "overlay" loadable by mciSendString (the tests'
+// scripted driver registers itself: drivers/scripted).
 void registerStandardDrivers();
 
 // The registry a program uses without a settings file: vorqm5 -> qm5 and

@@ -6,7 +6,7 @@
 
 #include "qm5/plugin_interface.h"
 #include "qm5host/host_session.h"
-#include "row_placement.h"
+#include "qm5host/row_placement.h"
 
 namespace qm5host {
 
