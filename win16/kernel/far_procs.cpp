@@ -163,15 +163,11 @@ extern "C" DWORD Win16SignatureOf(const char* signature) {
     return entry->second;
 }
 
-extern "C" Win16NativeProc Win16ResolveTypedFarProc(DWORD value, DWORD signature, void** context) {
-    // Asked of the instance itself, which needs no guard of a local static:
-    // the host's procedures are called once a row.
-    if (auto recent = win16::recentFarProcs.find(value)) {
-        if (!recent->signature || !signature || recent->signature == signature) {
-            if (context) *context = recent->context;
-            return recent->proc;
-        }
-    }
+namespace {
+
+// A procedure not called lately, or one that faults; kept out of line so that
+// the calls answered from the recent ones pay nothing for its frame.
+[[gnu::noinline]] Win16NativeProc resolveThroughTable(DWORD value, DWORD signature, void** context) {
     ThunkTable& table = thunks();
     std::lock_guard guard(table.lock);
     Thunk* thunk = liveThunk(table, value);
@@ -190,6 +186,20 @@ extern "C" Win16NativeProc Win16ResolveTypedFarProc(DWORD value, DWORD signature
     table.recent.remember(value, {thunk->proc, thunk->signature, thunk->context});
     if (context) *context = thunk->context;
     return thunk->proc;
+}
+
+}  // namespace
+
+extern "C" Win16NativeProc Win16ResolveTypedFarProc(DWORD value, DWORD signature, void** context) {
+    // Asked of the instance itself, which needs no guard of a local static:
+    // the host's procedures are called once a row.
+    if (auto recent = win16::recentFarProcs.find(value)) {
+        if (!recent->signature || !signature || recent->signature == signature) {
+            if (context) *context = recent->context;
+            return recent->proc;
+        }
+    }
+    return resolveThroughTable(value, signature, context);
 }
 
 extern "C" Win16NativeProc Win16ResolveFarProc(DWORD value, const char* signature, void** context) {
