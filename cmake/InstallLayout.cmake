@@ -7,6 +7,8 @@
 #                                        searches only for our binaries (their RUNPATH)
 #   lib/<multiarch>/qm5capture/plugins/  the acquisition modules
 #   lib/<multiarch>/sane/                the SANE backend, where libsane's dll backend looks
+#   lib/gimp/2.0/plug-ins/qm5capture/    the GIMP plug-in, where GIMP looks below its own
+#                                        prefix (gimp/CMakeLists.txt), in a package of its own
 #   share/man/man1/, share/doc/qm5capture/
 #   ETC/qm5capture/qm5.ini, ETC/sane.d/dll.d/qm5
 #

@@ -91,4 +91,11 @@ struct AcquireOptions {
 };
 int runAcquire(const AcquireOptions& options, std::ostream& out, std::ostream& err);
 
+// What could be a source here: the capture devices present (their formats
+// and controls), the X screens, and the sources the settings file names.
+struct SourcesOptions {
+    DeviceOptions devices;  // the settings file
+};
+int runSources(const SourcesOptions& options, std::ostream& out, std::ostream& err);
+
 }  // namespace qm5host

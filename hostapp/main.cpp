@@ -47,6 +47,8 @@ struct CommandLine {
     std::string acquireScreen;
     std::string press = "ok";
     std::string device = "vorqm5";
+    CLI::App* sourcesCommand = nullptr;
+    SourcesOptions sources;
 };
 
 void addSharedOptions(CommandLine& line) {
@@ -131,6 +133,11 @@ void addAcquireCommand(CommandLine& line) {
     line.acquireCommand = command;
 }
 
+void addSourcesCommand(CommandLine& line) {
+    line.sourcesCommand = line.app.add_subcommand(
+        "sources", "List the capture devices present (formats, controls), the X screens and the settings' sources");
+}
+
 // An empty value is never what an option means: taken as the default, a typo
 // in a script ("--source $SOURCE" with nothing in it) would pass unseen.
 int refuseEmptyValues(const CLI::App& app) {
@@ -195,6 +202,7 @@ std::unique_ptr<ModuleHandle> fillDefaults(CommandLine& line) {
     line.acquire.press = line.press == "cancel" ? DialogPress::Cancel : DialogPress::Ok;
     line.acquire.device = line.device == "overlay" ? DeviceChoice::OverlayOnly : DeviceChoice::Board;
     line.acquire.devices = line.devices;
+    line.sources.devices = line.devices;
     line.acquire.showProgress = standardErrorIsTerminal();
     return found;
 }
@@ -209,6 +217,7 @@ int runMciCommands(const CommandLine& line) {
 int runChosenCommand(const CommandLine& line) {
     if (*line.acquireCommand) return runAcquire(line.acquire, std::cout, std::cerr);
     if (*line.mciCommand) return runMciCommands(line);
+    if (*line.sourcesCommand) return runSources(line.sources, std::cout, std::cerr);
     if (*line.aboutCommand) return runAbout(line.about, std::cout, std::cerr);
     if (*line.infoCommand) return runInfo(line.info, std::cout, std::cerr);
     if (*line.listCommand) return runList(line.list, std::cout, std::cerr);
@@ -226,6 +235,7 @@ int main(int argc, char** argv) {
     addAboutCommand(line);
     addMciCommand(line);
     addAcquireCommand(line);
+    addSourcesCommand(line);
     CLI11_PARSE(line.app, argc, argv);
     qm5::RecycledBlocks recycled;
     // A dialog comes: the fonts' caches are read meanwhile.

@@ -23,9 +23,9 @@ struct FileStamp {
     off_t size = 0;
     int64_t modifiedNs = 0;
 
-    static FileStamp of(const std::string& source) {
+    static FileStamp of(const std::string& source, SourceTrust::NamedBy namedBy) {
         FileStamp stamp;
-        const SourceText named = classifySourceText(source);
+        const SourceText named = classifySourceToOpen(source, namedBy);
         struct stat info;
         if (named.kind != SourceTextKind::File || ::stat(named.path.c_str(), &info) != 0) return stamp;
         stamp.device = info.st_dev, stamp.inode = info.st_ino, stamp.size = info.st_size;
@@ -34,6 +34,18 @@ struct FileStamp {
     }
     bool operator==(const FileStamp&) const = default;
 };
+
+// The V4L2 node a camera's source names, whatever the name (a by-id link, the
+// node itself); 0 for any other source.
+dev_t cameraNode(const std::string& source, SourceTrust::NamedBy namedBy) {
+    const SourceText named = classifySourceToOpen(source, namedBy);
+    const std::string path = named.kind == SourceTextKind::DeviceNode                               ? named.path
+                             : named.kind == SourceTextKind::CaptureDevice && named.format == "v4l2" ? named.name
+                                                                                                     : "";
+    struct stat info;
+    if (path.empty() || !isVideoDeviceNode(path) || ::stat(path.c_str(), &info) != 0) return 0;
+    return info.st_rdev;
+}
 
 // What makes two opens the same source: all that changes what it delivers.
 // The skip, the timeout and the keep-open time do not.
@@ -46,11 +58,18 @@ struct SourceKey {
     int framesPerSecond;
     SourceTrust::NamedBy namedBy;
     std::vector<std::string> folders, schemes;
+    std::vector<cameras::ControlSetting> controls;
+    std::string captureFormat;
+    int captureWidth, captureHeight;
+    double captureRate;
+    dev_t camera;  // the camera a V4L2 source names now, 0 for others: a link moved to another is another source
 
     SourceKey(const VideoRequest& r, int fps)
-        : source(r.source), file(FileStamp::of(r.source)), boardWidth(r.boardWidth), boardHeight(r.boardHeight), standardSize(r.standardSize),
+        : source(r.source), file(FileStamp::of(r.source, r.trust.namedBy)), boardWidth(r.boardWidth), boardHeight(r.boardHeight), standardSize(r.standardSize),
           loop(r.loop), startSeconds(r.startSeconds), framesPerSecond(fps), namedBy(r.trust.namedBy),
-          folders(r.trust.folders), schemes(r.trust.schemes) {}
+          folders(r.trust.folders), schemes(r.trust.schemes), controls(r.controls), captureFormat(r.captureFormat),
+          captureWidth(r.captureWidth), captureHeight(r.captureHeight), captureRate(r.captureRate),
+          camera(cameraNode(r.source, r.trust.namedBy)) {}
     bool operator==(const SourceKey&) const = default;
 };
 
@@ -88,6 +107,13 @@ public:
             std::lock_guard<std::mutex> lock(mutex_);
             for (auto it = kept_.begin(); it != kept_.end() && !found;) {
                 Kept& kept = **it;
+                // A camera streams to one reader: kept under another name or
+                // other settings, it would answer this open busy, so it goes.
+                if (!kept.shown && !(kept.key == key) && key.camera != 0 && kept.key.camera == key.camera) {
+                    stale.push_back(std::move(kept.source));
+                    it = kept_.erase(it);
+                    continue;
+                }
                 if (kept.shown || !(kept.key == key)) {
                     ++it;
                     continue;
@@ -229,6 +255,7 @@ public:
         return source_.changeBetween(shown, next);
     }
     std::string failure() const override { return source_.failure(); }
+    VideoMode mode() const override { return source_.mode(); }
 
 private:
     std::shared_ptr<Keeper> keeper_;

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "sources/frame_source.h"
 #include "sources/source_waiting.h"
@@ -20,9 +21,9 @@ inline constexpr const char* kVideoPluginRelease = "qm5ReleaseKeptSources";
 
 // openVideoSource inside the plug-in: the open waits within `waiting` and
 // spends from it what it took. Leaves `opened` null with the reason in `why`
-// when the source cannot be had.
+// when the source cannot be had; what else the open has to tell goes to `notes`.
 using OpenVideoPlugin = void(const VideoRequest& request, int framesPerSecond, SourceWaiting& waiting,
-                             std::unique_ptr<FrameSource>& opened, std::string& why);
+                             std::unique_ptr<FrameSource>& opened, std::string& why, std::vector<std::string>& notes);
 
 // Ends the kept sources no device shows (sources/kept_sources.h).
 using ReleaseVideoPlugin = void();

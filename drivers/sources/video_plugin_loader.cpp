@@ -41,23 +41,26 @@ SourceWaiting::Clock::duration waitingSpent() {
     return currentWaiting ? currentWaiting->spent() : SourceWaiting::Clock::duration{};
 }
 
-std::unique_ptr<FrameSource> openVideoSource(const VideoRequest& request, int framesPerSecond, std::string* why) {
+std::unique_ptr<FrameSource> openVideoSource(const VideoRequest& request, int framesPerSecond, std::string* why,
+                                             std::vector<std::string>* notes) {
     SourceWaiting ownWaiting;
-    return openVideoSource(request, framesPerSecond, currentWaiting ? *currentWaiting : ownWaiting, why);
+    return openVideoSource(request, framesPerSecond, currentWaiting ? *currentWaiting : ownWaiting, why, notes);
 }
 
 std::unique_ptr<FrameSource> openVideoSource(const VideoRequest& request, int framesPerSecond, SourceWaiting& waiting,
-                                             std::string* why) {
+                                             std::string* why, std::vector<std::string>* notes) {
     std::string reason;
     std::unique_ptr<FrameSource> opened;
+    std::vector<std::string> told;
     qm5::PluginLibrary& plugin = videoPlugin();
     OpenVideoPlugin* open = plugin.function<OpenVideoPlugin>(kVideoPluginEntry, reason);
     // One that could not end the sources it keeps is not used.
     if (open && plugin.function<ReleaseVideoPlugin>(kVideoPluginRelease, reason)) {
         VideoRequest shown = request;
         shown.inWindow = win16::display::windowOpen();
-        open(shown, framesPerSecond, waiting, opened, reason);
+        open(shown, framesPerSecond, waiting, opened, reason, told);
     }
+    if (notes) notes->insert(notes->end(), told.begin(), told.end());
     if (!opened) *why = reason;
     return opened;
 }

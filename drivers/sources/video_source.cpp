@@ -47,6 +47,7 @@ public:
     int width() const override { return decoder_->width(); }
     int height() const override { return decoder_->height(); }
     int framesPerSecond() const override { return fps_; }
+    VideoMode mode() const override { return decoder_->mode(); }
     void render(uint32_t tick, std::span<uint8_t> rows) const override {
         // The conversion writes every row of the frame, black around the
         // picture: only what it leaves is cleared.
@@ -211,7 +212,7 @@ class LiveFrames final : public ReusableSource {
 public:
     LiveFrames(std::unique_ptr<VideoDecoder> decoder, FramePtr first, int fps, const VideoRequest& request)
         : fps_(fps), skip_(request.skip), live_(decoder->live()), width_(decoder->width()), height_(decoder->height()),
-          stallMs_(std::max(1000.0, 3 * decoder->frameMs())) {
+          stallMs_(std::max(1000.0, 3 * decoder->frameMs())), mode_(decoder->mode()) {
         bool loop = request.loop && !decoder->live();
         state_ = std::make_shared<LiveState>(std::move(decoder), loop, request.source);
         // The frame the open waited for is there at once, for a save straight after the open.
@@ -243,6 +244,7 @@ public:
     int width() const override { return width_; }
     int height() const override { return height_; }
     int framesPerSecond() const override { return fps_; }
+    VideoMode mode() const override { return mode_; }
     void waitForFrame(Clock::time_point until) override {
         std::unique_lock<std::mutex> lock(state_->mutex);
         state_->wake.wait_until(lock, until, [this] { return passedSkip() || state_->finished; });
@@ -277,6 +279,7 @@ private:
     bool live_;
     int width_, height_;
     double stallMs_;
+    VideoMode mode_;
     std::shared_ptr<LiveState> state_;
     uint64_t delivered_ = 0;
     std::thread thread_;
@@ -288,13 +291,14 @@ private:
 
 void qm5OpenVideoSource(const drivers::sources::VideoRequest& request, int framesPerSecond,
                         drivers::sources::SourceWaiting& waiting,
-                        std::unique_ptr<drivers::sources::FrameSource>& opened, std::string& why) {
+                        std::unique_ptr<drivers::sources::FrameSource>& opened, std::string& why,
+                        std::vector<std::string>& notes) {
     using namespace drivers::sources;
     opened.reset();
     try {
         if ((opened = takeKeptSource(request, framesPerSecond))) return;
         FramePtr first;
-        std::unique_ptr<VideoDecoder> decoder = openWithin(request, waiting, first, &why);
+        std::unique_ptr<VideoDecoder> decoder = openWithin(request, waiting, first, &why, &notes);
         if (!decoder) return;
         if (decoder->live() || request.inWindow)
             opened = keepAfterUse(

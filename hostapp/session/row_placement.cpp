@@ -128,9 +128,31 @@ uint64_t ReceivedSamples::mark(int row, int plane, int left, int right) {
     return fresh;
 }
 
-ImageAssembly::ImageAssembly(int width, int height)
-    : image_{width, height, {}}, received_(width, height, kPlanes), missing_(received_.total()) {
-    image_.pixels.resize(size_t(missing_));
+ImageAssembly::ImageAssembly(int width, int height, RowDone rowDone)
+    : image_{width, height, {}},
+      received_(width, height, kPlanes),
+      missing_(received_.total()),
+      rowDone_(std::move(rowDone)) {
+    if (rowDone_) rowMissing_.assign(size_t(height), uint32_t(width) * kPlanes);
+    else image_.pixels.resize(size_t(missing_));
+}
+
+uint8_t* ImageAssembly::rowBytes(int y) {
+    const size_t rowSize = size_t(image_.width) * kPlanes;
+    if (!rowDone_) return image_.pixels.data() + size_t(y) * rowSize;
+    std::vector<uint8_t>& row = openRows_[y];
+    if (row.empty()) row.resize(rowSize);
+    return row.data();
+}
+
+void ImageAssembly::rowReceived(int y, uint64_t fresh) {
+    missing_ -= fresh;
+    if (!rowDone_ || fresh == 0) return;
+    rowMissing_[size_t(y)] -= uint32_t(fresh);
+    if (rowMissing_[size_t(y)] != 0) return;
+    auto row = openRows_.find(y);
+    rowDone_(y, row->second);
+    openRows_.erase(row);
 }
 
 // Plane p of loPlane..hiPlane is the module's; its sample of a pixel lies
@@ -190,9 +212,13 @@ std::string ImageAssembly::place(const AcquireRecord& r) {
     for (int row = 0; row < rows; ++row) {
         const BYTE* rowStart = bytes + size_t(row) * size_t(rows > 1 ? r.rowBytes : 0);
         const int y = rect.top + row;
-        uint8_t* to = image_.pixels.data() + (size_t(y) * size_t(image_.width) + size_t(rect.left)) * kPlanes;
+        // A row already handed on is the host's; more of it changes nothing.
+        if (rowDone_ && rowMissing_[size_t(y)] == 0) continue;
+        uint8_t* to = rowBytes(y) + size_t(rect.left) * kPlanes;
         placePixels(rowStart, r.colBytes, std::span(routes, size_t(samples)), to, size_t(cols));
-        for (int s = 0; s < samples; ++s) missing_ -= received_.mark(y, routes[s].to, rect.left, rect.right);
+        uint64_t fresh = 0;
+        for (int s = 0; s < samples; ++s) fresh += received_.mark(y, routes[s].to, rect.left, rect.right);
+        rowReceived(y, fresh);
     }
     return {};
 }

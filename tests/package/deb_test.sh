@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Debian package from the build tree as `make package` does, checks it
-# with lintian, unpacks it into a temporary root and runs qm5host and scanimage
-# from there: the installed programs as a user of the package meets them, but
-# for the root they lie under.
+# Builds the Debian packages from the build tree as `make package` does, checks
+# them with lintian, unpacks them into a temporary root and runs qm5host,
+# scanimage and GIMP's plug-in from there: the installed programs as a user of
+# the packages meets them, but for the root they lie under. qm5capture-gimp is
+# built and checked where the GIMP plug-in is (libgimp2.0-dev was there).
 # Usage: deb_test.sh BUILD_DIR SOURCE_DIR VERSION
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -19,6 +20,10 @@ unset QM5_PLUGINS SANE_CONFIG_DIR
 debs=("$work"/out/qm5capture_*.deb)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single package: ${debs[*]}"
 deb=${debs[0]}
+gimp_debs=("$work"/out/qm5capture-gimp_*.deb)
+gimp_deb=
+if [ -f "${gimp_debs[0]}" ]; then gimp_deb=${gimp_debs[0]}; fi
+[ -z "$gimp_deb" ] && [ -d "$build/gimp-plug-ins" ] && fail "the GIMP plug-in is built, but cpack made no qm5capture-gimp package"
 
 # Warnings fail too: each one is something Debian asks to be different.
 lintian --fail-on error,warning "$deb" || fail "lintian rejects the package"
@@ -34,8 +39,20 @@ for library in libc6 libstdc++6 libsdl2 libavformat libpng16 libfontconfig1 libf
   grep -q "$library" <<<"$depends" || fail "no dependency on $library was computed: $depends"
 done
 
+if [ -n "$gimp_deb" ]; then
+  lintian --fail-on error,warning "$gimp_deb" || fail "lintian rejects the GIMP package"
+  hardening=$(lintian --pedantic -I "$gimp_deb" 2>/dev/null | grep -e '-hardening-\|: hardening-' || true)
+  [ -z "$hardening" ] || fail "the GIMP plug-in without Debian's hardening: $hardening"
+  gimp_depends=$(dpkg-deb -f "$gimp_deb" Depends)
+  grep -q "qm5capture (= $version)" <<<"$gimp_depends" || fail "qm5capture-gimp does not depend on this qm5capture: $gimp_depends"
+  grep -q "libgimp2.0" <<<"$gimp_depends" || fail "no dependency on libgimp2.0 was computed: $gimp_depends"
+  # A SANE user's package pulls nothing of GIMP's.
+  ! grep -q "gimp\|gegl\|babl" <<<"$depends" || fail "qm5capture depends on GIMP's libraries: $depends"
+fi
+
 root=$work/root
 dpkg-deb -x "$deb" "$root"
+[ -z "$gimp_deb" ] || dpkg-deb -x "$gimp_deb" "$root"
 dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles >"$work/conffiles"
 diff <(sort "$work/conffiles") <(cd "$root" && find etc -type f | sed 's|^|/|' | sort) \
   || fail "the files in /etc and the conffiles differ"
@@ -47,7 +64,7 @@ for file in usr/bin/qm5host "$private/libwin16.so" "$private/libwin16-window.so"
             usr/share/man/man1/qm5host.1.gz usr/share/man/man5/sane-qm5.5.gz usr/share/doc/qm5capture/copyright; do
   [ -f "$root/$file" ] || fail "$file is not in the package"
 done
-outside=$(cd "$root" && find . -type f | grep -Ev "^\./(etc|usr/bin|usr/lib/$multiarch/(qm5capture|sane)|usr/share/(doc|man|lintian))/" || true)
+outside=$(cd "$root" && find . -type f | grep -Ev "^\./(etc|usr/bin|usr/lib/$multiarch/(qm5capture|sane)|usr/lib/gimp/2\.0/plug-ins/qm5capture|usr/share/(doc|man|lintian))/" || true)
 [ -z "$outside" ] || fail "files outside the package's folders: $outside"
 
 # Nothing of the build in a binary, and every search path relative to the binary itself.
@@ -89,4 +106,15 @@ out=$("$host" acquire -o ntsc.png 2>&1) || fail "qm5host acquire failed with NTS
 grep -q "(640 x 480)" <<<"$out" || fail "qm5host does not read the packaged settings: $out"
 scanimage -d qm5 -o ntsc.png 2>"$work/scan.err" || fail "scanimage failed: $(cat "$work/scan.err")"
 file ntsc.png | grep -q "640 x 480" || fail "the backend does not read the packaged settings: $(file ntsc.png)"
-echo "the package installs, and runs from where it is unpacked"
+# GIMP finds the plug-in the second package unpacked, and it the first's module and settings.
+if [ -n "$gimp_deb" ]; then
+  . "$source/tests/support/x_server.sh"
+  . "$source/tests/gimp/gimp_profile.sh"
+  use_gimp_profile "$root/usr/lib/gimp/2.0/plug-ins"
+  out=$(run_gimp "(let* ((image (car (plug-in-qm5capture-qm5capt 1 \"\" \"\")))) $(save_png image "$work/gimp.png"))")
+  grep -q "(plug-in-def \"$root/usr/lib/gimp/2.0/plug-ins/qm5capture/qm5capture\"" "$GIMP2_DIRECTORY/pluginrc" ||
+    fail "GIMP did not find the unpacked plug-in: $out"
+  file "$work/gimp.png" | grep -q "PNG image data, 640 x 480" ||
+    fail "the unpacked plug-in gave GIMP no frame of the packaged settings: $out"
+fi
+echo "the packages install, and run from where they are unpacked"
