@@ -27,15 +27,15 @@ public:
     static constexpr size_t kReuseWhenFull = size_t(-1);
 
     HandleSlots(unsigned first, unsigned end, size_t reuseDelay = kReuseWhenFull)
-        : first_(first), end_(end), reuseDelay_(reuseDelay), slots_(first) {}
+        : first_(first), end_(end), reuseDelay_(reuseDelay), slots_(first), size_(first) {}
 
     // The index for a new object; none when every index is taken. The slot
     // is a fresh one, or as its last object's release left it.
     std::optional<unsigned> take() {
         const bool early = reuseDelay_ != kReuseWhenFull && released_.size() > reuseDelay_;
-        if (!early && slots_.size() < end_) {
+        if (!early && size_ < end_) {
             slots_.emplace_back();
-            return unsigned(slots_.size() - 1);
+            return size_++;
         }
         if (released_.empty()) return std::nullopt;
         const unsigned index = released_.front();
@@ -46,20 +46,18 @@ public:
     void release(unsigned index) { released_.push(index); }
 
     // The slot of an index handed out at least once, else null.
-    Slot* find(unsigned index) { return index >= first_ && index < slots_.size() ? &slots_[index] : nullptr; }
-    const Slot* find(unsigned index) const {
-        return index >= first_ && index < slots_.size() ? &slots_[index] : nullptr;
-    }
+    Slot* find(unsigned index) { return index >= first_ && index < size_ ? &slots_[index] : nullptr; }
+    const Slot* find(unsigned index) const { return index >= first_ && index < size_ ? &slots_[index] : nullptr; }
     Slot& operator[](unsigned index) { return slots_[index]; }
 
     // Indices handed out at least once, and the most there can be.
-    unsigned used() const { return unsigned(slots_.size()) - first_; }
+    unsigned used() const { return size_ - first_; }
     unsigned capacity() const { return end_ - first_; }
 
     // Every slot handed out at least once, in index order.
     template <class Visit>
     void forEach(Visit visit) const {
-        for (size_t i = first_; i < slots_.size(); ++i) visit(slots_[i]);
+        for (unsigned i = first_; i < size_; ++i) visit(slots_[i]);
     }
 
 private:
@@ -67,6 +65,7 @@ private:
     unsigned end_;
     size_t reuseDelay_;
     std::deque<Slot> slots_;  // indices below first_ hold unused slots
+    unsigned size_;           // slots_.size(), which a look-up would work out each time
     std::queue<unsigned> released_;
 };
 
