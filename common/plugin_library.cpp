@@ -1,6 +1,7 @@
 #include "qm5/plugin_library.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <string_view>
 
@@ -21,7 +22,17 @@ std::string loaderReason(const std::filesystem::path& path, const char* text, st
 
 std::filesystem::path fileHolding(const void* address) {
     Dl_info where{};
-    if (!address || !dladdr(address, &where) || !where.dli_fname || !*where.dli_fname) return {};
+    link_map* object = nullptr;
+    if (!address || !dladdr1(address, &where, reinterpret_cast<void**>(&object), RTLD_DL_LINKMAP)) return {};
+    // The program itself has no name of its own in the loader's list, which
+    // answers with the argv[0] it was started by ("/proc/self/exe" for a test
+    // that runs itself again); the kernel knows its file.
+    if (object && object->l_name && !*object->l_name) {
+        std::error_code error;
+        std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+        if (!error) return program;
+    }
+    if (!where.dli_fname || !*where.dli_fname) return {};
     return where.dli_fname;
 }
 

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <utility>
 
+#include "qm5/fault_countdown.h"
 #include "qm5/quoted_name.h"
 
 namespace qm5 {
@@ -25,16 +26,9 @@ constexpr int kNameAttempts = 100;
 
 ReplaceResult failed(ReplaceResult::Step step, int error) { return ReplaceResult{step, error}; }
 
-struct InjectedFault {
-    int countdown = 0;
-    bool repeat = false;
-    bool firing = false;
-    int calls = 0;
-};
-
 struct InjectedFaults {
     std::mutex lock;
-    std::array<InjectedFault, size_t(testing::ReplaceStep::Count)> steps;
+    std::array<testing::FaultCountdown, size_t(testing::ReplaceStep::Count)> steps;
 };
 
 InjectedFaults& injectedFaults() {
@@ -45,12 +39,7 @@ InjectedFaults& injectedFaults() {
 // Counts one call of the step; true when a test wants this one to fail.
 bool injected(testing::ReplaceStep step) {
     std::lock_guard guard(injectedFaults().lock);
-    InjectedFault& fault = injectedFaults().steps[size_t(step)];
-    ++fault.calls;
-    if (fault.firing) return true;
-    if (fault.countdown <= 0 || --fault.countdown != 0) return false;
-    fault.firing = fault.repeat;
-    return true;
+    return injectedFaults().steps[size_t(step)].fires();
 }
 
 fs::path folderOf(const fs::path& target) {
@@ -202,17 +191,17 @@ namespace testing {
 
 void armReplaceFault(ReplaceStep step, int nth, bool fromThenOn) {
     std::lock_guard guard(injectedFaults().lock);
-    injectedFaults().steps[size_t(step)] = InjectedFault{nth, fromThenOn, false, 0};
+    injectedFaults().steps[size_t(step)].arm(nth, fromThenOn);
 }
 
 int replaceStepCalls(ReplaceStep step) {
     std::lock_guard guard(injectedFaults().lock);
-    return injectedFaults().steps[size_t(step)].calls;
+    return injectedFaults().steps[size_t(step)].calls();
 }
 
 void resetReplaceFaults() {
     std::lock_guard guard(injectedFaults().lock);
-    injectedFaults().steps.fill(InjectedFault{});
+    injectedFaults().steps.fill(testing::FaultCountdown{});
 }
 
 }  // namespace testing

@@ -90,8 +90,9 @@ TEST(PluginLibrary, OpensAtTheFirstLookupThatCanAndKeepsItOpen) {
 }
 
 TEST(PluginNeighbours, NameTheObjectThatHoldsAnAddressOrDefinesASymbol) {
-    EXPECT_EQ(fs::canonical(qm5::fileHolding(reinterpret_cast<const void*>(&qm5::fileHolding))),
-              fs::canonical("/proc/self/exe"))
+    // The program's own file, whatever name it was started by: a test that
+    // runs itself again as /proc/self/exe still finds the plug-ins beside it.
+    EXPECT_EQ(qm5::fileHolding(reinterpret_cast<const void*>(&qm5::fileHolding)), fs::read_symlink("/proc/self/exe"))
         << "the loader is linked into the test program";
     // libpng, which the test program links for the PNG tests.
     EXPECT_EQ(qm5::fileDefining("png_access_version_number").filename().string().rfind("libpng", 0), 0u);

@@ -1,4 +1,4 @@
-target_sources(win16 PRIVATE
+target_sources(win16_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/gdi_objects.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pixel_region.cpp
   ${CMAKE_CURRENT_LIST_DIR}/regions.cpp

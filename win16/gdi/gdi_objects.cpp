@@ -2,12 +2,12 @@
 #include "gdi/objects.h"
 
 #include <cstring>
-#include <deque>
 #include <iterator>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "kernel/handle_slots.h"
 #include "kernel/hex_text.h"
 #include "kernel/injected_faults.h"
 #include "kernel/trace.h"
@@ -33,8 +33,7 @@ struct StockHandles {
 };
 
 struct Table {
-    std::vector<Slot> slots;
-    std::deque<unsigned> freed;
+    kernel::HandleSlots<Slot> slots{0, kSlots, kReuseDelay};
     StockHandles stock;
     Table();
     HGDIOBJ add(Object object, bool stock);
@@ -49,30 +48,22 @@ Table& table() {
 }
 
 HGDIOBJ Table::add(Object object, bool isStock) {
-    unsigned index;
-    if (freed.size() > kReuseDelay || (slots.size() == kSlots && !freed.empty())) {
-        index = freed.front();
-        freed.pop_front();
-    } else if (slots.size() < kSlots) {
-        index = unsigned(slots.size());
-        slots.emplace_back();
-    } else {
+    auto index = slots.take();
+    if (!index) {
         trace("GDI: object table full");
         return 0;
     }
-    Slot& slot = slots[index];
+    Slot& slot = slots[*index];
     slot.object = std::make_unique<Object>(std::move(object));
     slot.stock = isStock;
     slot.selections = 0;
-    return HGDIOBJ(kFirstHandle + index);
+    return HGDIOBJ(kFirstHandle + *index);
 }
 
 Slot* slotOf(HGDIOBJ handle) {
     if (handle < kFirstHandle) return nullptr;
-    unsigned index = handle - kFirstHandle;
-    Table& t = table();
-    if (index >= t.slots.size() || !t.slots[index].object) return nullptr;
-    return &t.slots[index];
+    Slot* slot = table().slots.find(handle - kFirstHandle);
+    return slot && slot->object ? slot : nullptr;
 }
 
 LOGFONT stockFont(const char* face, int16_t height, int16_t weight, BYTE pitchAndFamily) {
@@ -147,7 +138,7 @@ void removeObject(HGDIOBJ handle) {
     Slot* slot = slotOf(handle);
     if (!slot || slot->stock) return;
     slot->object.reset();
-    table().freed.push_back(handle - kFirstHandle);
+    table().slots.release(handle - kFirstHandle);
 }
 
 int selectionCount(HGDIOBJ handle) {
@@ -161,7 +152,7 @@ void countSelection(HGDIOBJ handle, int change) {
 
 int liveObjects() {
     int live = 0;
-    for (const Slot& slot : table().slots) live += slot.object && !slot.stock;
+    table().slots.forEach([&](const Slot& slot) { live += slot.object && !slot.stock; });
     return live;
 }
 

@@ -28,8 +28,10 @@ using win16::kernel::SegmentKind;
     if (!hasSelectorForm(selector)) fault(farPointer, win16::hexWord(selector) + " is not a selector");
 
     std::lock_guard guard(table.mutex);
-    Segment* segment = table.at(indexOf(selector));
-    if (!segment) fault(farPointer, "selector " + win16::hexWord(selector) + " is reserved");
+    const unsigned index = indexOf(selector);
+    if (index == 0 || index >= kSegmentCount) fault(farPointer, "selector " + win16::hexWord(selector) + " is reserved");
+    Segment* segment = table.at(index);
+    if (!segment) fault(farPointer, "selector not allocated");
     switch (segment->kind) {
     case SegmentKind::Unused: fault(farPointer, "selector not allocated");
     case SegmentKind::Freed: fault(farPointer, "selector of a freed block");

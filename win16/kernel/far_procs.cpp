@@ -12,12 +12,13 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <queue>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "kernel/handle_slots.h"
 #include "kernel/hex_text.h"
+#include "kernel/recent_thunks.h"
 #include "kernel/selector_table.h"
 #include "kernel/trace.h"
 
@@ -41,8 +42,7 @@ struct Thunk {
 struct ThunkTable {
     std::mutex lock;
     WORD selector = 0;  // reserved on first registration
-    std::vector<Thunk> entries = std::vector<Thunk>(1);  // entry 0 is never used
-    std::queue<WORD> released;
+    HandleSlots<Thunk> entries{1, 0x10000};  // a value's low word; entry 0 is never used
     win16::RecentThunks& recent = win16::recentFarProcs;
 };
 
@@ -81,21 +81,8 @@ std::string readable(const char* signature) {
 // The live entry behind a value, or null. The caller holds the lock.
 Thunk* liveThunk(ThunkTable& table, DWORD value) {
     if (table.selector == 0 || HIWORD(value) != table.selector) return nullptr;
-    WORD index = LOWORD(value);
-    if (index == 0 || index >= table.entries.size()) return nullptr;
-    Thunk& thunk = table.entries[index];
-    return thunk.proc ? &thunk : nullptr;
-}
-
-std::optional<WORD> takeEntry(ThunkTable& table) {
-    if (table.entries.size() <= 0xFFFF) {
-        table.entries.emplace_back();
-        return WORD(table.entries.size() - 1);
-    }
-    if (table.released.empty()) return std::nullopt;
-    WORD index = table.released.front();
-    table.released.pop();
-    return index;
+    Thunk* thunk = table.entries.find(LOWORD(value));
+    return thunk && thunk->proc ? thunk : nullptr;
 }
 
 bool reserveSegment(ThunkTable& table) {
@@ -121,7 +108,7 @@ DWORD registerThunk(Win16NativeProc proc, void* context, const char* signature, 
         win16::trace("MakeProcInstance: no selector left for the far procedure segment");
         return 0;
     }
-    auto index = takeEntry(table);
+    auto index = table.entries.take();
     if (!index) {
         win16::trace("MakeProcInstance: all 65535 far procedures are in use");
         return 0;
@@ -165,7 +152,7 @@ extern "C" void Win16UnregisterFarProc(DWORD value) {
     }
     table.recent.forget();
     *thunk = Thunk{};
-    table.released.push(LOWORD(value));
+    table.entries.release(LOWORD(value));
 }
 
 extern "C" DWORD Win16SignatureOf(const char* signature) {
@@ -176,14 +163,12 @@ extern "C" DWORD Win16SignatureOf(const char* signature) {
     return entry->second;
 }
 
-extern "C" Win16NativeProc Win16ResolveTypedFarProc(DWORD value, DWORD signature, void** context) {
+namespace {
+
+// A procedure not called lately, or one that faults; kept out of line so that
+// the calls answered from the recent ones pay nothing for its frame.
+[[gnu::noinline]] Win16NativeProc resolveThroughTable(DWORD value, DWORD signature, void** context) {
     ThunkTable& table = thunks();
-    if (auto recent = table.recent.find(value)) {
-        if (!recent->signature || !signature || recent->signature == signature) {
-            if (context) *context = recent->context;
-            return recent->proc;
-        }
-    }
     std::lock_guard guard(table.lock);
     Thunk* thunk = liveThunk(table, value);
     if (!thunk) {
@@ -201,6 +186,20 @@ extern "C" Win16NativeProc Win16ResolveTypedFarProc(DWORD value, DWORD signature
     table.recent.remember(value, {thunk->proc, thunk->signature, thunk->context});
     if (context) *context = thunk->context;
     return thunk->proc;
+}
+
+}  // namespace
+
+extern "C" Win16NativeProc Win16ResolveTypedFarProc(DWORD value, DWORD signature, void** context) {
+    // Asked of the instance itself, which needs no guard of a local static:
+    // the host's procedures are called once a row.
+    if (auto recent = win16::recentFarProcs.find(value)) {
+        if (!recent->signature || !signature || recent->signature == signature) {
+            if (context) *context = recent->context;
+            return recent->proc;
+        }
+    }
+    return resolveThroughTable(value, signature, context);
 }
 
 extern "C" Win16NativeProc Win16ResolveFarProc(DWORD value, const char* signature, void** context) {

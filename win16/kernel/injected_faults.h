@@ -1,7 +1,8 @@
-// The failures that testing.h arms, as the KERNEL services consult them.
+// The failures that testing.h arms, as the platform's services consult them.
 //
 // Each query counts one call of its service; it answers true (or a limit) on the
-// call the test named and disarms itself there.
+// call the test named and disarms itself there. The tests' build answers from
+// fault_injection.cpp; the shipped library from no_fault_injection.cpp, never.
 #pragma once
 
 #include <atomic>

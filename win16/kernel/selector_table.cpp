@@ -15,37 +15,24 @@ namespace win16::kernel {
 SelectorTable::SelectorTable() = default;
 
 std::optional<unsigned> SelectorTable::allocate(Segment segment) {
-    unsigned index;
-    if (nextUnused_ < kSegmentCount) {
-        index = nextUnused_;
-    } else {
-        if (free_.empty()) return std::nullopt;
-        index = free_.front();
-    }
-    Segment& slot = *at(index);  // may throw std::bad_alloc, with nothing changed yet
-    if (index == nextUnused_) ++nextUnused_;
-    else free_.pop();
+    auto index = segments_.take();  // may throw std::bad_alloc, with nothing changed yet
+    if (!index) return std::nullopt;
     recentBlocks.forget();
-    if (segment.bytes) byAddress_.emplace(segment.bytes.get(), index);
-    slot = std::move(segment);
+    if (segment.bytes) byAddress_.emplace(segment.bytes.get(), *index);
+    segments_[*index] = std::move(segment);
     return index;
 }
 
 void SelectorTable::release(unsigned index) {
-    Segment& segment = *at(index);
+    Segment& segment = segments_[index];
     recentBlocks.forget();
     if (segment.bytes) byAddress_.erase(segment.bytes.get());
     segment = Segment{};
     segment.kind = SegmentKind::Freed;
-    free_.push(WORD(index));
+    segments_.release(index);
 }
 
-Segment* SelectorTable::at(unsigned index) {
-    if (index == 0 || index >= kSegmentCount) return nullptr;
-    std::unique_ptr<Segment[]>& chunk = chunks_[index / kChunk];
-    if (!chunk) chunk = std::make_unique<Segment[]>(kChunk);
-    return &chunk[index % kChunk];
-}
+Segment* SelectorTable::at(unsigned index) { return segments_.find(index); }
 
 std::optional<SelectorTable::Location> SelectorTable::locate(const void* native) const {
     auto address = static_cast<const std::byte*>(native);
@@ -54,16 +41,13 @@ std::optional<SelectorTable::Location> SelectorTable::locate(const void* native)
     auto [base, index] = *std::prev(after);
     // Compared as integers: the address may belong to no block at all.
     auto offset = reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(base);
-    if (offset >= chunks_[index / kChunk][index % kChunk].size) return std::nullopt;
+    if (offset >= segments_.find(index)->size) return std::nullopt;
     return Location{index, DWORD(offset)};
 }
 
 int SelectorTable::count(SegmentKind kind) const {
-    int found = 0;
-    for (const std::unique_ptr<Segment[]>& chunk : chunks_) {
-        if (!chunk) found += kind == SegmentKind::Unused ? int(kChunk) : 0;
-        else found += int(std::count_if(chunk.get(), chunk.get() + kChunk, [kind](const Segment& s) { return s.kind == kind; }));
-    }
+    int found = kind == SegmentKind::Unused ? int(segments_.capacity() - segments_.used()) : 0;
+    segments_.forEach([&](const Segment& s) { found += s.kind == kind; });
     return found;
 }
 

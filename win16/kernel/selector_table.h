@@ -6,22 +6,22 @@
 // - A selector is (index << 3) | 7; a moveable block's handle is (index << 3) | 6
 //   and a fixed block's handle is its selector. The low bits tell the two forms
 //   apart, so a handle used as a selector (or the reverse) is caught.
-// - A released index joins the back of a FIFO queue: a stale selector keeps
-//   faulting for as long as the table allows before its index returns.
+// - Indices come from HandleSlots: a released one joins the back of a FIFO
+//   queue, so a stale selector keeps faulting for as long as the table allows
+//   before its index returns; one never handed out has no descriptor yet.
 // - Every member is guarded by `mutex`; callers hold it around each use.
 //   `recentBlocks` is the one exception: it is read without the lock.
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <cstddef>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <queue>
 
-#include "win16/recent_blocks.h"
+#include "kernel/handle_slots.h"
+#include "kernel/recent_blocks.h"
 #include "win16/windows.h"
 
 namespace win16::kernel {
@@ -63,7 +63,9 @@ public:
     // every index is in use.
     std::optional<unsigned> allocate(Segment segment);
     void release(unsigned index);
-    // The descriptor of an index in 1..8191 (whatever its kind), else null.
+    // The descriptor of an index handed out at least once (whatever its kind
+    // now), else null: an index never handed out is Unused, and 0 or one past
+    // 8191 is reserved.
     Segment* at(unsigned index);
 
     struct Location {
@@ -75,16 +77,10 @@ public:
     int count(SegmentKind kind) const;
 
 private:
-    // Descriptors come in chunks made when an index in them is first asked
-    // for: a process uses a few dozen of the 8191, and a table written whole
-    // at start cost more page faults than all its use. The FIFO hands out every
-    // index once, in order, before any released one comes back, so the
-    // never-used ones need no place in the queue.
-    static constexpr unsigned kChunk = 256;
-    static_assert(kSegmentCount % kChunk == 0);
-    std::array<std::unique_ptr<Segment[]>, kSegmentCount / kChunk> chunks_;
-    unsigned nextUnused_ = 1;
-    std::queue<WORD> free_;  // released indices
+    // Descriptors are made as their indices are first handed out: a process
+    // uses a few dozen of the 8191, and a table written whole at start cost
+    // more page faults than all its use.
+    HandleSlots<Segment> segments_{1, kSegmentCount};
     std::map<const std::byte*, unsigned> byAddress_;  // block base -> index
 };
 

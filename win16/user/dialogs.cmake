@@ -1,4 +1,4 @@
-target_sources(win16 PRIVATE
+target_sources(win16_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/dialog_template.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dialog_manager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/modal_loop.cpp

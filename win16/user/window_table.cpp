@@ -1,9 +1,7 @@
 // The window table and the tree of windows, see window_table.h.
 #include "user/window_table.h"
 
-#include <optional>
-#include <queue>
-
+#include "kernel/handle_slots.h"
 #include "kernel/hex_text.h"
 #include "kernel/trace.h"
 #include "user/nonclient.h"
@@ -19,11 +17,8 @@ struct Slot {
     WORD cursorResource = 0;
 };
 
-constexpr unsigned kSlotCount = 0x4000;  // slots 1..0x3FFF
-
 struct Table {
-    std::vector<Slot> slots = std::vector<Slot>(1);  // slot 0 is never used
-    std::queue<unsigned> released;
+    kernel::HandleSlots<Slot> slots{1, 0x4000};  // slot 0 is never used
     std::vector<HWND> topLevel;
 };
 
@@ -36,22 +31,7 @@ constexpr HWND handleOf(unsigned slot) { return HWND((slot << 2) | 2); }
 
 Slot* slotOf(WORD handle) {
     if ((handle & 3) != 2) return nullptr;
-    unsigned index = handle >> 2;
-    Table& t = table();
-    if (index == 0 || index >= t.slots.size()) return nullptr;
-    return &t.slots[index];
-}
-
-std::optional<unsigned> takeSlot() {
-    Table& t = table();
-    if (t.slots.size() < kSlotCount) {
-        t.slots.emplace_back();
-        return unsigned(t.slots.size() - 1);
-    }
-    if (t.released.empty()) return std::nullopt;
-    unsigned index = t.released.front();
-    t.released.pop();
-    return index;
+    return table().slots.find(handle >> 2);
 }
 
 void collect(const std::vector<HWND>& level, std::vector<HWND>& out) {
@@ -75,7 +55,7 @@ Window* validWindow(HWND handle, const char* caller) {
 }
 
 HWND allocateWindow(std::unique_ptr<Window> window) {
-    auto index = takeSlot();
+    auto index = table().slots.take();
     if (!index) return 0;
     Slot& slot = table().slots[*index];
     slot.kind = SlotKind::Window;
@@ -89,11 +69,11 @@ void releaseWindow(HWND handle) {
     if (!slot || slot->kind != SlotKind::Window) return;
     slot->kind = SlotKind::Free;
     slot->window.reset();
-    table().released.push(handle >> 2);
+    table().slots.release(handle >> 2);
 }
 
 HCURSOR allocateCursor(WORD resourceId) {
-    auto index = takeSlot();
+    auto index = table().slots.take();
     if (!index) return 0;
     Slot& slot = table().slots[*index];
     slot.kind = SlotKind::Cursor;

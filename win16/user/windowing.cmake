@@ -1,4 +1,4 @@
-target_sources(win16 PRIVATE
+target_sources(win16_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/rects.cpp
   ${CMAKE_CURRENT_LIST_DIR}/metrics.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window_table.cpp

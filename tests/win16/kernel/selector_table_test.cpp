@@ -20,7 +20,7 @@ Segment data() {
 // and released ones return in the order they were released.
 TEST(SelectorTable, HandsOutEveryIndexOnceBeforeTheLongestReleasedComesBack) {
     SelectorTable table;
-    EXPECT_EQ(table.count(SegmentKind::Unused), int(win16::kernel::kSegmentCount));
+    EXPECT_EQ(table.count(SegmentKind::Unused), int(win16::kernel::kSegmentCount) - 1) << "indices 1 to 8191";
     std::vector<unsigned> handedOut;
     for (unsigned i = 1; i < win16::kernel::kSegmentCount; ++i) handedOut.push_back(table.allocate(data()).value());
     for (unsigned i = 0; i < handedOut.size(); ++i) ASSERT_EQ(handedOut[i], i + 1);
@@ -36,15 +36,19 @@ TEST(SelectorTable, HandsOutEveryIndexOnceBeforeTheLongestReleasedComesBack) {
     EXPECT_FALSE(table.allocate(data()));
 }
 
-TEST(SelectorTable, AnIndexNeverHandedOutIsUnusedAndOnlyValidIndicesHaveADescriptor) {
+// An index gets its descriptor when it is first handed out; until then it
+// counts as unused, and it keeps the descriptor once released.
+TEST(SelectorTable, OnlyIndicesHandedOutHaveADescriptor) {
     SelectorTable table;
     EXPECT_EQ(table.allocate(data()), 1u);
-    ASSERT_NE(table.at(5000), nullptr);
-    EXPECT_EQ(table.at(5000)->kind, SegmentKind::Unused);
+    EXPECT_EQ(table.at(5000), nullptr);
     EXPECT_EQ(table.at(0), nullptr);
     EXPECT_EQ(table.at(win16::kernel::kSegmentCount), nullptr);
-    EXPECT_EQ(table.count(SegmentKind::Unused), int(win16::kernel::kSegmentCount) - 1);
+    EXPECT_EQ(table.count(SegmentKind::Unused), int(win16::kernel::kSegmentCount) - 2);
     EXPECT_EQ(table.allocate(data()), 2u);
+    table.release(1);
+    ASSERT_NE(table.at(1), nullptr);
+    EXPECT_EQ(table.at(1)->kind, SegmentKind::Freed);
 }
 
 }  // namespace

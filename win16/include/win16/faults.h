@@ -9,6 +9,14 @@
 
 #include <string>
 
+#include "win16/platform_api.h"
+
+extern "C" {
+// The calls behind FaultTrap: a count per thread of the traps alive on it.
+WIN16_API void Win16EnterFaultTrap(void);
+WIN16_API void Win16LeaveFaultTrap(void);
+}
+
 namespace win16 {
 
 struct Fault {
@@ -21,8 +29,8 @@ struct GeneralProtectionFault {
 
 class FaultTrap {
 public:
-    FaultTrap();
-    ~FaultTrap();
+    FaultTrap() { Win16EnterFaultTrap(); }
+    ~FaultTrap() { Win16LeaveFaultTrap(); }
     FaultTrap(const FaultTrap&) = delete;
     FaultTrap& operator=(const FaultTrap&) = delete;
 };

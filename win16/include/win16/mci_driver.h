@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "win16/platform_api.h"
 #include "win16/windows.h"
 
 namespace win16::mci {
 
 // True when `word` is `keyword`, compared regardless of case.
-bool isKeyword(const std::string& word, const char* keyword);
+WIN16_API bool isKeyword(const std::string& word, const char* keyword);
 
 // A command as a device receives it.
 struct Command {
@@ -51,37 +52,37 @@ public:
 // `return driverError(code, text);` from its open or a command: mciGetErrorString
 // then gives `text` for `code` to the thread that sent the command, until that
 // thread sends its next one. A text of at most 255 characters shows whole.
-DWORD driverError(DWORD code, std::string text);
+WIN16_API DWORD driverError(DWORD code, std::string text);
 
 // Opens a device: 0 and the device, or an MCI error (the device stays empty).
 using DriverOpen = std::function<DWORD(const OpenRequest& request, std::unique_ptr<Device>& device)>;
 
 // Drivers this process can load, by driver name ("qm5", "overlay", "scripted").
 // A device type whose driver is not registered answers 266 (cannot load driver).
-void registerDriver(const std::string& driverName, DriverOpen open);
-void unregisterDriver(const std::string& driverName);
+WIN16_API void registerDriver(const std::string& driverName, DriverOpen open);
+WIN16_API void unregisterDriver(const std::string& driverName);
 
 // The registry. A device type that is not in it answers 263 (invalid device name).
-void setDeviceType(const std::string& deviceType, const std::string& driverName);
-void removeDeviceType(const std::string& deviceType);
-void setDriverOption(const std::string& driverName, const std::string& key, const std::string& value);
+WIN16_API void setDeviceType(const std::string& deviceType, const std::string& driverName);
+WIN16_API void removeDeviceType(const std::string& deviceType);
+WIN16_API void setDriverOption(const std::string& driverName, const std::string& key, const std::string& value);
 // A driver's options as an open would hand them over (keys in lower case).
-std::map<std::string, std::string> driverOptions(const std::string& driverName);
+WIN16_API std::map<std::string, std::string> driverOptions(const std::string& driverName);
 // The driver that serves a device type (in lower case); empty when the type is not in the registry.
-std::string driverOf(const std::string& deviceType);
+WIN16_API std::string driverOf(const std::string& deviceType);
 // No device types and no options; registered drivers stay.
-void clearRegistry();
+WIN16_API void clearRegistry();
 // Reads a settings file: an [mci] section of `devicetype=driver` lines, then a
 // [driver] section per driver of `key=value` options, added to the registry
 // over entries of the same names. False with a reason when the file cannot be
 // read or is not in that form; the registry is then unchanged. `warning`, when
 // given, gets one line for a file that a program can hardly have meant (driver
 // sections without an [mci] section), else an empty text.
-bool loadSettings(const std::string& path, std::string* error, std::string* warning = nullptr);
+WIN16_API bool loadSettings(const std::string& path, std::string* error, std::string* warning = nullptr);
 
 // Closes every open device, as a program's end does.
-void closeAllDevices();
-int openDeviceCount();
+WIN16_API void closeAllDevices();
+WIN16_API int openDeviceCount();
 
 }  // namespace win16::mci
 
@@ -89,6 +90,6 @@ namespace win16 {
 
 // The folder GetTempFileName makes its names in, for a driver to make ready
 // what it will soon write there; empty when there is no safe one.
-std::string temporaryFolder();
+WIN16_API std::string temporaryFolder();
 
 }  // namespace win16

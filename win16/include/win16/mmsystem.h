@@ -28,9 +28,9 @@
 extern "C" {
 // Sends a command string; 0 or an MCI error. The reply, cut to replyLength - 1
 // characters, goes to `reply` when it is not null.
-DWORD mciSendString(LPCSTR command, LPSTR reply, UINT replyLength, HWND callback);
+WIN16_API DWORD mciSendString(LPCSTR command, LPSTR reply, UINT replyLength, HWND callback);
 // The text of an MCI error code, cut to length - 1 bytes (never inside a
 // character); FALSE (and an empty text) for an unknown code. A driver's own
 // code has the text its driver gave with the thread's last answer.
-BOOL mciGetErrorString(DWORD error, LPSTR text, UINT length);
+WIN16_API BOOL mciGetErrorString(DWORD error, LPSTR text, UINT length);
 }

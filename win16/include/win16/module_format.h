@@ -55,7 +55,7 @@ struct Win16ModuleHeader {
 
 extern "C" {
 // The header of a loaded module, or null for an unknown instance.
-const Win16ModuleHeader* Win16GetModuleHeader(HINSTANCE instance);
+WIN16_API const Win16ModuleHeader* Win16GetModuleHeader(HINSTANCE instance);
 // Why the last LoadLibrary of this process failed, in words.
-const char* Win16LoadLibraryError(void);
+WIN16_API const char* Win16LoadLibraryError(void);
 }

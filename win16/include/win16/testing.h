@@ -1,5 +1,7 @@
-// Fault injection and the records tests read. Only tests and fuzzers include it;
-// what hosts drive is in automation.h, which comes along.
+// Fault injection and the records tests read. Only tests and fuzzers include it,
+// and they link the tests' build of the platform (win16_internal), the one that
+// can fail on purpose; the shipped library exports none of this. What hosts
+// drive is in automation.h, which comes along.
 //
 // None of this exists on the original platform: it is how tests make the
 // platform misbehave on purpose and watch what a program did with it.

@@ -11,8 +11,7 @@
 #include <type_traits>
 #include <typeinfo>
 
-#include "win16/recent_blocks.h"
-#include "win16/recent_thunks.h"
+#include "win16/platform_api.h"
 
 // ---------------------------------------------------------------- basic types
 
@@ -66,20 +65,10 @@ extern "C" {
 // index may reach past 64 KiB into a large block), to a native address, checking
 // that `bytes` bytes from there lie inside a live block. A null, freed or unknown
 // selector, or a range past the block, is a general protection fault (faults.h).
-void* Win16ResolveFarPointer(DWORD farPointer, DWORD displacement, DWORD bytes);
+WIN16_API void* Win16ResolveFarPointer(DWORD farPointer, DWORD displacement, DWORD bytes);
 // The far pointer of a native address inside a global block, or 0 (null) when the
 // address lies in no live block.
-DWORD Win16FarPointerOf(const void* native);
-}
-
-// Win16ResolveFarPointer, answered inline when the block was resolved lately:
-// records and row buffers are followed many times a call, and the call into
-// the library cost more than the look-up. Anything the cache does not hold,
-// freed and unknown selectors among it, goes to the library and its checks.
-inline void* Win16ResolveFarPointerInline(DWORD farPointer, DWORD displacement, DWORD bytes) {
-    const uint64_t start = uint64_t(LOWORD(farPointer)) + displacement;
-    if (std::byte* remembered = win16::recentFarBlocks.find(HIWORD(farPointer), start, bytes)) return remembered;
-    return Win16ResolveFarPointer(farPointer, displacement, bytes);
+WIN16_API DWORD Win16FarPointerOf(const void* native);
 }
 
 // A 32-bit far pointer: selector in the high word, offset in the low word. It is
@@ -121,7 +110,7 @@ public:
     // call as "no buffer"; anything else must be a valid address.
     T* get() const {
         if (isNull()) return nullptr;
-        return static_cast<T*>(Win16ResolveFarPointerInline(value(), 0, accessSize()));
+        return static_cast<T*>(Win16ResolveFarPointer(value(), 0, accessSize()));
     }
     operator T*() const { return get(); }
 
@@ -129,12 +118,12 @@ public:
     std::add_lvalue_reference_t<T> operator*() const
         requires(!std::is_void_v<T>)
     {
-        return *static_cast<T*>(Win16ResolveFarPointerInline(value(), 0, sizeof(T)));
+        return *static_cast<T*>(Win16ResolveFarPointer(value(), 0, sizeof(T)));
     }
     T* operator->() const
         requires(!std::is_void_v<T>)
     {
-        return static_cast<T*>(Win16ResolveFarPointerInline(value(), 0, sizeof(T)));
+        return static_cast<T*>(Win16ResolveFarPointer(value(), 0, sizeof(T)));
     }
     // Indexing checks the element against the block, however far it lies; a
     // displacement past 4 GiB is clamped so that it faults instead of wrapping.
@@ -143,7 +132,7 @@ public:
     {
         uint64_t displacement = uint64_t(index) * sizeof(T);
         DWORD clamped = displacement > 0xFFFFFFFFu ? 0xFFFFFFFFu : DWORD(displacement);
-        return *static_cast<T*>(Win16ResolveFarPointerInline(value(), clamped, sizeof(T)));
+        return *static_cast<T*>(Win16ResolveFarPointer(value(), clamped, sizeof(T)));
     }
     // Offsets wrap at 64 KiB, as far pointer arithmetic did.
     FarPtr operator+(long n) const
@@ -181,21 +170,21 @@ extern "C" {
 // Registers a native procedure under a new 32-bit far procedure value. The
 // signature is the mangled name of its C++ function type, so that a call with
 // another signature can be refused; null registers an untyped entry (exports).
-DWORD Win16RegisterFarProc(Win16NativeProc proc, const char* signature, HINSTANCE instance);
+WIN16_API DWORD Win16RegisterFarProc(Win16NativeProc proc, const char* signature, HINSTANCE instance);
 // As Win16RegisterFarProc, for a procedure that takes `context` (never null)
 // before the caller's arguments: the signature is the one callers call it by.
-DWORD Win16RegisterBoundFarProc(Win16NativeProc proc, void* context, const char* signature, HINSTANCE instance);
-void Win16UnregisterFarProc(DWORD value);
+WIN16_API DWORD Win16RegisterBoundFarProc(Win16NativeProc proc, void* context, const char* signature, HINSTANCE instance);
+WIN16_API void Win16UnregisterFarProc(DWORD value);
 // The native procedure behind a far procedure value, and in `context` what it was
 // bound to (null for none); a value that is not in the thunk table, or whose
 // signature differs, is a fault.
-Win16NativeProc Win16ResolveFarProc(DWORD value, const char* signature, void** context);
+WIN16_API Win16NativeProc Win16ResolveFarProc(DWORD value, const char* signature, void** context);
 // The number that stands for a signature's text for the life of the process:
 // equal numbers, equal texts. Never 0.
-DWORD Win16SignatureOf(const char* signature);
+WIN16_API DWORD Win16SignatureOf(const char* signature);
 // Win16ResolveFarProc with the signature as its number (0: any), so that a call
 // made many times compares two numbers instead of two texts.
-Win16NativeProc Win16ResolveTypedFarProc(DWORD value, DWORD signature, void** context);
+WIN16_API Win16NativeProc Win16ResolveTypedFarProc(DWORD value, DWORD signature, void** context);
 }
 
 // An untyped far procedure value, the platform's FARPROC.
@@ -220,19 +209,10 @@ struct FarProcOf<R(Args...)> {
     constexpr FARPROC proc() const { return FARPROC{value}; }
     constexpr explicit operator bool() const { return value != 0; }
 
-    // A procedure called lately is answered inline, as far pointers are; anything
-    // else, the freed and the mistyped among it, goes to the library's checks.
     R operator()(Args... args) const {
         void* context = nullptr;
         static const DWORD signature = Win16SignatureOf(typeid(R(Args...)).name());
-        Win16NativeProc native;
-        if (auto recent = win16::recentFarProcs.find(value);
-            recent && (!recent->signature || recent->signature == signature)) {
-            native = recent->proc;
-            context = recent->context;
-        } else {
-            native = Win16ResolveTypedFarProc(value, signature, &context);
-        }
+        Win16NativeProc native = Win16ResolveTypedFarProc(value, signature, &context);
         if (context) return reinterpret_cast<R (*)(void*, Args...)>(native)(context, args...);
         return reinterpret_cast<R (*)(Args...)>(native)(args...);
     }
@@ -273,7 +253,7 @@ FARPROC MakeProcInstance(C* object, HINSTANCE instance) {
                                              instance)};
 }
 
-extern "C" void FreeProcInstance(FARPROC proc);
+extern "C" WIN16_API void FreeProcInstance(FARPROC proc);
 
 // ---------------------------------------------------------------- KERNEL: memory
 
@@ -286,19 +266,19 @@ extern "C" void FreeProcInstance(FARPROC proc);
 #define GPTR (GMEM_FIXED | GMEM_ZEROINIT)
 
 extern "C" {
-HGLOBAL GlobalAlloc(UINT flags, DWORD bytes);
+WIN16_API HGLOBAL GlobalAlloc(UINT flags, DWORD bytes);
 // A far pointer to the block's first byte (selector:0000); null on failure. Each
 // successful lock is counted.
-FarPtr<void> GlobalLock(HGLOBAL handle);
-BOOL GlobalUnlock(HGLOBAL handle);
+WIN16_API FarPtr<void> GlobalLock(HGLOBAL handle);
+WIN16_API BOOL GlobalUnlock(HGLOBAL handle);
 // 0 on success, the handle itself on failure.
-HGLOBAL GlobalFree(HGLOBAL handle);
+WIN16_API HGLOBAL GlobalFree(HGLOBAL handle);
 // Low word: the handle of the block whose selector is given; high word: that
 // selector. 0 when the selector belongs to no block.
-DWORD GlobalHandle(WORD selector);
-DWORD GlobalSize(HGLOBAL handle);
-UINT GlobalFlags(HGLOBAL handle);  // low byte: lock count
-void UnlockSegment(UINT segment);
+WIN16_API DWORD GlobalHandle(WORD selector);
+WIN16_API DWORD GlobalSize(HGLOBAL handle);
+WIN16_API UINT GlobalFlags(HGLOBAL handle);  // low byte: lock count
+WIN16_API void UnlockSegment(UINT segment);
 }
 
 // ---------------------------------------------------------------- KERNEL: files
@@ -326,39 +306,39 @@ struct OFSTRUCT {
 static_assert(sizeof(OFSTRUCT) == 136);
 
 extern "C" {
-HFILE OpenFile(LPCSTR fileName, OFSTRUCT* info, UINT style);
+WIN16_API HFILE OpenFile(LPCSTR fileName, OFSTRUCT* info, UINT style);
 // The count read, or (UINT)HFILE_ERROR on failure. The count is 16 bits.
-UINT _lread(HFILE file, void* buffer, UINT count);
-LONG _hread(HFILE file, void* buffer, LONG count);
-UINT _lwrite(HFILE file, const void* buffer, UINT count);
-LONG _llseek(HFILE file, LONG offset, int origin);
-HFILE _lclose(HFILE file);
+WIN16_API UINT _lread(HFILE file, void* buffer, UINT count);
+WIN16_API LONG _hread(HFILE file, void* buffer, LONG count);
+WIN16_API UINT _lwrite(HFILE file, const void* buffer, UINT count);
+WIN16_API LONG _llseek(HFILE file, LONG offset, int origin);
+WIN16_API HFILE _lclose(HFILE file);
 // With drive 0: a name not in use in the temporary folder, made from up to three
 // characters of the prefix and ending in .TMP; with unique 0 the file is created
 // empty. The name, at most 255 characters and the terminator, goes to `tempFileName`;
 // the result is the unique number, 0 on failure (the name is then empty).
-int GetTempFileName(BYTE drive, LPCSTR prefix, UINT unique, LPSTR tempFileName);
+WIN16_API int GetTempFileName(BYTE drive, LPCSTR prefix, UINT unique, LPSTR tempFileName);
 }
 
 // ---------------------------------------------------------------- KERNEL: misc
 
 extern "C" {
 // Low byte major, high byte minor Windows version; high word the DOS version.
-DWORD GetVersion(void);
-int lstrlen(LPCSTR text);
-LPSTR lstrcpy(LPSTR dest, LPCSTR src);
+WIN16_API DWORD GetVersion(void);
+WIN16_API int lstrlen(LPCSTR text);
+WIN16_API LPSTR lstrcpy(LPSTR dest, LPCSTR src);
 // Copies at most size - 1 characters and always terminates (size > 0).
-LPSTR lstrcpyn(LPSTR dest, LPCSTR src, int size);
-LPSTR lstrcat(LPSTR dest, LPCSTR src);
-int lstrcmp(LPCSTR a, LPCSTR b);
-int lstrcmpi(LPCSTR a, LPCSTR b);
+WIN16_API LPSTR lstrcpyn(LPSTR dest, LPCSTR src, int size);
+WIN16_API LPSTR lstrcat(LPSTR dest, LPCSTR src);
+WIN16_API int lstrcmp(LPCSTR a, LPCSTR b);
+WIN16_API int lstrcmpi(LPCSTR a, LPCSTR b);
 // Conversions: %d %i %u %x %X %c %s, with '-', '0', '#', width and precision;
 // the l prefix takes a 32-bit value (LONG, DWORD), no prefix a 16-bit one passed
 // as an int. At most 1024 characters are written, as on the original.
-int wsprintf(LPSTR out, LPCSTR format, ...);
+WIN16_API int wsprintf(LPSTR out, LPCSTR format, ...);
 // The bounded form: never writes more than `size` bytes, terminator included;
 // the text is cut to fit. Returns the length written.
-int wnsprintf(LPSTR out, int size, LPCSTR format, ...);
+WIN16_API int wnsprintf(LPSTR out, int size, LPCSTR format, ...);
 }
 
 // ---------------------------------------------------------------- KERNEL: modules and resources
@@ -381,19 +361,19 @@ extern "C" {
 // The instance handle of the loaded module, or a value below HINSTANCE_ERROR:
 // 2 file not found, 11 not a module of this platform, 20 a module whose load
 // procedure failed. Loading the same file again returns the same instance.
-HINSTANCE LoadLibrary(LPCSTR fileName);
-void FreeLibrary(HINSTANCE instance);
+WIN16_API HINSTANCE LoadLibrary(LPCSTR fileName);
+WIN16_API void FreeLibrary(HINSTANCE instance);
 // By name, or by ordinal with MAKEINTRESOURCE(ordinal).
-FARPROC GetProcAddress(HINSTANCE instance, LPCSTR procName);
-int GetModuleFileName(HINSTANCE instance, LPSTR fileName, int size);
+WIN16_API FARPROC GetProcAddress(HINSTANCE instance, LPCSTR procName);
+WIN16_API int GetModuleFileName(HINSTANCE instance, LPSTR fileName, int size);
 
 // Names match regardless of case; "#123" and MAKEINTRESOURCE(123) name id 123.
-HRSRC FindResource(HINSTANCE instance, LPCSTR name, LPCSTR type);
-DWORD SizeofResource(HINSTANCE instance, HRSRC resource);
+WIN16_API HRSRC FindResource(HINSTANCE instance, LPCSTR name, LPCSTR type);
+WIN16_API DWORD SizeofResource(HINSTANCE instance, HRSRC resource);
 // A global memory block holding the resource's bytes.
-HGLOBAL LoadResource(HINSTANCE instance, HRSRC resource);
-FarPtr<void> LockResource(HGLOBAL resource);
-BOOL FreeResource(HGLOBAL resource);
+WIN16_API HGLOBAL LoadResource(HINSTANCE instance, HRSRC resource);
+WIN16_API FarPtr<void> LockResource(HGLOBAL resource);
+WIN16_API BOOL FreeResource(HGLOBAL resource);
 }
 
 // ---------------------------------------------------------------- geometry
@@ -413,16 +393,16 @@ struct RECT {
 static_assert(sizeof(POINT) == 4 && sizeof(RECT) == 8);
 
 extern "C" {
-void SetRect(RECT* rect, int16_t left, int16_t top, int16_t right, int16_t bottom);
-void SetRectEmpty(RECT* rect);
-void CopyRect(RECT* dest, const RECT* src);
-BOOL IsRectEmpty(const RECT* rect);
-BOOL PtInRect(const RECT* rect, POINT point);
-void OffsetRect(RECT* rect, int16_t dx, int16_t dy);
-void InflateRect(RECT* rect, int16_t dx, int16_t dy);
-BOOL IntersectRect(RECT* dest, const RECT* a, const RECT* b);
-BOOL UnionRect(RECT* dest, const RECT* a, const RECT* b);
-BOOL EqualRect(const RECT* a, const RECT* b);
+WIN16_API void SetRect(RECT* rect, int16_t left, int16_t top, int16_t right, int16_t bottom);
+WIN16_API void SetRectEmpty(RECT* rect);
+WIN16_API void CopyRect(RECT* dest, const RECT* src);
+WIN16_API BOOL IsRectEmpty(const RECT* rect);
+WIN16_API BOOL PtInRect(const RECT* rect, POINT point);
+WIN16_API void OffsetRect(RECT* rect, int16_t dx, int16_t dy);
+WIN16_API void InflateRect(RECT* rect, int16_t dx, int16_t dy);
+WIN16_API BOOL IntersectRect(RECT* dest, const RECT* a, const RECT* b);
+WIN16_API BOOL UnionRect(RECT* dest, const RECT* a, const RECT* b);
+WIN16_API BOOL EqualRect(const RECT* a, const RECT* b);
 }
 
 // ---------------------------------------------------------------- GDI
@@ -635,51 +615,51 @@ static_assert(offsetof(BITMAPCOREHEADER, bcBitCount) == 10);
 #define DT_NOPREFIX 0x0800
 
 extern "C" {
-HGDIOBJ GetStockObject(int16_t object);
-HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);  // the object it replaces; 0 on failure
-BOOL DeleteObject(HGDIOBJ object);              // stock objects are never deleted
+WIN16_API HGDIOBJ GetStockObject(int16_t object);
+WIN16_API HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);  // the object it replaces; 0 on failure
+WIN16_API BOOL DeleteObject(HGDIOBJ object);              // stock objects are never deleted
 // Fills `buffer` with the object's LOGPEN, LOGBRUSH, LOGFONT or BITMAP, at most
 // `size` bytes; the count written, 0 on failure.
-int GetObject(HGDIOBJ object, int size, void* buffer);
+WIN16_API int GetObject(HGDIOBJ object, int size, void* buffer);
 
-HPEN CreatePen(int16_t style, int16_t width, COLORREF color);
-HBRUSH CreateSolidBrush(COLORREF color);
+WIN16_API HPEN CreatePen(int16_t style, int16_t width, COLORREF color);
+WIN16_API HBRUSH CreateSolidBrush(COLORREF color);
 
-HDC CreateCompatibleDC(HDC dc);  // a memory DC holding a 1 x 1 monochrome bitmap
-BOOL DeleteDC(HDC dc);
-int16_t GetDeviceCaps(HDC dc, int16_t index);
+WIN16_API HDC CreateCompatibleDC(HDC dc);  // a memory DC holding a 1 x 1 monochrome bitmap
+WIN16_API BOOL DeleteDC(HDC dc);
+WIN16_API int16_t GetDeviceCaps(HDC dc, int16_t index);
 
-COLORREF SetBkColor(HDC dc, COLORREF color);
-COLORREF GetBkColor(HDC dc);
-COLORREF SetTextColor(HDC dc, COLORREF color);
-COLORREF GetTextColor(HDC dc);
-int16_t SetBkMode(HDC dc, int16_t mode);
-int16_t SetStretchBltMode(HDC dc, int16_t mode);
+WIN16_API COLORREF SetBkColor(HDC dc, COLORREF color);
+WIN16_API COLORREF GetBkColor(HDC dc);
+WIN16_API COLORREF SetTextColor(HDC dc, COLORREF color);
+WIN16_API COLORREF GetTextColor(HDC dc);
+WIN16_API int16_t SetBkMode(HDC dc, int16_t mode);
+WIN16_API int16_t SetStretchBltMode(HDC dc, int16_t mode);
 
 // The previous position, x in the low word and y in the high word.
-DWORD MoveTo(HDC dc, int16_t x, int16_t y);
-BOOL LineTo(HDC dc, int16_t x, int16_t y);  // the end point is not painted
-int16_t FillRect(HDC dc, const RECT* rect, HBRUSH brush);
-int16_t FrameRect(HDC dc, const RECT* rect, HBRUSH brush);
-BOOL Rectangle(HDC dc, int16_t left, int16_t top, int16_t right, int16_t bottom);
-COLORREF SetPixel(HDC dc, int16_t x, int16_t y, COLORREF color);
-COLORREF GetPixel(HDC dc, int16_t x, int16_t y);  // 0xFFFFFFFF outside the clip area
+WIN16_API DWORD MoveTo(HDC dc, int16_t x, int16_t y);
+WIN16_API BOOL LineTo(HDC dc, int16_t x, int16_t y);  // the end point is not painted
+WIN16_API int16_t FillRect(HDC dc, const RECT* rect, HBRUSH brush);
+WIN16_API int16_t FrameRect(HDC dc, const RECT* rect, HBRUSH brush);
+WIN16_API BOOL Rectangle(HDC dc, int16_t left, int16_t top, int16_t right, int16_t bottom);
+WIN16_API COLORREF SetPixel(HDC dc, int16_t x, int16_t y, COLORREF color);
+WIN16_API COLORREF GetPixel(HDC dc, int16_t x, int16_t y);  // 0xFFFFFFFF outside the clip area
 
-HBITMAP CreateBitmap(int16_t width, int16_t height, UINT planes, UINT bitsPerPixel, const void* bits);
-HBITMAP CreateCompatibleBitmap(HDC dc, int16_t width, int16_t height);
+WIN16_API HBITMAP CreateBitmap(int16_t width, int16_t height, UINT planes, UINT bitsPerPixel, const void* bits);
+WIN16_API HBITMAP CreateCompatibleBitmap(HDC dc, int16_t width, int16_t height);
 // A device-dependent bitmap made from a BITMAP resource (a DIB of 1, 4, 8 or 24 bits):
 // monochrome for a 1-bit DIB whose colours are black and white, colour otherwise.
-HBITMAP LoadBitmap(HINSTANCE instance, LPCSTR name);
+WIN16_API HBITMAP LoadBitmap(HINSTANCE instance, LPCSTR name);
 // Rows from the top, each padded to 16-bit words; for monochrome bitmaps the
 // leftmost pixel is the top bit of its byte. The count copied.
-LONG GetBitmapBits(HBITMAP bitmap, LONG count, void* bits);
-LONG SetBitmapBits(HBITMAP bitmap, DWORD count, const void* bits);
-BOOL BitBlt(HDC dest, int16_t x, int16_t y, int16_t width, int16_t height, HDC src, int16_t srcX,
+WIN16_API LONG GetBitmapBits(HBITMAP bitmap, LONG count, void* bits);
+WIN16_API LONG SetBitmapBits(HBITMAP bitmap, DWORD count, const void* bits);
+WIN16_API BOOL BitBlt(HDC dest, int16_t x, int16_t y, int16_t width, int16_t height, HDC src, int16_t srcX,
             int16_t srcY, DWORD rop);
 // SRCCOPY only. Colour to monochrome: pixels of the source's background colour
 // become 1 (white), all others 0. Monochrome to colour: 0 takes the destination's
 // text colour, 1 its background colour.
-BOOL StretchBlt(HDC dest, int16_t x, int16_t y, int16_t width, int16_t height, HDC src, int16_t srcX,
+WIN16_API BOOL StretchBlt(HDC dest, int16_t x, int16_t y, int16_t width, int16_t height, HDC src, int16_t srcX,
                 int16_t srcY, int16_t srcWidth, int16_t srcHeight, DWORD rop);
 // Draws the rectangle of a DIB whose lower-left corner is (srcX, srcY), counted
 // from the DIB's bottom row, with its top-left at (x, y). `bits` holds `numScans`
@@ -687,32 +667,32 @@ BOOL StretchBlt(HDC dest, int16_t x, int16_t y, int16_t width, int16_t height, H
 // outside them leave the DC as it was. `info` is a BITMAPINFO or a
 // BITMAPCOREHEADER with its colour table; 1, 4, 8 or 24 bits, BI_RGB,
 // DIB_RGB_COLORS only. The count of rows given, 0 on failure.
-int16_t SetDIBitsToDevice(HDC dc, int16_t x, int16_t y, int16_t width, int16_t height, int16_t srcX,
+WIN16_API int16_t SetDIBitsToDevice(HDC dc, int16_t x, int16_t y, int16_t width, int16_t height, int16_t srcX,
                           int16_t srcY, UINT startScan, UINT numScans, const void* bits,
                           const BITMAPINFO* info, UINT colorUse);
 
-HRGN CreateRectRgn(int16_t left, int16_t top, int16_t right, int16_t bottom);
-HRGN CreateRectRgnIndirect(const RECT* rect);
-void SetRectRgn(HRGN region, int16_t left, int16_t top, int16_t right, int16_t bottom);
-int16_t CombineRgn(HRGN dest, HRGN a, HRGN b, int16_t mode);
-int16_t OffsetRgn(HRGN region, int16_t dx, int16_t dy);
-int16_t GetRgnBox(HRGN region, RECT* box);
-BOOL PtInRegion(HRGN region, int16_t x, int16_t y);
-BOOL EqualRgn(HRGN a, HRGN b);
+WIN16_API HRGN CreateRectRgn(int16_t left, int16_t top, int16_t right, int16_t bottom);
+WIN16_API HRGN CreateRectRgnIndirect(const RECT* rect);
+WIN16_API void SetRectRgn(HRGN region, int16_t left, int16_t top, int16_t right, int16_t bottom);
+WIN16_API int16_t CombineRgn(HRGN dest, HRGN a, HRGN b, int16_t mode);
+WIN16_API int16_t OffsetRgn(HRGN region, int16_t dx, int16_t dy);
+WIN16_API int16_t GetRgnBox(HRGN region, RECT* box);
+WIN16_API BOOL PtInRegion(HRGN region, int16_t x, int16_t y);
+WIN16_API BOOL EqualRgn(HRGN a, HRGN b);
 // The DC keeps its own copy of the region; 0 (no region) removes the clipping.
-int16_t SelectClipRgn(HDC dc, HRGN region);
-int16_t GetClipBox(HDC dc, RECT* box);
+WIN16_API int16_t SelectClipRgn(HDC dc, HRGN region);
+WIN16_API int16_t GetClipBox(HDC dc, RECT* box);
 
-HFONT CreateFont(int16_t height, int16_t width, int16_t escapement, int16_t orientation, int16_t weight,
+WIN16_API HFONT CreateFont(int16_t height, int16_t width, int16_t escapement, int16_t orientation, int16_t weight,
                  BYTE italic, BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision,
                  BYTE clipPrecision, BYTE quality, BYTE pitchAndFamily, LPCSTR faceName);
-HFONT CreateFontIndirect(const LOGFONT* font);
-BOOL GetTextMetrics(HDC dc, TEXTMETRIC* metrics);
+WIN16_API HFONT CreateFontIndirect(const LOGFONT* font);
+WIN16_API BOOL GetTextMetrics(HDC dc, TEXTMETRIC* metrics);
 // Width in the low word, height in the high word.
-DWORD GetTextExtent(HDC dc, LPCSTR text, int16_t count);
-BOOL TextOut(HDC dc, int16_t x, int16_t y, LPCSTR text, int16_t count);
+WIN16_API DWORD GetTextExtent(HDC dc, LPCSTR text, int16_t count);
+WIN16_API BOOL TextOut(HDC dc, int16_t x, int16_t y, LPCSTR text, int16_t count);
 // count -1: the text is zero-terminated. The height of the text drawn.
-int16_t DrawText(HDC dc, LPCSTR text, int16_t count, RECT* rect, UINT format);
+WIN16_API int16_t DrawText(HDC dc, LPCSTR text, int16_t count, RECT* rect, UINT format);
 }
 
 // ---------------------------------------------------------------- USER: windows
@@ -950,79 +930,79 @@ static_assert(sizeof(DRAWITEMSTRUCT) == 26);
 
 extern "C" {
 // The window procedure in lpfnWndProc must be a procedure instance of a WndProcSig.
-BOOL RegisterClass(const WNDCLASS* windowClass);
-BOOL UnregisterClass(LPCSTR className, HINSTANCE instance);
+WIN16_API BOOL RegisterClass(const WNDCLASS* windowClass);
+WIN16_API BOOL UnregisterClass(LPCSTR className, HINSTANCE instance);
 // x, y are relative to the parent's client area for a child, to the screen otherwise.
 // `menu` is the control id of a child window.
-HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int16_t x, int16_t y,
+WIN16_API HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int16_t x, int16_t y,
                   int16_t width, int16_t height, HWND parent, WORD menu, HINSTANCE instance,
                   void* param);
-BOOL DestroyWindow(HWND window);
-BOOL IsWindow(HWND window);
-BOOL IsWindowVisible(HWND window);
-BOOL IsWindowEnabled(HWND window);
-BOOL EnableWindow(HWND window, BOOL enable);
-BOOL ShowWindow(HWND window, int16_t command);
-BOOL SetWindowPos(HWND window, HWND insertAfter, int16_t x, int16_t y, int16_t width, int16_t height,
+WIN16_API BOOL DestroyWindow(HWND window);
+WIN16_API BOOL IsWindow(HWND window);
+WIN16_API BOOL IsWindowVisible(HWND window);
+WIN16_API BOOL IsWindowEnabled(HWND window);
+WIN16_API BOOL EnableWindow(HWND window, BOOL enable);
+WIN16_API BOOL ShowWindow(HWND window, int16_t command);
+WIN16_API BOOL SetWindowPos(HWND window, HWND insertAfter, int16_t x, int16_t y, int16_t width, int16_t height,
                   UINT flags);
-void MoveWindow(HWND window, int16_t x, int16_t y, int16_t width, int16_t height, BOOL repaint);
-void GetWindowRect(HWND window, RECT* rect);  // screen coordinates
-void GetClientRect(HWND window, RECT* rect);  // 0, 0, width, height of the client area
-void ClientToScreen(HWND window, POINT* point);
-void ScreenToClient(HWND window, POINT* point);
+WIN16_API void MoveWindow(HWND window, int16_t x, int16_t y, int16_t width, int16_t height, BOOL repaint);
+WIN16_API void GetWindowRect(HWND window, RECT* rect);  // screen coordinates
+WIN16_API void GetClientRect(HWND window, RECT* rect);  // 0, 0, width, height of the client area
+WIN16_API void ClientToScreen(HWND window, POINT* point);
+WIN16_API void ScreenToClient(HWND window, POINT* point);
 // Grows a client rectangle to the window rectangle for the style: WS_DLGFRAME and
 // DS_MODALFRAME add SM_CXDLGFRAME/SM_CYDLGFRAME on every side, WS_BORDER one pixel,
 // WS_CAPTION the caption's height above.
-void AdjustWindowRect(RECT* rect, DWORD style, BOOL menu);
-int16_t GetSystemMetrics(int16_t index);
-HWND GetParent(HWND window);
-HWND GetDlgItem(HWND dialog, int16_t id);
-int16_t GetDlgCtrlID(HWND window);
-WORD GetWindowWord(HWND window, int16_t index);
-LONG GetWindowLong(HWND window, int16_t index);
-void SetWindowText(HWND window, LPCSTR text);
-int16_t GetWindowText(HWND window, LPSTR text, int16_t size);
-void SetDlgItemText(HWND dialog, int16_t id, LPCSTR text);
-int16_t GetClassName(HWND window, LPSTR name, int16_t size);
+WIN16_API void AdjustWindowRect(RECT* rect, DWORD style, BOOL menu);
+WIN16_API int16_t GetSystemMetrics(int16_t index);
+WIN16_API HWND GetParent(HWND window);
+WIN16_API HWND GetDlgItem(HWND dialog, int16_t id);
+WIN16_API int16_t GetDlgCtrlID(HWND window);
+WIN16_API WORD GetWindowWord(HWND window, int16_t index);
+WIN16_API LONG GetWindowLong(HWND window, int16_t index);
+WIN16_API void SetWindowText(HWND window, LPCSTR text);
+WIN16_API int16_t GetWindowText(HWND window, LPSTR text, int16_t size);
+WIN16_API void SetDlgItemText(HWND dialog, int16_t id, LPCSTR text);
+WIN16_API int16_t GetClassName(HWND window, LPSTR name, int16_t size);
 
-LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-void PostQuitMessage(int16_t exitCode);
-BOOL GetMessage(MSG* msg, HWND window, UINT first, UINT last);
+WIN16_API LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+WIN16_API BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+WIN16_API void PostQuitMessage(int16_t exitCode);
+WIN16_API BOOL GetMessage(MSG* msg, HWND window, UINT first, UINT last);
 #define PM_NOREMOVE 0x0000
 #define PM_REMOVE 0x0001
-BOOL PeekMessage(MSG* msg, HWND window, UINT first, UINT last, UINT remove);
-BOOL TranslateMessage(const MSG* msg);
-LONG DispatchMessage(const MSG* msg);
-LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT CallWindowProc(FARPROC proc, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+WIN16_API BOOL PeekMessage(MSG* msg, HWND window, UINT first, UINT last, UINT remove);
+WIN16_API BOOL TranslateMessage(const MSG* msg);
+WIN16_API LONG DispatchMessage(const MSG* msg);
+WIN16_API LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+WIN16_API LRESULT CallWindowProc(FARPROC proc, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // `proc` null: the window receives WM_TIMER. The timer's id, 0 on failure.
-UINT SetTimer(HWND window, UINT id, UINT elapse, FARPROC proc);
-BOOL KillTimer(HWND window, UINT id);
+WIN16_API UINT SetTimer(HWND window, UINT id, UINT elapse, FARPROC proc);
+WIN16_API BOOL KillTimer(HWND window, UINT id);
 // Milliseconds; headless runs keep a virtual clock that the message loop moves on
 // to the next timer whenever every queue is empty.
-DWORD GetTickCount(void);
+WIN16_API DWORD GetTickCount(void);
 
-HDC GetDC(HWND window);  // clipped to the window's visible client area
-int16_t ReleaseDC(HWND window, HDC dc);
-HDC BeginPaint(HWND window, PAINTSTRUCT* paint);
-void EndPaint(HWND window, const PAINTSTRUCT* paint);
-void InvalidateRect(HWND window, const RECT* rect, BOOL erase);
-void ValidateRect(HWND window, const RECT* rect);
-void UpdateWindow(HWND window);
+WIN16_API HDC GetDC(HWND window);  // clipped to the window's visible client area
+WIN16_API int16_t ReleaseDC(HWND window, HDC dc);
+WIN16_API HDC BeginPaint(HWND window, PAINTSTRUCT* paint);
+WIN16_API void EndPaint(HWND window, const PAINTSTRUCT* paint);
+WIN16_API void InvalidateRect(HWND window, const RECT* rect, BOOL erase);
+WIN16_API void ValidateRect(HWND window, const RECT* rect);
+WIN16_API void UpdateWindow(HWND window);
 
-HWND SetFocus(HWND window);
-HWND GetActiveWindow(void);
+WIN16_API HWND SetFocus(HWND window);
+WIN16_API HWND GetActiveWindow(void);
 // Negative while the key is down, as of the key message last taken from the queue.
-int16_t GetKeyState(int16_t virtualKey);
+WIN16_API int16_t GetKeyState(int16_t virtualKey);
 // Inverts every other pixel of the rectangle's outline; drawn twice, it is gone.
-void DrawFocusRect(HDC dc, const RECT* rect);
-HWND SetCapture(HWND window);
-void ReleaseCapture(void);
-HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name);
-HCURSOR SetCursor(HCURSOR cursor);  // the cursor it replaces
-HCURSOR GetCursor(void);
+WIN16_API void DrawFocusRect(HDC dc, const RECT* rect);
+WIN16_API HWND SetCapture(HWND window);
+WIN16_API void ReleaseCapture(void);
+WIN16_API HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name);
+WIN16_API HCURSOR SetCursor(HCURSOR cursor);  // the cursor it replaces
+WIN16_API HCURSOR GetCursor(void);
 }
 
 // ---------------------------------------------------------------- USER: dialogs and boxes
@@ -1038,20 +1018,20 @@ HCURSOR GetCursor(void);
 #define IDCANCEL 2
 
 extern "C" {
-int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style);
-HWND GetFocus(void);
+WIN16_API int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style);
+WIN16_API HWND GetFocus(void);
 // Runs a dialog from a DIALOG resource modally; `dialogProc` is a procedure
 // instance of a DlgProcSig. The value given to EndDialog, or -1 when the dialog
 // cannot be created.
-int DialogBox(HINSTANCE instance, LPCSTR templateName, HWND owner, FARPROC dialogProc);
-int DialogBoxParam(HINSTANCE instance, LPCSTR templateName, HWND owner, FARPROC dialogProc,
+WIN16_API int DialogBox(HINSTANCE instance, LPCSTR templateName, HWND owner, FARPROC dialogProc);
+WIN16_API int DialogBoxParam(HINSTANCE instance, LPCSTR templateName, HWND owner, FARPROC dialogProc,
                    LPARAM initParam);
-void EndDialog(HWND dialog, int16_t result);
+WIN16_API void EndDialog(HWND dialog, int16_t result);
 // The next (or previous) visible, enabled WS_TABSTOP control after `control`,
 // wrapping round; within the group of `control` for the group form (a group
 // runs from a WS_GROUP control up to the next one). `control` itself when there
 // is no other, 0 when the dialog has none.
-HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous);
-HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous);
-LRESULT SendDlgItemMessage(HWND dialog, int16_t id, UINT message, WPARAM wParam, LPARAM lParam);
+WIN16_API HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous);
+WIN16_API HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous);
+WIN16_API LRESULT SendDlgItemMessage(HWND dialog, int16_t id, UINT message, WPARAM wParam, LPARAM lParam);
 }

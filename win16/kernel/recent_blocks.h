@@ -1,19 +1,20 @@
-// The data blocks that far pointers resolved to lately, read inline by every
-// program built on the platform and written only by the platform library.
+// The data blocks that far pointers resolved to lately, kept by the library
+// behind Win16ResolveFarPointer, so that no program depends on their layout.
 //
 // A host or module touches the same records and row buffer through far
-// pointers many times a call, and a call into the library and a look-up under
-// the selector table's lock for each cost more than the work itself. The
-// library writes a slot only under the table's lock, and every allocate and
-// release forgets all slots, so a pointer into freed or unknown memory always
-// misses here and faults in the library. Readers take no lock: the sequence
-// counter works as a sequence lock, and a reader that sees it odd, or changed,
-// asks the library instead.
+// pointers many times a call, and a look-up under the selector table's lock for
+// each cost more than the work itself. Slots are written only under the table's
+// lock, and every allocate and release forgets all slots, so a pointer into
+// freed or unknown memory always misses here and faults. Readers take no lock:
+// the sequence counter works as a sequence lock, and a reader that sees it odd,
+// or changed, asks the table instead.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+
+#include "kernel/sequence_lock.h"
 
 namespace win16 {
 
@@ -23,13 +24,18 @@ public:
     // `selector`, when that block is remembered and holds them; else null.
     std::byte* find(uint16_t selector, uint64_t start, uint32_t bytes) const {
         const Set& set = sets_[setOf(selector)];
-        const unsigned before = sequence_.load(std::memory_order_acquire);
-        const Way& way = set.ways[set.ways[0].selector.load(std::memory_order_relaxed) == selector ? 0 : 1];
-        const uint16_t remembered = way.selector.load(std::memory_order_relaxed);
-        std::byte* base = way.base.load(std::memory_order_relaxed);
-        const uint32_t size = way.size.load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
-        if ((before & 1) || sequence_.load(std::memory_order_relaxed) != before) return nullptr;
+        const unsigned before = sequence_.readBegin();
+        // The first way read whole before it is compared, so that its loads
+        // need not wait for the comparison: it holds the block most often.
+        uint16_t remembered = set.ways[0].selector.load(std::memory_order_relaxed);
+        std::byte* base = set.ways[0].base.load(std::memory_order_relaxed);
+        uint32_t size = set.ways[0].size.load(std::memory_order_relaxed);
+        if (remembered != selector) {
+            remembered = set.ways[1].selector.load(std::memory_order_relaxed);
+            base = set.ways[1].base.load(std::memory_order_relaxed);
+            size = set.ways[1].size.load(std::memory_order_relaxed);
+        }
+        if (!sequence_.readValid(before)) return nullptr;
         if (remembered != selector || !base || start + bytes > size) return nullptr;
         return base + start;
     }
@@ -37,26 +43,21 @@ public:
     // second: a record and a row buffer that share a set are both kept.
     void remember(uint16_t selector, std::byte* base, uint32_t size) {
         Set& set = sets_[setOf(selector)];
-        begin();
+        sequence_.writeBegin();
         if (set.ways[0].selector.load(std::memory_order_relaxed) != selector) set.ways[1].take(set.ways[0]);
         set.ways[0].store(selector, base, size);
-        end();
+        sequence_.writeEnd();
     }
     void forget() {
-        begin();
+        sequence_.writeBegin();
         for (Set& set : sets_)
             for (Way& way : set.ways) way.base.store(nullptr, std::memory_order_relaxed);
-        end();
+        sequence_.writeEnd();
     }
 
 private:
     static constexpr unsigned kSets = 8;
     static unsigned setOf(uint16_t selector) { return (selector >> 3) % kSets; }
-    void begin() {
-        sequence_.fetch_add(1, std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_release);
-    }
-    void end() { sequence_.fetch_add(1, std::memory_order_release); }
 
     struct Way {
         std::atomic<uint16_t> selector{0};
@@ -76,12 +77,12 @@ private:
     struct Set {
         Way ways[2];
     };
-    std::atomic<unsigned> sequence_{0};
+    kernel::SequenceLock sequence_;
     Set sets_[kSets];
 };
 
-// The platform library's one instance; constant-initialised, so it is usable
-// before any constructor of the library has run.
+// The library's one instance; constant-initialised, so it is usable before any
+// constructor of the library has run.
 extern RecentBlocks recentFarBlocks;
 
 }  // namespace win16

@@ -1,7 +1,7 @@
-// The far procedures called lately, read inline by every program built on the
-// platform and written only by the platform library: the host's abort and
-// progress procedures are called once a row, and a call into the library and a
-// look-up under the thunk table's lock cost more than the procedures themselves.
+// The far procedures called lately, kept by the library behind
+// Win16ResolveTypedFarProc, so that no program depends on their layout: the
+// host's abort and progress procedures are called once a row, and a look-up
+// under the thunk table's lock cost more than the procedures themselves.
 //
 // Written only under the thunk table's lock; every registration and release
 // forgets all slots, so a freed value always misses here and faults in the
@@ -12,6 +12,8 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
+
+#include "kernel/sequence_lock.h"
 
 namespace win16 {
 
@@ -27,37 +29,31 @@ public:
     // The entry of `value` when it is remembered.
     std::optional<Entry> find(uint32_t value) const {
         const Slot& slot = slots_[value % kSlots];
-        const unsigned before = sequence_.load(std::memory_order_acquire);
+        const unsigned before = sequence_.readBegin();
         const uint32_t remembered = slot.value.load(std::memory_order_relaxed);
         const Entry entry{slot.proc.load(std::memory_order_relaxed), slot.signature.load(std::memory_order_relaxed),
                           slot.context.load(std::memory_order_relaxed)};
-        std::atomic_thread_fence(std::memory_order_acquire);
-        if ((before & 1) || sequence_.load(std::memory_order_relaxed) != before) return std::nullopt;
+        if (!sequence_.readValid(before)) return std::nullopt;
         if (remembered != value || !entry.proc) return std::nullopt;
         return entry;
     }
     void remember(uint32_t value, const Entry& entry) {
         Slot& slot = slots_[value % kSlots];
-        begin();
+        sequence_.writeBegin();
         slot.value.store(value, std::memory_order_relaxed);
         slot.proc.store(entry.proc, std::memory_order_relaxed);
         slot.signature.store(entry.signature, std::memory_order_relaxed);
         slot.context.store(entry.context, std::memory_order_relaxed);
-        end();
+        sequence_.writeEnd();
     }
     void forget() {
-        begin();
+        sequence_.writeBegin();
         for (Slot& slot : slots_) slot.proc.store(nullptr, std::memory_order_relaxed);
-        end();
+        sequence_.writeEnd();
     }
 
 private:
     static constexpr unsigned kSlots = 8;
-    void begin() {
-        sequence_.fetch_add(1, std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_release);
-    }
-    void end() { sequence_.fetch_add(1, std::memory_order_release); }
 
     struct Slot {
         std::atomic<uint32_t> value{0};
@@ -65,12 +61,12 @@ private:
         std::atomic<uint32_t> signature{0};
         std::atomic<void*> context{nullptr};
     };
-    std::atomic<unsigned> sequence_{0};
+    kernel::SequenceLock sequence_;
     Slot slots_[kSlots];
 };
 
-// The platform library's one instance; constant-initialised, so it is usable
-// before any constructor of the library has run.
+// The library's one instance; constant-initialised, so it is usable before any
+// constructor of the library has run.
 extern RecentThunks recentFarProcs;
 
 }  // namespace win16
