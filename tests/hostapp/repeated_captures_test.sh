@@ -116,7 +116,9 @@ cases=(
 )
 for case in "${cases[@]}"; do
   IFS='|' read -r when ini every line log <<<"$case"
-  rm -f "$work"/sig-*
+  # The logs go too: the run's child truncates them only once it is under way,
+  # and the line looked for may still stand in the last case's.
+  rm -f "$work"/sig-* "$work/out" "$work/err"
   "$bin/qm5host" --settings "$ini" acquire --count 3 --every "$every" -o "$work/sig-%d.png" >"$work/out" 2>"$work/err" &
   pid=$!
   await_line "$work/$log" "$line" "$pid" || fail "SIGTERM $when: the run ended before it: $(cat "$work/err")"
