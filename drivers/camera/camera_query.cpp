@@ -61,19 +61,7 @@ void readMenu(const VideoNode& node, Control& control) {
 
 void readValue(const VideoNode& node, Control& control) {
     if (control.type == ControlType::Button || control.type == ControlType::Other) return;
-    if (control.type == ControlType::Integer64) {
-        v4l2_ext_control one{};
-        one.id = control.id;
-        v4l2_ext_controls all{};
-        all.which = V4L2_CTRL_ID2WHICH(control.id);
-        all.count = 1;
-        all.controls = &one;
-        if (node.ask(VIDIOC_G_EXT_CTRLS, &all)) control.value = int64_t(one.value64);
-        return;
-    }
-    v4l2_control got{};
-    got.id = control.id;
-    if (node.ask(VIDIOC_G_CTRL, &got)) control.value = got.value;
+    if (std::optional<int64_t> value = currentValue(node, control)) control.value = *value;
 }
 
 bool keep(uint32_t type, uint32_t flags) {
@@ -97,6 +85,23 @@ Control described(uint32_t id, const char* name, size_t nameSize, uint32_t type,
 }
 
 }  // namespace
+
+std::optional<int64_t> currentValue(const VideoNode& node, const Control& control) {
+    if (control.type == ControlType::Integer64) {
+        v4l2_ext_control one{};
+        one.id = control.id;
+        v4l2_ext_controls all{};
+        all.which = V4L2_CTRL_ID2WHICH(control.id);
+        all.count = 1;
+        all.controls = &one;
+        if (!node.ask(VIDIOC_G_EXT_CTRLS, &all)) return std::nullopt;
+        return int64_t(one.value64);
+    }
+    v4l2_control got{};
+    got.id = control.id;
+    if (!node.ask(VIDIOC_G_CTRL, &got)) return std::nullopt;
+    return got.value;
+}
 
 // The extended query, which 64-bit ranges need, where the driver has it; else the older one.
 std::vector<Control> controlsOf(const VideoNode& node) {

@@ -65,23 +65,6 @@ bool setOn(const VideoNode& node, const Control& control, int64_t value) {
     return node.ask(VIDIOC_S_CTRL, &old);
 }
 
-std::optional<int64_t> readBack(const VideoNode& node, const Control& control) {
-    if (control.type == ControlType::Integer64) {
-        v4l2_ext_control one{};
-        one.id = control.id;
-        v4l2_ext_controls all{};
-        all.which = V4L2_CTRL_ID2WHICH(control.id);
-        all.count = 1;
-        all.controls = &one;
-        if (!node.ask(VIDIOC_G_EXT_CTRLS, &all)) return std::nullopt;
-        return int64_t(one.value64);
-    }
-    v4l2_control got{};
-    got.id = control.id;
-    if (!node.ask(VIDIOC_G_CTRL, &got)) return std::nullopt;
-    return got.value;
-}
-
 }  // namespace
 
 bool readControlSetting(const std::string& key, const std::string& value, std::optional<ControlSetting>* setting,
@@ -169,7 +152,7 @@ std::vector<std::string> applyControlSettings(const std::string& path, const std
             continue;
         }
         if (control->type == ControlType::Button) continue;
-        const std::optional<int64_t> taken = readBack(node, *control);
+        const std::optional<int64_t> taken = currentValue(node, *control);
         if (!taken) notes.push_back(asked + ": set, but the camera does not tell what it took");
         else if (*taken != *value) notes.push_back(asked + ": the camera took " + shown(*control, *taken));
     }

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,5 +36,8 @@ uint32_t captureBufferType(const VideoNode& node, std::string* card, std::string
 
 // The node's controls with their current values (cameraControls of drivers/cameras.h).
 std::vector<Control> controlsOf(const VideoNode& node);
+
+// The control's current value as the node answers it; none when it will not.
+std::optional<int64_t> currentValue(const VideoNode& node, const Control& control);
 
 }  // namespace drivers::cameras
