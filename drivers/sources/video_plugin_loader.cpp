@@ -32,6 +32,7 @@ std::filesystem::path platformFolder(std::string& why) {
 std::mutex loading;
 OpenVideoPlugin* entry = nullptr;
 ReleaseVideoPlugin* release = nullptr;
+ScaleRowsPlugin* scale = nullptr;
 
 OpenVideoPlugin* loadPlugin(std::string& why) {
     std::lock_guard<std::mutex> lock(loading);
@@ -45,9 +46,10 @@ OpenVideoPlugin* loadPlugin(std::string& why) {
         return nullptr;
     }
     release = reinterpret_cast<ReleaseVideoPlugin*>(dlsym(plugin, kVideoPluginRelease));
+    scale = reinterpret_cast<ScaleRowsPlugin*>(dlsym(plugin, kVideoPluginScale));
     entry = reinterpret_cast<OpenVideoPlugin*>(dlsym(plugin, kVideoPluginEntry));
-    if (!entry || !release) {
-        why = path + " has no " + (entry ? kVideoPluginRelease : kVideoPluginEntry);
+    if (!entry || !release || !scale) {
+        why = path + " has no " + (!entry ? kVideoPluginEntry : !release ? kVideoPluginRelease : kVideoPluginScale);
         entry = nullptr;
     }
     return entry;
@@ -86,6 +88,15 @@ std::unique_ptr<FrameSource> openVideoSource(const VideoRequest& request, int fr
     if (OpenVideoPlugin* open = loadPlugin(reason)) open(request, framesPerSecond, waiting, opened, reason);
     if (!opened) *why = reason;
     return opened;
+}
+
+bool scaleRows(const RowsScaling& job, std::string* why) {
+    std::string reason;
+    if (!loadPlugin(reason)) return *why = reason, false;
+    if (scale(job)) return true;
+    *why = "libswscale cannot scale " + std::to_string(job.width) + " x " + std::to_string(job.height) + " to " +
+           std::to_string(job.toWidth) + " x " + std::to_string(job.toHeight);
+    return false;
 }
 
 }  // namespace drivers::sources
