@@ -17,7 +17,7 @@ pair() {
     for ((round = 0; round < rounds; ++round)); do listed+=("$@"); done
     local status=0
     timeout -k 10 "${pair_limit:-900}" \
-        hyperfine --style none --warmup 2 --runs "$runs" --export-json "$work/pair.json" "${listed[@]}" >/dev/null 2>&1 ||
+        hyperfine --style none --warmup 2 --runs "$runs" --export-json "$work/pair.json" "${listed[@]}" >"$work/pair.out" 2>&1 ||
         status=$?
     if ((status == 124 || status == 137)); then
         echo "$name: gave up after ${pair_limit:-900} s (a command hangs?): $1" >&2
@@ -25,6 +25,7 @@ pair() {
         return 0
     elif ((status != 0)); then
         echo "$name: a command failed; run it by hand: $1" >&2
+        grep -v '^ *$' "$work/pair.out" | tail -4 | sed 's/^/  /' >&2
         pair_failures=$((pair_failures + 1))
         return 0
     fi
