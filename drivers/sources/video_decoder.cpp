@@ -2,7 +2,6 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
-#include <libavdevice/avdevice.h>
 #include <libavformat/avformat.h>
 }
 
@@ -15,6 +14,7 @@ extern "C" {
 #include <vector>
 
 #include "drivers/source_text.h"
+#include "sources/capture_devices.h"
 #include "sources/decoder_limits.h"
 #include "sources/frame_limits.h"
 #include "sources/frame_source.h"
@@ -39,7 +39,6 @@ std::string ffmpegReason(int error) {
 void registerDevicesOnce() {
     static std::once_flag once;
     std::call_once(once, [] {
-        avdevice_register_all();
         // No avformat_network_init: its TLS library state is the process's, and
         // we may be a guest in it; FFmpeg's TLS protocols start and end that
         // state per connection themselves.
@@ -68,12 +67,14 @@ bool locate(const std::string& text, Location* where, std::string* why) {
         where->live = true;
         return true;
     case SourceTextKind::DeviceNode:
+        if (!enableCaptureDevices(why)) return false;
         where->format = av_find_input_format("v4l2");
         if (!where->format) return *why = "this FFmpeg has no v4l2 capture", false;
         where->url = named.path;
         where->live = true;
         return true;
     case SourceTextKind::CaptureDevice:
+        if (!enableCaptureDevices(why)) return false;
         where->format = av_find_input_format(named.format.c_str());
         if (!where->format) return *why = "no capture format \"" + named.format + "\" in this FFmpeg", false;
         where->url = named.name;
