@@ -22,6 +22,7 @@ extern "C" {
 #include "sources/video_decoder.h"
 #include "win16/display.h"
 #include "qm5/quoted_name.h"
+#include "qm5/zeroed_bytes.h"
 
 namespace drivers::sources {
 namespace {
@@ -151,7 +152,7 @@ struct LiveState {
     std::atomic<pid_t> thread{0};
     std::mutex mutex;
     std::condition_variable wake;
-    std::vector<uint8_t> newest, back;
+    qm5::Bytes newest, back;  // written whole by each conversion, so never with zeros first
     uint64_t published = 0;
     Clock::time_point arrived = Clock::now();
     bool lost = false, stopping = false, finished = false;
