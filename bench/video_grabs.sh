@@ -28,7 +28,7 @@ done
 work=$(mktemp -d)
 sender=
 cleanup() {
-    [[ -z $sender ]] || { kill "$sender" 2>/dev/null; wait "$sender" 2>/dev/null; }
+    [[ -z $sender ]] || { kill "$sender" 2>/dev/null; wait "$sender" 2>/dev/null || true; }
     rm -rf "$work"
 }
 trap cleanup EXIT
