@@ -422,4 +422,9 @@ bool VideoDecoder::convert(const AVFrame* frame, std::span<uint8_t> rows) {
     return conversion_->convert(frame, rows);
 }
 
+std::unique_ptr<FrameConversion> VideoDecoder::previewConversion(int width, int height) const {
+    return std::make_unique<FrameConversion>(FrameConversion::scaled(conversion_->placement(), width, height),
+                                             lossyCodec_, ConversionUse::Preview);
+}
+
 }  // namespace drivers::sources
