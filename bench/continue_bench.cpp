@@ -23,7 +23,7 @@
 #include "host/describe_image.h"
 #include "qm5/plugin_interface.h"
 #include "qm5/zeroed_bytes.h"
-#include "row_placement.h"
+#include "qm5host/row_placement.h"
 
 namespace {
 

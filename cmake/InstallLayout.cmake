@@ -7,11 +7,13 @@
 #                                        searches only for our binaries (their RUNPATH)
 #   lib/<multiarch>/qm5capture/plugins/  the acquisition modules
 #   lib/<multiarch>/sane/                the SANE backend, where libsane's dll backend looks
+#   lib/gimp/2.0/plug-ins/qm5capture/    the GIMP plug-in, where GIMP looks below its own
+#                                        prefix (gimp/CMakeLists.txt), in a package of its own
 #   share/man/man1/, share/doc/qm5capture/
 #   ETC/qm5capture/qm5.ini, ETC/sane.d/dll.d/qm5
 #
 # ETC is decided when installing, by the rule the installed programs follow to
-# find it again (hostapp/installation.cpp): /etc for the prefix /usr, DIR/etc for
+# find it again (hostapp/session/installation.cpp): /etc for the prefix /usr, DIR/etc for
 # a prefix DIR/usr (a package unpacked into DIR), PREFIX/etc for any other.
 
 if(CMAKE_LIBRARY_ARCHITECTURE)

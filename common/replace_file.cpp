@@ -14,7 +14,6 @@
 #include <mutex>
 #include <utility>
 
-#include "prepared_space.h"
 #include "qm5/quoted_name.h"
 
 namespace qm5 {
@@ -115,7 +114,7 @@ ReplacementFile::~ReplacementFile() { discard(); }
 
 ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
     : target_(std::move(other.target_)), temporary_(std::exchange(other.temporary_, {})),
-      fd_(std::exchange(other.fd_, -1)), written_(other.written_), preparedBytes_(other.preparedBytes_) {}
+      fd_(std::exchange(other.fd_, -1)) {}
 
 ReplacementFile& ReplacementFile::operator=(ReplacementFile&& other) noexcept {
     if (this != &other) {
@@ -123,8 +122,6 @@ ReplacementFile& ReplacementFile::operator=(ReplacementFile&& other) noexcept {
         target_ = std::move(other.target_);
         temporary_ = std::exchange(other.temporary_, {});
         fd_ = std::exchange(other.fd_, -1);
-        written_ = other.written_;
-        preparedBytes_ = other.preparedBytes_;
     }
     return *this;
 }
@@ -134,39 +131,14 @@ void ReplacementFile::discard() {
     fd_ = -1;
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
     temporary_.clear();
-    written_ = preparedBytes_ = 0;
 }
 
-// The prepared file under a temporary name beside the target, if one of the
-// size is there on the target's file system; else the caller makes its own.
-bool ReplacementFile::takePrepared(size_t expectedBytes) {
-    struct stat folder;
-    if (::stat(folderOf(target_).c_str(), &folder) != 0) return false;
-    int fd = detail::takePreparedFile(folder.st_dev, expectedBytes);
-    if (fd < 0) return false;
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        fs::path name = temporaryNameFor(target_);
-        // Like O_EXCL, a link never takes over a name that is there.
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            fd_ = fd;
-            temporary_ = std::move(name);
-            preparedBytes_ = expectedBytes;
-            return true;
-        }
-        if (errno != EEXIST) break;
-    }
-    ::close(fd);
-    return false;
-}
-
-ReplaceResult ReplacementFile::create(const fs::path& target, size_t expectedBytes) {
+ReplaceResult ReplacementFile::create(const fs::path& target) {
     discard();
     // A name without a file part ("", "folder/") can only be a folder.
     if (!target.has_filename()) return failed(ReplaceResult::Step::Create, target.empty() ? ENOENT : EISDIR);
     if (ReplaceResult refused = checkReplaceable(target); !refused) return refused;
     target_ = target;
-    if (expectedBytes > 0 && takePrepared(expectedBytes)) return {};
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         fs::path name = temporaryNameFor(target);
         fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
@@ -199,7 +171,6 @@ ReplaceResult ReplacementFile::write(std::span<const uint8_t> first, std::span<c
         const size_t written = size_t(n), ofFirst = std::min(fromFirst, written);
         first = first.subspan(ofFirst);
         second = second.subspan(written - ofFirst);
-        written_ += written;
     }
     return {};
 }
@@ -209,9 +180,6 @@ ReplaceResult ReplacementFile::commit(Durability durability) {
     if (fd_ < 0) return failed(ReplaceResult::Step::Commit, EBADF);
     // Injected unsynced too: a close can still report a write the disk refused.
     if (injected(testing::ReplaceStep::Sync)) return failed(ReplaceResult::Step::Commit, ENOSPC);
-    // The prepared file came at its full size: a shorter content ends where it ends.
-    if (preparedBytes_ != 0 && written_ != preparedBytes_ && ::ftruncate(fd_, off_t(written_)) != 0)
-        return failed(ReplaceResult::Step::Commit, errno);
     if (durable && ::fsync(fd_) != 0) return failed(ReplaceResult::Step::Commit, errno);
     int fd = std::exchange(fd_, -1);
     if (::close(fd) != 0) return failed(ReplaceResult::Step::Commit, errno);

@@ -1,6 +1,5 @@
 #include "drivers/drivers.h"
 
-#include "drivers/scripted_driver.h"
 #include "overlay/overlay_driver.h"
 #include "qm5/qm5_driver.h"
 #include "sources/video_source.h"
@@ -10,15 +9,12 @@
 void registerStandardDrivers() {
     drivers::qm5::registerDriver();
     drivers::overlay::registerDriver();
-    drivers::scripted::registerDriver();
 }
 
 void installDefaultDevices() {
     win16::mci::setDeviceType("vorqm5", "qm5");
     win16::mci::setDeviceType("overlay", "overlay");
 }
-
-void readyDevices() { drivers::qm5::readyFrame(); }
 
 std::optional<std::pair<int, int>> frameSizeFromSettings(const std::string& deviceType) {
     if (win16::mci::driverOf(deviceType) != "qm5") return std::nullopt;
@@ -36,6 +32,9 @@ std::chrono::steady_clock::duration videoWaitingSpent() { return drivers::source
 VideoFrames awaitVideoFrames(std::chrono::milliseconds atMost) { return drivers::video::awaitVideoFrames(atMost); }
 
 void releaseKeptVideoSources() { drivers::sources::releaseKeptSources(); }
+
+KeptVideoSourcesHold::KeptVideoSourcesHold() { drivers::sources::holdKeptSources(true); }
+KeptVideoSourcesHold::~KeptVideoSourcesHold() { drivers::sources::holdKeptSources(false); }
 
 void reportDriverSettingsTo(std::function<void(const std::string& line)> report) {
     drivers::video::reportSettingsTo(std::move(report));

@@ -38,9 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     request.boardWidth = 96, request.boardHeight = 72;
     drivers::sources::FramePtr frame = drivers::sources::allocateFrame();
     std::string why;
+    std::vector<std::string> notes;
     static const std::atomic<bool> never{false};
     std::unique_ptr<VideoDecoder> decoder =
-        VideoDecoder::open(request, std::chrono::steady_clock::now() + std::chrono::seconds(2), never, frame.get(), &why);
+        VideoDecoder::open(request, std::chrono::steady_clock::now() + std::chrono::seconds(2), never, frame.get(), &why,
+                           &notes);
     if (!decoder) return 0;
     std::vector<uint8_t> rows(drivers::sources::rowStride(decoder->width()) * size_t(decoder->height()));
     for (int n = 0; n < 16; ++n) {

@@ -73,16 +73,22 @@ enum class DeviceChoice {
     OverlayOnly,  // only the overlay device, so that the module falls back to it
 };
 
-// One whole acquisition with the capture dialog headless: OK or Cancel is
-// pressed once the video has run for a moment, and the image goes to `output`.
+// Whole acquisitions with the capture dialog headless: OK or Cancel is pressed
+// once the video has run for a moment, and each image goes to its file.
+// `count` acquisitions run one after another in this process, their starts
+// `everySeconds` apart (the next at once when one takes longer), the source
+// held open across them; `output` and `screenshot` are then numbered names
+// (numbered_names.h), each acquisition's number taking the place of its %d.
 struct AcquireOptions {
     std::filesystem::path module;
     std::filesystem::path output = "capture.png";
+    long count = 1;
+    double everySeconds = 0;
     DialogPress press = DialogPress::Ok;
     DeviceChoice device = DeviceChoice::Board;  // a settings file the user names wins over it
     DeviceOptions devices;
     std::optional<ScreenSize> screen;
-    std::filesystem::path screenshot;  // none when empty
+    std::filesystem::path screenshot;  // none when empty; numbered as `output` is
     uint32_t offer = 4 * 1024 * 1024;
     bool showProgress = false;  // a bar on `err`, for a terminal
     bool window = false;        // the dialog in a desktop window, pressed by the user
@@ -90,5 +96,12 @@ struct AcquireOptions {
     bool sync = false;
 };
 int runAcquire(const AcquireOptions& options, std::ostream& out, std::ostream& err);
+
+// What could be a source here: the capture devices present (their formats
+// and controls), the X screens, and the sources the settings file names.
+struct SourcesOptions {
+    DeviceOptions devices;  // the settings file
+};
+int runSources(const SourcesOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace qm5host

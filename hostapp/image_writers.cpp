@@ -7,7 +7,7 @@
 #include "qm5/bmp.h"
 #include "qm5/quoted_name.h"
 #include "qm5/replace_file.h"
-#include "row_placement.h"
+#include "qm5host/row_placement.h"
 
 namespace qm5host {
 

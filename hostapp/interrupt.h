@@ -7,6 +7,8 @@
 // third ends the process as usual, for a module that never asks.
 #pragma once
 
+#include <chrono>
+
 namespace qm5host {
 
 // Installs the handler for its lifetime and restores the one it found.
@@ -29,5 +31,9 @@ private:
 // installed, or 0; a new watch lowers it.
 int interruptSignal();
 inline bool interruptRequested() { return interruptSignal() != 0; }
+
+// Sleeps until `until`, or less when a signal comes while a watch is installed
+// (whichever thread it lands on); false when the sleep ended for a signal.
+bool sleepUnlessInterrupted(std::chrono::steady_clock::time_point until);
 
 }  // namespace qm5host

@@ -47,6 +47,8 @@ struct CommandLine {
     std::string acquireScreen;
     std::string press = "ok";
     std::string device = "vorqm5";
+    CLI::App* sourcesCommand = nullptr;
+    SourcesOptions sources;
 };
 
 void addSharedOptions(CommandLine& line) {
@@ -108,7 +110,15 @@ void addAcquireCommand(CommandLine& line) {
     auto* command =
         line.app.add_subcommand("acquire", "Run a whole acquisition, the capture dialog headless, and write the image");
     AcquireOptions& acquire = line.acquire;
-    command->add_option("-o,--output", acquire.output, "The image file: .png, .bmp or .ppm (default capture.png)");
+    command->add_option("-o,--output", acquire.output,
+                        "The image file: .png, .bmp or .ppm (default capture.png); with --count, a name numbered by "
+                        "%d or %0Nd, as in frame-%03d.png");
+    auto* count = command->add_option("--count", acquire.count,
+                                      "Acquisitions one after another, the source held open across them (default 1)");
+    command
+        ->add_option("--every", acquire.everySeconds,
+                     "Seconds from the start of one acquisition to the next (default 0: at once)")
+        ->needs(count);
     command
         ->add_option("--png-level", acquire.pngLevel,
                      "PNG compression, 0 (none) to 9 (smallest, slowest); default " +
@@ -124,11 +134,17 @@ void addAcquireCommand(CommandLine& line) {
                      "vorqm5: the board and the overlay device (default); overlay: only the overlay device")
         ->transform(CLI::IsMember({"vorqm5", "overlay"}, CLI::ignore_case));
     command->add_option("--screen", line.acquireScreen, kScreenHelp);
-    command->add_option("--screenshot", acquire.screenshot, "Save the screen as PNG before the button is pressed");
+    command->add_option("--screenshot", acquire.screenshot,
+                        "Save the screen as PNG before the button is pressed; numbered as -o with --count");
     command->add_option("--module", acquire.module, kModuleHelp);
     command->add_flag("--window", acquire.window,
                       "Show the capture dialog in a desktop window; the user presses OK or Cancel");
     line.acquireCommand = command;
+}
+
+void addSourcesCommand(CommandLine& line) {
+    line.sourcesCommand = line.app.add_subcommand(
+        "sources", "List the capture devices present (formats, controls), the X screens and the settings' sources");
 }
 
 // An empty value is never what an option means: taken as the default, a typo
@@ -195,6 +211,7 @@ std::unique_ptr<ModuleHandle> fillDefaults(CommandLine& line) {
     line.acquire.press = line.press == "cancel" ? DialogPress::Cancel : DialogPress::Ok;
     line.acquire.device = line.device == "overlay" ? DeviceChoice::OverlayOnly : DeviceChoice::Board;
     line.acquire.devices = line.devices;
+    line.sources.devices = line.devices;
     line.acquire.showProgress = standardErrorIsTerminal();
     return found;
 }
@@ -209,6 +226,7 @@ int runMciCommands(const CommandLine& line) {
 int runChosenCommand(const CommandLine& line) {
     if (*line.acquireCommand) return runAcquire(line.acquire, std::cout, std::cerr);
     if (*line.mciCommand) return runMciCommands(line);
+    if (*line.sourcesCommand) return runSources(line.sources, std::cout, std::cerr);
     if (*line.aboutCommand) return runAbout(line.about, std::cout, std::cerr);
     if (*line.infoCommand) return runInfo(line.info, std::cout, std::cerr);
     if (*line.listCommand) return runList(line.list, std::cout, std::cerr);
@@ -226,10 +244,9 @@ int main(int argc, char** argv) {
     addAboutCommand(line);
     addMciCommand(line);
     addAcquireCommand(line);
+    addSourcesCommand(line);
     CLI11_PARSE(line.app, argc, argv);
     qm5::RecycledBlocks recycled;
-    // A dialog comes: the fonts' caches are read meanwhile.
-    if (line.app.got_subcommand("acquire") || line.app.got_subcommand("about")) win16::automation::prepareFonts();
 
     if (int status = refuseEmptyValues(line.app)) return status;
     if (int status = convertTexts(line)) return status;

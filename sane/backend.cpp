@@ -40,10 +40,10 @@
 #include <vector>
 
 #include "backend_config.h"
-#include "cameras.h"
-#include "clip_clock.h"
+#include "camera_options.h"
 #include "debug.h"
 #include "dialog_window.h"
+#include "drivers/cameras.h"
 #include "drivers/drivers.h"
 #include "drivers/source_text.h"
 #include "frame_shape.h"
@@ -56,6 +56,7 @@
 #include "scan_thread.h"
 #include "qm5/zeroed_bytes.h"
 #include "qm5host/acquisition.h"
+#include "qm5host/clip_clock.h"
 #include "qm5host/headless_dialog.h"
 #include "qm5host/module_loader.h"
 #include "source_offer.h"
@@ -95,12 +96,13 @@ struct Handle {
     std::string videoSource = kDefaultLabel;  // the label chosen
     std::string videoSourceText;              // typed, over the label while not empty
     SourceChoice source;                      // what either names
+    std::unique_ptr<CameraOptions> camera;    // the controls of the camera it names, when it names one
     std::string device = "vorqm5";
     std::string dialog = "press-ok";
     FrameSize frame = kBoardFrame;  // of the next frame from this source
     SourceWaits waits;              // of the looks at the source and the scan after them
     ProbedSizes probed;             // of the sources looked at
-    ClipClock clip;                 // where the next scan of a file starts
+    qm5host::ClipClock clip;        // where the next scan of a file starts
     ScanArea area{0, 0, kBoardFrame.width, kBoardFrame.height};
 
     // A scan runs from a successful sane_start to sane_cancel.
@@ -181,8 +183,16 @@ Handle* checked(SANE_Handle handle, const char* entry, SANE_Status& refusal) {
     return h;
 }
 
-std::string noSuchOption(SANE_Int option) {
-    return "there is no option " + std::to_string(option) + "; options run from 0 to " + std::to_string(OptTotal - 1);
+// The fixed options, then the camera's.
+SANE_Int optionCount(const Handle& h) { return OptTotal + (h.camera ? h.camera->count() : 0); }
+
+const SANE_Option_Descriptor& descriptorOf(const Handle& h, SANE_Int option) {
+    return option < OptTotal ? h.options[option] : (*h.camera)[option - OptTotal];
+}
+
+std::string noSuchOption(const Handle& h, SANE_Int option) {
+    return "there is no option " + std::to_string(option) + "; options run from 0 to " +
+           std::to_string(optionCount(h) - 1);
 }
 
 // The menu title without its dots and without the vendor, which front ends
@@ -239,10 +249,11 @@ SANE_Word* cornerOf(Handle& h, SANE_Int option) {
 }
 
 void getValue(Handle& h, SANE_Int option, void* value) {
+    if (option >= OptTotal) return h.camera->get(option - OptTotal, value);
     const SANE_Int size = h.options[option].size;
     auto* word = static_cast<SANE_Word*>(value);
     switch (option) {
-    case OptCount: *word = OptTotal; break;
+    case OptCount: *word = optionCount(h); break;
     case OptMode: copyString(value, h.mode == ColourMode::Gray ? kGray : kColor, size); break;
     case OptResolution: *word = h.resolution; break;
     case OptPreview: *word = h.preview ? SANE_TRUE : SANE_FALSE; break;
@@ -257,6 +268,32 @@ void getValue(Handle& h, SANE_Int option, void* value) {
     }
 }
 
+// The camera options follow the source: those of the camera it names (the
+// driver settings' source for "default"), kept as the client set them while
+// it names the same camera (`same`, and `choice` takes what was set); none for
+// a source that is no camera.
+std::unique_ptr<CameraOptions> cameraOptionsFor(const Handle& h, SourceChoice& choice, const std::string& device,
+                                                bool& same) {
+    SettingsSource settings = settingsSourceOf(device);
+    const std::string camera = choice.text.empty()
+                                   ? cameraOfSource(settings.text, drivers::SourceTrust::NamedBy::Administrator)
+                                   : cameraOfSource(choice.text, choice.trust.namedBy);
+    same = h.camera && camera == h.camera->camera();
+    choice.controls = same ? h.camera->chosen() : std::vector<ControlChoice>{};
+    if (same || camera.empty()) return nullptr;
+    std::string why;
+    std::optional<std::vector<drivers::cameras::Control>> controls = drivers::cameras::cameraControls(camera, &why);
+    if (!controls) {
+        debug(1, "the camera's controls are not offered: " + why);
+        return nullptr;
+    }
+    std::vector<std::string> taken;
+    for (SANE_Int option = 0; option < OptTotal; ++option) taken.push_back(h.options[option].name);
+    auto options = std::make_unique<CameraOptions>(camera, *controls, settings.controls, taken);
+    debug(2, std::to_string(options->count() - 1) + " camera control(s) offered");
+    return options;
+}
+
 // A new source, or the same through another device, is opened to learn its
 // frame's size. A file or the pattern that cannot be shown is refused; a
 // capture device may be away for now and is taken as given. A stream is not
@@ -265,8 +302,11 @@ void getValue(Handle& h, SANE_Int option, void* value) {
 // timeout; its size comes with the scan's frame.
 // `shown` is what the client chose, the label or its own text: a configured
 // source's path or URL, with any credentials in it, is never its to read.
-SANE_Status takeSource(Handle& h, const SourceChoice& choice, const std::string& device, const std::string& shown) {
-    const drivers::SourceTextKind kind = drivers::classifySourceText(choice.text).kind;
+SANE_Status takeSource(Handle& h, SourceChoice choice, const std::string& device, const std::string& shown) {
+    bool sameCamera = false;
+    std::unique_ptr<CameraOptions> camera = cameraOptionsFor(h, choice, device, sameCamera);
+    // As the open reads it: a camera may sit under any name.
+    const drivers::SourceTextKind kind = drivers::classifySourceToOpen(choice.text, choice.trust.namedBy).kind;
     const bool mayBeAway = kind == drivers::SourceTextKind::Url || kind == drivers::SourceTextKind::CaptureDevice ||
                            kind == drivers::SourceTextKind::DeviceNode;
     std::string why = "a stream is not opened until a scan";
@@ -275,6 +315,7 @@ SANE_Status takeSource(Handle& h, const SourceChoice& choice, const std::string&
     if (!size && !mayBeAway)
         return refuse(SANE_STATUS_INVAL, "sane_control_option: " + qm5::quotedName(shown) + " cannot be shown: " + why);
     if (!size) debug(1, "the size of " + qm5::quotedName(shown) + " stays unknown until a frame is taken: " + why);
+    if (!sameCamera) h.camera = std::move(camera);
     h.source = choice;
     h.device = device;
     if (size) takeFrameSize(h, *size);
@@ -303,6 +344,13 @@ SANE_Status takeTypedSource(Handle& h, const std::string& text) {
 
 // `othersChanged`: setting this option changed another's value.
 SANE_Status setValue(Handle& h, SANE_Int option, void* value, bool& inexact, bool& othersChanged) {
+    if (option >= OptTotal) {
+        std::string why;
+        if (!h.camera->set(option - OptTotal, value, inexact, why))
+            return refuse(SANE_STATUS_INVAL, "sane_control_option: " + why);
+        h.source.controls = h.camera->chosen();
+        return SANE_STATUS_GOOD;
+    }
     const SANE_Option_Descriptor& d = h.options[option];
     if (d.type != SANE_TYPE_STRING) {
         SANE_Word word = *static_cast<SANE_Word*>(value);
@@ -471,11 +519,9 @@ QM5_EXPORT SANE_Status sane_qm5_init(SANE_Int* version_code, SANE_Auth_Callback)
     initDebug();
     if (version_code) *version_code = SANE_VERSION_CODE(SANE_CURRENT_MAJOR, SANE_CURRENT_MINOR, 1);
     sendDriverReportsToDebug();
-    // The dialogs' fonts, read meanwhile. Nothing shows the headless screen;
-    // a dialog in a window has it drawn again.
     // The front end's process is not ours: its toolkit may hold fontconfig too.
     win16::automation::setFontsGuestOfProcess(true);
-    win16::automation::prepareFonts();
+    // Nothing shows the headless screen; a dialog in a window has it drawn again.
     win16::automation::setScreenWatched(false);
     try {
         modules = findModules();
@@ -554,10 +600,12 @@ QM5_EXPORT SANE_Status sane_qm5_open(SANE_String_Const name, SANE_Handle* handle
         h->entry = qm5host::entryPointOf(*h->loaded, why);
         if (!h->entry) return refuse(SANE_STATUS_IO_ERROR, "sane_open: " + why.str());
         h->options.setFrameSize(h->frame.width, h->frame.height);
-        h->offer = std::make_unique<SourceOffer>(backendConfig,
-                                                 backendConfig.cameras ? capturingCameras() : std::vector<std::string>{});
+        h->offer = std::make_unique<SourceOffer>(
+            backendConfig, backendConfig.cameras ? drivers::cameras::capturingCameras() : std::vector<std::string>{});
         h->options.offerSources(h->offer->labels(), h->offer->freeText());
         h->source = h->offer->chosen(kDefaultLabel);
+        bool sameCamera = false;
+        h->camera = cameraOptionsFor(*h, h->source, h->device, sameCamera);
         h->dialog = backendConfig.dialog;
         std::string probeWhy;
         if (auto size = frameSizeOf(*h, h->source, h->device, probeWhy)) takeFrameSize(*h, *size);
@@ -593,11 +641,11 @@ QM5_EXPORT const SANE_Option_Descriptor* sane_qm5_get_option_descriptor(SANE_Han
     SANE_Status refusal;
     Handle* h = checked(handle, "sane_get_option_descriptor", refusal);
     if (!h) return nullptr;
-    if (option < 0 || option >= OptTotal) {
-        refuse(SANE_STATUS_INVAL, "sane_get_option_descriptor: " + noSuchOption(option));
+    if (option < 0 || option >= optionCount(*h)) {
+        refuse(SANE_STATUS_INVAL, "sane_get_option_descriptor: " + noSuchOption(*h, option));
         return nullptr;
     }
-    return &h->options[option];
+    return &descriptorOf(*h, option);
 }
 
 QM5_EXPORT SANE_Status sane_qm5_control_option(SANE_Handle handle, SANE_Int option, SANE_Action action,
@@ -606,9 +654,9 @@ QM5_EXPORT SANE_Status sane_qm5_control_option(SANE_Handle handle, SANE_Int opti
     SANE_Status refusal;
     Handle* h = checked(handle, "sane_control_option", refusal);
     if (!h) return refusal;
-    if (option < 0 || option >= OptTotal)
-        return refuse(SANE_STATUS_INVAL, "sane_control_option: " + noSuchOption(option));
-    const SANE_Option_Descriptor& d = h->options[option];
+    if (option < 0 || option >= optionCount(*h))
+        return refuse(SANE_STATUS_INVAL, "sane_control_option: " + noSuchOption(*h, option));
+    const SANE_Option_Descriptor& d = descriptorOf(*h, option);
     if (d.type == SANE_TYPE_GROUP)
         return refuse(SANE_STATUS_INVAL, "sane_control_option: option " + std::to_string(option) +
                                              " is the group " + d.title + ", which has no value");
@@ -636,12 +684,14 @@ QM5_EXPORT SANE_Status sane_qm5_control_option(SANE_Handle handle, SANE_Int opti
 
     const SANE_Parameters before = nextParameters(*h);
     const FrameSize frameBefore = h->frame;
+    const CameraOptions* cameraBefore = h->camera.get();
     bool inexact = false, othersChanged = false;
     SANE_Status status = setValue(*h, option, value, inexact, othersChanged);
     if (status != SANE_STATUS_GOOD) return status;
     if (info) {
         if (inexact) *info |= SANE_INFO_INEXACT;
-        if (!(h->frame == frameBefore) || othersChanged) *info |= SANE_INFO_RELOAD_OPTIONS;
+        if (!(h->frame == frameBefore) || othersChanged || h->camera.get() != cameraBefore)
+            *info |= SANE_INFO_RELOAD_OPTIONS;
         if (!sameParameters(before, nextParameters(*h))) *info |= SANE_INFO_RELOAD_PARAMS;
     }
     return SANE_STATUS_GOOD;

@@ -32,19 +32,19 @@ SourceOffer::SourceOffer(const BackendConfig& config, const std::vector<std::str
 
 SourceChoice SourceOffer::chosen(const std::string& label) const {
     for (size_t i = 0; i < labels_.size(); ++i)
-        if (labels_[i] == label) return {texts_[i], administrator_};
-    return {"pattern", administrator_};
+        if (labels_[i] == label) return {texts_[i], administrator_, {}};
+    return {"pattern", administrator_, {}};
 }
 
 bool SourceOffer::typed(const std::string& text, SourceChoice& choice, std::string& why) const {
     if (!freeText_) return why = "qm5.conf allows no free text (free-text yes)", false;
     if (drivers::classifySourceText(text).kind == drivers::SourceTextKind::Pattern) {
-        choice = {"pattern", client_};
+        choice = {"pattern", client_, {}};
         return true;
     }
     std::string opened;
     if (!drivers::clientMayOpen(text, client_, &opened, &why)) return false;
-    choice = {opened, client_};
+    choice = {opened, client_, {}};
     return true;
 }
 

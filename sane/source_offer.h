@@ -19,10 +19,17 @@ namespace qm5sane {
 constexpr const char* kDefaultLabel = "default";
 constexpr const char* kPatternLabel = "pattern";
 
+// A camera's control the client set, as the driver settings would
+// (control.NAME=VALUE).
+struct ControlChoice {
+    std::string name, value;
+};
+
 // What the board's driver is to open, and who named it.
 struct SourceChoice {
     std::string text;  // empty: the driver settings' source
     drivers::SourceTrust trust;
+    std::vector<ControlChoice> controls;  // over the driver settings' own
 };
 
 // Invariant: labels_ and texts_ run in step, and list_ points into labels_, null-ended.

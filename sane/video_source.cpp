@@ -4,6 +4,7 @@
 
 #include "debug.h"
 #include "plugin_folders.h"
+#include "drivers/cameras.h"
 #include "drivers/drivers.h"
 #include "qm5host/devices.h"
 #include "win16/mci_driver.h"
@@ -44,6 +45,11 @@ bool installDevicesFor(const SourceChoice& source, const std::string& device, st
     devices.waitedBefore = waitedBefore;
     devices.warn = [](const std::string& line) { debug(1, line); };
     if (!qm5host::installDevices(devices, notes)) return false;
+    // The controls the client set, over the settings' own.
+    for (const ControlChoice& control : source.controls)
+        for (const char* driver : {"qm5", "overlay"})
+            win16::mci::setDriverOption(driver, std::string(drivers::cameras::kControlKeyPrefix) + control.name,
+                                        control.value);
     setSourceTrust(source.trust);
     if (device == "overlay") win16::mci::removeDeviceType("vorqm5");
     return true;
@@ -78,6 +84,22 @@ std::optional<FrameSize> probeFrameSize(const SourceChoice& source, const std::s
     auto size = parseWhere(reply);
     if (!size) why = device + " answers \"" + std::string(reply) + "\" for its frame's size";
     return size;
+}
+
+SettingsSource settingsSourceOf(const std::string& device) {
+    SettingsSource found;
+    const std::filesystem::path settings = settingsFile();
+    win16::mci::clearRegistry();
+    std::string why;
+    if (settings.empty() || !win16::mci::loadSettings(settings.string(), &why)) return found;
+    std::string driver = win16::mci::driverOf(device);
+    if (driver.empty()) driver = device == "overlay" ? "overlay" : "qm5";
+    const std::string prefix(drivers::cameras::kControlKeyPrefix);
+    for (const auto& [key, value] : win16::mci::driverOptions(driver)) {
+        if (key == "source") found.text = value;
+        else if (key.compare(0, prefix.size(), prefix) == 0) found.controls[key.substr(prefix.size())] = value;
+    }
+    return found;
 }
 
 void sendDriverReportsToDebug() {

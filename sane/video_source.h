@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <iosfwd>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -28,6 +29,14 @@ bool installDevicesFor(const SourceChoice& source, const std::string& device, st
 // nothing, with the driver's reason, when it cannot show that source.
 std::optional<FrameSize> probeFrameSize(const SourceChoice& source, const std::string& device, SourceWaits& waits,
                                        std::string& why);
+
+// What the driver settings say of `device`'s source: its text (empty for the
+// test pattern) and the camera controls they set (control.NAME=VALUE, by NAME).
+struct SettingsSource {
+    std::string text;
+    std::map<std::string, std::string> controls;
+};
+SettingsSource settingsSourceOf(const std::string& device);
 
 // The drivers' complaints about their settings go to the debug output, never
 // to the front end's standard error.

@@ -29,15 +29,6 @@ DWORD open(const win16::mci::OpenRequest& request, std::unique_ptr<win16::mci::D
 
 void registerDriver() { win16::mci::registerDriver("qm5", open); }
 
-void readyFrame() {
-    const std::map<std::string, std::string> options = win16::mci::driverOptions("qm5");
-    const video::VideoProfile* profile = profileFor(options, false);
-    auto source = options.find("source");
-    if (!profile || (source != options.end() && !source->second.empty() && !win16::mci::isKeyword(source->second, "pattern")))
-        return;
-    video::prepareFrameFile(profile->width, profile->height);
-}
-
 std::optional<std::pair<int, int>> frameSizeFromSettings() {
     const std::map<std::string, std::string> options = win16::mci::driverOptions("qm5");
     for (const auto& [key, value] : options)

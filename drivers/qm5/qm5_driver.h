@@ -11,10 +11,6 @@ namespace drivers::qm5 {
 // (source=, size=, loop=, skip=, timeout=; see video/video_device.h).
 void registerDriver();
 
-// Makes room, on another core, for the frame file the board's first save will
-// write when its settings show the test pattern, whose size they tell.
-void readyFrame();
-
 // The frame's width and height when the settings alone tell them: the test
 // pattern at the standard's size, with no option besides those two that could
 // change the size or make the device answer otherwise. Else nothing, and only

@@ -19,6 +19,14 @@ namespace drivers::sources {
 
 constexpr size_t rowStride(int width) { return (size_t(width) * 3 + 3) / 4 * 4; }
 
+// What a source delivers: its pictures' format as FFmpeg names it (mjpeg,
+// yuyv422, h264; empty for the board's own), their size and their rate.
+struct VideoMode {
+    std::string format;
+    int width = 0, height = 0;
+    double framesPerSecond = 0;
+};
+
 // What a source had for the device at one of its ticks.
 enum class Delivery {
     Frame,       // `rows` hold the frame to show
@@ -80,6 +88,10 @@ public:
     // the board's limit, say), once it delivers no new frame; empty while it
     // delivers, and for a source that merely ended or stalled.
     virtual std::string failure() const { return {}; }
+
+    // What the source delivers, before the board scales it; a source of the
+    // board's own delivers its frames as they are.
+    virtual VideoMode mode() const { return {"", width(), height(), double(framesPerSecond())}; }
 
     size_t frameBytes() const { return rowStride(width()) * size_t(height()); }
 };

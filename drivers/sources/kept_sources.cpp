@@ -23,9 +23,9 @@ struct FileStamp {
     off_t size = 0;
     int64_t modifiedNs = 0;
 
-    static FileStamp of(const std::string& source) {
+    static FileStamp of(const std::string& source, SourceTrust::NamedBy namedBy) {
         FileStamp stamp;
-        const SourceText named = classifySourceText(source);
+        const SourceText named = classifySourceToOpen(source, namedBy);
         struct stat info;
         if (named.kind != SourceTextKind::File || ::stat(named.path.c_str(), &info) != 0) return stamp;
         stamp.device = info.st_dev, stamp.inode = info.st_ino, stamp.size = info.st_size;
@@ -35,22 +35,41 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 
+// The V4L2 node a camera's source names, whatever the name (a by-id link, the
+// node itself); 0 for any other source.
+dev_t cameraNode(const std::string& source, SourceTrust::NamedBy namedBy) {
+    const SourceText named = classifySourceToOpen(source, namedBy);
+    const std::string path = named.kind == SourceTextKind::DeviceNode                               ? named.path
+                             : named.kind == SourceTextKind::CaptureDevice && named.format == "v4l2" ? named.name
+                                                                                                     : "";
+    struct stat info;
+    if (path.empty() || !isVideoDeviceNode(path) || ::stat(path.c_str(), &info) != 0) return 0;
+    return info.st_rdev;
+}
+
 // What makes two opens the same source: all that changes what it delivers.
-// The skip, the timeout and the keep-open time do not.
+// The skip, the timeout and the keep-open time do not, and where a file's
+// clock starts is for the kept source to judge (ReusableSource::reuseFor).
 struct SourceKey {
     std::string source;
     FileStamp file;
     int boardWidth, boardHeight;
     bool standardSize, loop;
-    double startSeconds;
     int framesPerSecond;
     SourceTrust::NamedBy namedBy;
     std::vector<std::string> folders, schemes;
+    std::vector<cameras::ControlSetting> controls;
+    std::string captureFormat;
+    int captureWidth, captureHeight;
+    double captureRate;
+    dev_t camera;  // the camera a V4L2 source names now, 0 for others: a link moved to another is another source
 
     SourceKey(const VideoRequest& r, int fps)
-        : source(r.source), file(FileStamp::of(r.source)), boardWidth(r.boardWidth), boardHeight(r.boardHeight), standardSize(r.standardSize),
-          loop(r.loop), startSeconds(r.startSeconds), framesPerSecond(fps), namedBy(r.trust.namedBy),
-          folders(r.trust.folders), schemes(r.trust.schemes) {}
+        : source(r.source), file(FileStamp::of(r.source, r.trust.namedBy)), boardWidth(r.boardWidth), boardHeight(r.boardHeight), standardSize(r.standardSize),
+          loop(r.loop), framesPerSecond(fps), namedBy(r.trust.namedBy),
+          folders(r.trust.folders), schemes(r.trust.schemes), controls(r.controls), captureFormat(r.captureFormat),
+          captureWidth(r.captureWidth), captureHeight(r.captureHeight), captureRate(r.captureRate),
+          camera(cameraNode(r.source, r.trust.namedBy)) {}
     bool operator==(const SourceKey&) const = default;
 };
 
@@ -63,8 +82,8 @@ struct Kept {
 };
 
 // Invariant: every entry is either shown by exactly one lease or waits for
-// its `until`; `reaping` while the reaper thread runs, and it runs while any
-// entry waits.
+// its `until` (kHeld while a hold lasts); `reaping` while the reaper thread
+// runs, and it runs while any entry waits for a deadline.
 class Keeper {
 public:
     ~Keeper() {
@@ -88,6 +107,13 @@ public:
             std::lock_guard<std::mutex> lock(mutex_);
             for (auto it = kept_.begin(); it != kept_.end() && !found;) {
                 Kept& kept = **it;
+                // A camera streams to one reader: kept under another name or
+                // other settings, it would answer this open busy, so it goes.
+                if (!kept.shown && !(kept.key == key) && key.camera != 0 && kept.key.camera == key.camera) {
+                    stale.push_back(std::move(kept.source));
+                    it = kept_.erase(it);
+                    continue;
+                }
                 if (kept.shown || !(kept.key == key)) {
                     ++it;
                     continue;
@@ -118,18 +144,46 @@ public:
         {
             std::lock_guard<std::mutex> lock(mutex_);
             kept->shown = false;
+            if (held_ && !closed_) {
+                kept->until = kHeld;
+                return;
+            }
             kept->until = Clock::now() + kept->keepFor;
             if (closed_ || kept->keepFor <= Clock::duration::zero()) {
                 ended = std::move(kept->source);
                 kept_.remove(kept);
-            } else if (!reaping_) {
-                // The reaper before has ended, or is leaving without the lock.
-                if (reaper_.joinable()) reaper_.join();
-                reaping_ = true;
-                reaper_ = std::thread([this] { reap(); });
             } else {
-                changed_.notify_all();
+                reapLocked();
             }
+        }
+    }
+
+    // While held, a source released waits for the hold's end, not its keep-open
+    // time; at the end each waits its keep-open time from then.
+    void hold(bool on) {
+        std::vector<std::unique_ptr<ReusableSource>> ended;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            held_ = on;
+            if (on) return;
+            const Clock::time_point now = Clock::now();
+            bool waiting = false;
+            for (auto it = kept_.begin(); it != kept_.end();) {
+                Kept& kept = **it;
+                if (kept.shown || kept.until != kHeld) {
+                    ++it;
+                    continue;
+                }
+                if (closed_ || kept.keepFor <= Clock::duration::zero()) {
+                    ended.push_back(std::move(kept.source));
+                    it = kept_.erase(it);
+                    continue;
+                }
+                kept.until = now + kept.keepFor;
+                waiting = true;
+                ++it;
+            }
+            if (waiting) reapLocked();
         }
     }
 
@@ -159,6 +213,21 @@ public:
     }
 
 private:
+    // The `until` of a source released while held: no deadline the reaper waits for.
+    static constexpr Clock::time_point kHeld = Clock::time_point::max();
+
+    // Under the lock: the reaper sees the deadlines as they are now.
+    void reapLocked() {
+        if (reaping_) {
+            changed_.notify_all();
+            return;
+        }
+        // The reaper before has ended, or is leaving without the lock.
+        if (reaper_.joinable()) reaper_.join();
+        reaping_ = true;
+        reaper_ = std::thread([this] { reap(); });
+    }
+
     static Clock::duration keepTime(const VideoRequest& request) {
         return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(request.keepOpenSeconds));
     }
@@ -176,7 +245,7 @@ private:
                     it = kept_.erase(it);
                     continue;
                 }
-                if (!kept.shown) waiting = true, next = std::min(next, kept.until);
+                if (!kept.shown && kept.until != kHeld) waiting = true, next = std::min(next, kept.until);
                 ++it;
             }
             if (!ended.empty()) {
@@ -198,6 +267,7 @@ private:
     std::thread reaper_;
     bool reaping_ = false;
     bool closed_ = false;
+    bool held_ = false;
 };
 
 // Ends the kept sources at the process's end, whatever a host did not release.
@@ -231,6 +301,7 @@ public:
         return source_.changeBetween(shown, next);
     }
     std::string failure() const override { return source_.failure(); }
+    VideoMode mode() const override { return source_.mode(); }
 
 private:
     std::shared_ptr<Keeper> keeper_;
@@ -258,6 +329,10 @@ std::unique_ptr<FrameSource> keepAfterUse(std::unique_ptr<ReusableSource> source
 
 void releaseUnusedSources() {
     if (std::shared_ptr<Keeper> k = keeper()) k->releaseUnused();
+}
+
+void holdKeptSources(bool held) {
+    if (std::shared_ptr<Keeper> k = keeper()) k->hold(held);
 }
 
 }  // namespace drivers::sources

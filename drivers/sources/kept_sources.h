@@ -8,7 +8,10 @@
 // One rule: a source stays open while a device shows it and for its
 // keep-open time after the device closes; an open of the same source (the same
 // text, the same settings that change its frames, the same trust) within that
-// time takes it over. Then nothing of it is left: its thread, its connection
+// time takes it over, where it can show what a fresh open would: a file whose
+// clock stands at or just before the open's start is taken forward to it, so
+// a host that takes a clip up where it left it (its next start= the time the
+// last capture reached) keeps one decoder for all its captures. Then nothing of it is left: its thread, its connection
 // and its descriptors go, as does the thread that ends kept sources, once none
 // is kept.
 #pragma once
@@ -24,7 +27,7 @@ namespace drivers::sources {
 class ReusableSource : public FrameSource {
 public:
     // Ready to be shown again as a fresh open of `request` would show it;
-    // false where it cannot be (a file whose clock has moved on).
+    // false where it cannot be (a file whose clock is past the request's start).
     virtual bool reuseFor(const VideoRequest& request) = 0;
 };
 
@@ -35,5 +38,8 @@ std::unique_ptr<FrameSource> keepAfterUse(std::unique_ptr<ReusableSource> source
                                           int framesPerSecond);
 // Ends every kept source no device shows now.
 void releaseUnusedSources();
+// While held, a source its device closes stays kept whatever its keep-open
+// time; once the hold ends, each waits its keep-open time from then.
+void holdKeptSources(bool held);
 
 }  // namespace drivers::sources

@@ -34,6 +34,7 @@ struct Attempt {
     FramePtr first;
     std::unique_ptr<VideoDecoder> decoder;
     std::string why;
+    std::vector<std::string> notes;
 };
 
 void runAttempt(const std::shared_ptr<Attempt>& attempt) {
@@ -41,9 +42,11 @@ void runAttempt(const std::shared_ptr<Attempt>& attempt) {
     // Given up on before its id was there to be told.
     if (attempt->abandoned) leaveToIdleTime(attempt->thread);
     std::string why;
+    std::vector<std::string> notes;
     std::unique_ptr<VideoDecoder> decoder;
     try {
-        decoder = VideoDecoder::open(attempt->request, attempt->deadline, attempt->abandoned, attempt->first.get(), &why);
+        decoder = VideoDecoder::open(attempt->request, attempt->deadline, attempt->abandoned, attempt->first.get(), &why,
+                                     &notes);
     } catch (const std::bad_alloc&) {
         why = qm5::quotedName(attempt->request.source) + ": not enough memory for its frames";
     } catch (const std::exception& error) {
@@ -53,6 +56,7 @@ void runAttempt(const std::shared_ptr<Attempt>& attempt) {
     std::lock_guard<std::mutex> lock(attempt->mutex);
     attempt->decoder = std::move(decoder);
     attempt->why = std::move(why);
+    attempt->notes = std::move(notes);
     attempt->finished = true;
     attempt->ended.notify_all();
 }
@@ -64,7 +68,7 @@ std::string lateReason(const VideoRequest& request) {
 }
 
 std::unique_ptr<VideoDecoder> openWithin(const VideoRequest& request, SourceWaiting& waiting, FramePtr& first,
-                                         std::string* why) {
+                                         std::string* why, std::vector<std::string>* notes) {
     const Clock::time_point start = Clock::now();
     struct Spend {
         SourceWaiting& waiting;
@@ -97,6 +101,7 @@ std::unique_ptr<VideoDecoder> openWithin(const VideoRequest& request, SourceWait
         *why = qm5::quotedName(request.source) + ": " + (*gaveUp ? std::string(gaveUp) : lateReason(request));
         return nullptr;
     }
+    notes->insert(notes->end(), attempt->notes.begin(), attempt->notes.end());
     if (!attempt->decoder) {
         *why = std::move(attempt->why);
         return nullptr;

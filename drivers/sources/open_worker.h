@@ -20,8 +20,9 @@ inline constexpr const char* kGivenUp = "given up on request";
 std::string lateReason(const VideoRequest& request);
 
 // VideoDecoder::open within what is left of `waiting`, spending from it what
-// the open took; the first frame into `first`.
+// the open took; the first frame into `first`, and what the open has to tell
+// besides into `notes` (none from an open given up on).
 std::unique_ptr<VideoDecoder> openWithin(const VideoRequest& request, SourceWaiting& waiting, FramePtr& first,
-                                         std::string* why);
+                                         std::string* why, std::vector<std::string>* notes);
 
 }  // namespace drivers::sources

@@ -22,7 +22,7 @@ SourceKind kindOfSource(const SourceText& source, const std::string& text, std::
     // A missing file or node, which FFmpeg names in its refusal.
     if (::stat(source.path.c_str(), &info) != 0) return SourceKind::Video;
     if (source.kind == SourceTextKind::DeviceNode) {
-        if (S_ISCHR(info.st_mode)) return SourceKind::Video;
+        if (isVideoDeviceNode(source.path)) return SourceKind::Video;
         *why = qm5::quotedName(text) + ": not a capture device (" + kindOfFile(info.st_mode) + ")";
         return SourceKind::Refused;
     }
@@ -34,7 +34,7 @@ SourceKind kindOfSource(const SourceText& source, const std::string& text, std::
         return got > 0 && looksLikeStillImage({head, size_t(got)}) ? SourceKind::Still : SourceKind::Video;
     }
     *why = qm5::quotedName(text) + ": not a regular file (" + kindOfFile(info.st_mode) + ")";
-    if (S_ISCHR(info.st_mode)) *why += "; a capture device is named /dev/videoN or FORMAT:NAME";
+    if (S_ISCHR(info.st_mode)) *why += "; a capture device is a V4L2 node or FORMAT:NAME";
     return SourceKind::Refused;
 }
 

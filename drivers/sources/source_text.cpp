@@ -1,5 +1,8 @@
 #include "drivers/source_text.h"
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -74,6 +77,20 @@ SourceText classifySourceText(std::string_view text) {
     return s;
 }
 
+bool isVideoDeviceNode(const std::string& path) {
+    // The major number the kernel gives every V4L2 node, whatever its driver.
+    constexpr unsigned kVideoMajor = 81;
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode) && major(info.st_rdev) == kVideoMajor;
+}
+
+SourceText classifySourceToOpen(std::string_view text, SourceTrust::NamedBy namedBy) {
+    SourceText s = classifySourceText(text);
+    if (s.kind == SourceTextKind::File && namedBy != SourceTrust::NamedBy::RemoteClient && isVideoDeviceNode(s.path))
+        s.kind = SourceTextKind::DeviceNode;
+    return s;
+}
+
 bool clientMayOpen(std::string_view text, const SourceTrust& trust, std::string* opened, std::string* why) {
     const SourceText s = classifySourceText(text);
     switch (s.kind) {
@@ -84,6 +101,7 @@ bool clientMayOpen(std::string_view text, const SourceTrust& trust, std::string*
         if (std::none_of(trust.folders.begin(), trust.folders.end(),
                          [&](const std::string& folder) { return isBelow(path, folder); }))
             return *why = qm5::quotedName(text) + ": " + qm5::quotedName(path) + " is not below a folder qm5.conf names", false;
+        if (isVideoDeviceNode(path)) break;
         *opened = path;
         return true;
     }

@@ -3,6 +3,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/pixdesc.h>
 }
 
 
@@ -11,9 +12,11 @@ extern "C" {
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "drivers/source_text.h"
+#include "camera/control_settings.h"
 #include "sources/capture_devices.h"
 #include "sources/decoder_limits.h"
 #include "sources/frame_limits.h"
@@ -52,10 +55,50 @@ struct Location {
     std::string url;
     const AVInputFormat* format = nullptr;
     bool live = false;
+    bool camera = false;  // a V4L2 device, whose controls are ours to set
 };
 
-bool locate(const std::string& text, Location* where, std::string* why) {
-    const SourceText named = classifySourceText(text);
+// How long a read of a camera that has no frame yet waits before it asks
+// again: a fraction of any camera's frame time, and of the wait Ctrl-C may cost.
+constexpr auto kCameraAskedEvery = std::chrono::milliseconds(2);
+
+// What a V4L2 camera is asked for, as libavdevice's v4l2 input takes it.
+void askCamera(const VideoRequest& request, AVDictionary** options) {
+    if (!request.captureFormat.empty()) av_dict_set(options, "input_format", request.captureFormat.c_str(), 0);
+    if (request.captureWidth > 0 && request.captureHeight > 0)
+        av_dict_set(options, "video_size",
+                    (std::to_string(request.captureWidth) + "x" + std::to_string(request.captureHeight)).c_str(), 0);
+    if (request.captureRate > 0) {
+        // As a fraction, which the camera's time per frame is (30000/1001).
+        const AVRational rate = av_d2q(request.captureRate, 1001000);
+        av_dict_set(options, "framerate", (std::to_string(rate.num) + "/" + std::to_string(rate.den)).c_str(), 0);
+    }
+}
+
+// Whether a camera's JPEG picture came whole: from its start marker to its end
+// marker, and maybe some zero bytes of the buffer after it. A camera's buffer
+// cut short holds a JPEG without its end, which the decoder would show with
+// its missing part grey rather than refuse.
+bool wholeJpeg(const AVPacket* packet) {
+    size_t size = size_t(packet->size);
+    while (size > 0 && packet->data[size - 1] == 0) --size;
+    return size >= 4 && packet->data[0] == 0xFF && packet->data[1] == 0xD8 && packet->data[size - 2] == 0xFF &&
+           packet->data[size - 1] == 0xD9;
+}
+
+VideoMode modeOf(const AVStream* stream) {
+    const AVCodecParameters* p = stream->codecpar;
+    VideoMode mode;
+    const char* pixels = p->codec_id == AV_CODEC_ID_RAWVIDEO ? av_get_pix_fmt_name(AVPixelFormat(p->format)) : nullptr;
+    mode.format = pixels ? pixels : avcodec_get_name(p->codec_id);
+    mode.width = p->width;
+    mode.height = p->height;
+    const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+    if (rate.num > 0 && rate.den > 0) mode.framesPerSecond = av_q2d(rate);
+    return mode;
+}
+
+bool locate(const std::string& text, const SourceText& named, Location* where, std::string* why) {
     switch (named.kind) {
     case SourceTextKind::Pattern: return *why = "the test pattern is not a video", false;
     case SourceTextKind::File:
@@ -71,7 +114,7 @@ bool locate(const std::string& text, Location* where, std::string* why) {
         where->format = av_find_input_format("v4l2");
         if (!where->format) return *why = "this FFmpeg has no v4l2 capture", false;
         where->url = named.path;
-        where->live = true;
+        where->live = where->camera = true;
         return true;
     case SourceTextKind::CaptureDevice:
         if (!enableCaptureDevices(why)) return false;
@@ -79,6 +122,7 @@ bool locate(const std::string& text, Location* where, std::string* why) {
         if (!where->format) return *why = "no capture format \"" + named.format + "\" in this FFmpeg", false;
         where->url = named.name;
         where->live = true;
+        where->camera = where->format == av_find_input_format("v4l2");
         return true;
     }
     return *why = "an unknown kind of source", false;
@@ -144,7 +188,8 @@ int VideoDecoder::frameBuffer(AVCodecContext* codec, AVFrame* frame, int flags) 
 
 std::unique_ptr<VideoDecoder> VideoDecoder::open(const VideoRequest& request,
                                                  std::chrono::steady_clock::time_point deadline,
-                                                 const std::atomic<bool>& abandoned, AVFrame* first, std::string* why) {
+                                                 const std::atomic<bool>& abandoned, AVFrame* first, std::string* why,
+                                                 std::vector<std::string>* notes) {
     registerDevicesOnce();
     auto decoder = std::make_unique<VideoDecoder>();
     decoder->deadline_ =
@@ -152,7 +197,7 @@ std::unique_ptr<VideoDecoder> VideoDecoder::open(const VideoRequest& request,
     decoder->abandoned_ = &abandoned;
     auto late = [&] { return steadyNs() > decoder->deadline_; };
     std::string reason;
-    bool opened = decoder->openSource(request, &reason);
+    bool opened = decoder->openSource(request, &reason, notes);
     if (opened) {
         Step step = decoder->decode(first);
         if (step != Step::Frame) {
@@ -174,19 +219,35 @@ std::unique_ptr<VideoDecoder> VideoDecoder::open(const VideoRequest& request,
     return decoder;
 }
 
-bool VideoDecoder::openSource(const VideoRequest& request, std::string* why) {
+bool VideoDecoder::openSource(const VideoRequest& request, std::string* why, std::vector<std::string>* notes) {
+    const SourceText named = classifySourceToOpen(request.source, request.trust.namedBy);
     Location where;
-    if (!locate(request.source, &where, why)) return false;
+    if (!locate(request.source, named, &where, why)) return false;
     live_ = where.live;
+    // Before libavdevice starts the stream: a camera takes some controls only
+    // while it does not stream, and its first frames are then already as asked.
+    if (where.camera) {
+        std::vector<std::string> told = cameras::applyControlSettings(where.url, request.controls);
+        notes->insert(notes->end(), told.begin(), told.end());
+    } else if (!request.controls.empty()) {
+        notes->push_back(qm5::quotedName(request.source) + ": " + std::string(cameras::kControlKeyPrefix) +
+                         request.controls.front().name + " and any other control apply to a V4L2 camera only");
+    }
+    camera_ = where.camera;
     format_ = avformat_alloc_context();
     if (!format_) return *why = "not enough memory", false;
+    // A camera that sends nothing would hold a blocking read for ever, deaf to
+    // the deadline and to the host giving up: it is read without blocking, and
+    // asked again while the interrupt check lets it wait (decode()).
+    if (camera_) format_->flags |= AVFMT_FLAG_NONBLOCK;
     format_->probesize = kProbeBytes;
     format_->max_probe_packets = kProbePackets;
     format_->max_analyze_duration = kProbeMicroseconds;
     format_->interrupt_callback = {interrupted, this};
-    policy_ = std::make_unique<OpenPolicy>(request.trust, classifySourceText(request.source), where.url);
+    policy_ = std::make_unique<OpenPolicy>(request.trust, named, where.url);
     AVDictionary* options = nullptr;
     policy_->applyTo(format_, &options);
+    if (camera_) askCamera(request, &options);
     int opened = avformat_open_input(&format_, where.url.c_str(), where.format, &options);
     av_dict_free(&options);
     if (opened < 0) {
@@ -200,12 +261,17 @@ bool VideoDecoder::openSource(const VideoRequest& request, std::string* why) {
         return false;
     }
     // The probe decodes some frames of each stream with decoders of its own,
-    // which the board's limit binds as much as the one that follows.
-    std::vector<AVDictionary*> probeOptions(format_->nb_streams, nullptr);
-    for (AVDictionary*& streamOptions : probeOptions) av_dict_set_int(&streamOptions, "max_pixels", kLargestFramePixels, 0);
-    int probed = avformat_find_stream_info(format_, probeOptions.empty() ? nullptr : probeOptions.data());
-    for (AVDictionary*& streamOptions : probeOptions) av_dict_free(&streamOptions);
-    if (probed < 0) return *why = ffmpegReason(probed), false;
+    // which the board's limit binds as much as the one that follows. A camera
+    // has told its stream's codec, size and rate in its header, and the probe
+    // would only spin on its non-blocking reads until frames come.
+    if (!camera_) {
+        std::vector<AVDictionary*> probeOptions(format_->nb_streams, nullptr);
+        for (AVDictionary*& streamOptions : probeOptions)
+            av_dict_set_int(&streamOptions, "max_pixels", kLargestFramePixels, 0);
+        int probed = avformat_find_stream_info(format_, probeOptions.empty() ? nullptr : probeOptions.data());
+        for (AVDictionary*& streamOptions : probeOptions) av_dict_free(&streamOptions);
+        if (probed < 0) return *why = ffmpegReason(probed), false;
+    }
     const AVCodec* codec = nullptr;
     stream_ = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
     if (stream_ == AVERROR_STREAM_NOT_FOUND) return *why = "no video stream in it", false;
@@ -229,8 +295,8 @@ bool VideoDecoder::openSource(const VideoRequest& request, std::string* why) {
     if (int error = avcodec_open2(codec_, codec, nullptr); error < 0) return *why = ffmpegReason(error), false;
     const AVCodecDescriptor* described = avcodec_descriptor_get(parameters->codec_id);
     lossyCodec_ = described && (described->props & AV_CODEC_PROP_LOSSY);
-    AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
-    if (rate.num > 0 && rate.den > 0) frameMs_ = std::clamp(1000.0 / av_q2d(rate), 1.0, 10000.0);
+    mode_ = modeOf(stream);
+    if (mode_.framesPerSecond > 0) frameMs_ = std::clamp(1000.0 / mode_.framesPerSecond, 1.0, 10000.0);
     return true;
 }
 
@@ -317,6 +383,12 @@ VideoDecoder::Step VideoDecoder::decode(AVFrame* into) {
         }
         if (!packetWaiting_) {
             int read = av_read_frame(format_, packet_);
+            if (read == AVERROR(EAGAIN) && camera_) {
+                if (stopped_) return Step::Stopped;
+                if (interrupted(this)) return error_ = kGivenUp, Step::Failed;
+                std::this_thread::sleep_for(kCameraAskedEvery);
+                continue;
+            }
             if (read < 0) {
                 if (stopped_) return Step::Stopped;
                 if (read == AVERROR_EOF || avio_feof(format_->pb)) {
@@ -332,7 +404,8 @@ VideoDecoder::Step VideoDecoder::decode(AVFrame* into) {
                 error_ = ffmpegReason(read);
                 return Step::Failed;
             }
-            if (packet_->stream_index != stream_) {
+            if (packet_->stream_index != stream_ ||
+                (camera_ && codec_->codec_id == AV_CODEC_ID_MJPEG && !wholeJpeg(packet_))) {
                 av_packet_unref(packet_);
                 continue;
             }

@@ -35,8 +35,11 @@ public:
     // Opens the source and decodes its first frame into `first` by `deadline`,
     // giving up where FFmpeg asks once `abandoned` is raised. Null with the
     // reason (FFmpeg's where it has one). Neither is looked at once it returns.
+    // A camera's controls are set before it streams; those that did not take
+    // as asked are told in `notes`.
     static std::unique_ptr<VideoDecoder> open(const VideoRequest& request, std::chrono::steady_clock::time_point deadline,
-                                              const std::atomic<bool>& abandoned, AVFrame* first, std::string* why);
+                                              const std::atomic<bool>& abandoned, AVFrame* first, std::string* why,
+                                              std::vector<std::string>* notes);
     VideoDecoder() = default;
     ~VideoDecoder();
     VideoDecoder(const VideoDecoder&) = delete;
@@ -50,6 +53,8 @@ public:
     bool live() const { return live_; }
     // The nominal time from one frame to the next.
     double frameMs() const { return frameMs_; }
+    // What the source delivers, as its demuxer found it: a camera's answer to what it was asked.
+    const VideoMode& mode() const { return mode_; }
 
     Step decode(AVFrame* into);
     // Milliseconds from the stream's first frame to `frame`.
@@ -69,7 +74,7 @@ public:
     const std::string& error() const { return error_; }
 
 private:
-    bool openSource(const VideoRequest& request, std::string* why);
+    bool openSource(const VideoRequest& request, std::string* why, std::vector<std::string>* notes);
     // `first` becomes the frame a player shows `ms` into the file, the one
     // after it held back for the next decode().
     bool startAt(double ms, AVFrame* first, std::string* why);
@@ -89,6 +94,8 @@ private:
     int width_ = 0, height_ = 0;
     std::unique_ptr<FrameConversion> conversion_;
     bool live_ = false;
+    bool camera_ = false;  // a V4L2 device, read without blocking
+    VideoMode mode_;
     bool lossyCodec_ = true;
     bool packetWaiting_ = false;  // packet_ holds a packet the decoder has not taken yet
     double frameMs_ = 40;

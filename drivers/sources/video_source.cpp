@@ -20,7 +20,6 @@ extern "C" {
 #include "sources/left_thread.h"
 #include "sources/open_worker.h"
 #include "sources/video_decoder.h"
-#include "win16/display.h"
 #include "qm5/quoted_name.h"
 #include "qm5/zeroed_bytes.h"
 
@@ -30,25 +29,41 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Millis = std::chrono::duration<double, std::milli>;
 
+// How far ahead of where a kept file's clock stands an open's start may lie
+// for the file to be decoded on to it; further, a fresh open seeks there.
+constexpr double kTakeUpMs = 1000;
+
 // A file decoded on the caller's thread, frame by frame as the ticks ask; its
 // clock starts at the request's start. Invariant: shown_ is the latest frame
-// whose time is at most the last tick's; ahead_, when held, is the one after it.
+// whose time (shownMs_) is at most the last tick's (reachedMs_); ahead_, when
+// held, is the one after it.
 class FileFrames final : public ReusableSource {
 public:
     FileFrames(std::unique_ptr<VideoDecoder> decoder, FramePtr first, int fps, const VideoRequest& request)
         : decoder_(std::move(decoder)), shown_(std::move(first)), ahead_(allocateFrame()), fps_(fps),
           skip_(request.skip), loop_(request.loop), startMs_(request.startSeconds * 1000.0), source_(request.source) {
-        passEnd_ = decoder_->timeOf(shown_.get()) + decoder_->durationOf(shown_.get());
+        shownMs_ = decoder_->timeOf(shown_.get());
+        passEnd_ = shownMs_ + decoder_->durationOf(shown_.get());
+        reachedMs_ = startMs_;
     }
-    // Only as it was opened, and headless still: the clock of each open starts at the start.
+    // Headless still, and where a fresh open at the request's start would show
+    // the same: the clock has not passed that start, and decoding on to it is
+    // near. The clock then starts there, its skip counted afresh.
     bool reuseFor(const VideoRequest& request) override {
+        const double startMs = request.startSeconds * 1000.0;
+        if (request.inWindow || !failure_.empty() || shownMs_ > startMs || startMs > reachedMs_ + kTakeUpMs)
+            return false;
+        advanceTo(startMs);
+        startMs_ = reachedMs_ = startMs;
         skip_ = request.skip;
+        shownCount_ = 1;
         convertedCount_ = 0;  // the rows are the new device's
-        return !clockMoved_ && !win16::display::windowOpen();
+        return true;
     }
     int width() const override { return decoder_->width(); }
     int height() const override { return decoder_->height(); }
     int framesPerSecond() const override { return fps_; }
+    VideoMode mode() const override { return decoder_->mode(); }
     void render(uint32_t tick, std::span<uint8_t> rows) const override {
         // The conversion writes every row of the frame, black around the
         // picture: only what it leaves is cleared.
@@ -61,8 +76,8 @@ public:
     }
 
     Delivery deliver(uint32_t tick, std::span<uint8_t> rows) override {
-        clockMoved_ = clockMoved_ || tick > 0;
         double ms = startMs_ + tick * 1000.0 / fps_;
+        reachedMs_ = std::max(reachedMs_, ms);
         advanceTo(ms);
         // A video that ends before its skip has passed shows its last frame.
         if (shownCount_ <= uint64_t(skip_) && !ended_) return Delivery::NoFrameYet;
@@ -82,6 +97,7 @@ private:
             if (!aheadHeld_ && !decodeAhead(ms)) return;
             if (aheadTime_ > ms) return;
             std::swap(shown_, ahead_);
+            shownMs_ = aheadTime_;
             aheadHeld_ = false;
             ++shownCount_;
             passEnd_ = std::max(passEnd_, aheadTime_ + decoder_->durationOf(shown_.get()));
@@ -115,8 +131,7 @@ private:
     FramePtr shown_, ahead_;
     int fps_, skip_;
     bool loop_;
-    double startMs_;
-    bool clockMoved_ = false;
+    double startMs_, shownMs_ = 0, reachedMs_ = 0;
     bool aheadHeld_ = false, ended_ = false, framesInPass_ = true;
     double aheadTime_ = 0, passStart_ = 0, passEnd_ = 0;
     uint64_t shownCount_ = 1, convertedCount_ = 0;
@@ -233,12 +248,16 @@ bool LiveState::waitFor(double at, Clock::time_point& start) {
 constexpr auto kThreadEndWait = std::chrono::milliseconds(300);
 
 // Invariant: `published` counts every frame since the source started
-// streaming, whichever open of it shows them, so a skip counts from there.
+// streaming, whichever open of it shows them, so a skip counts from there;
+// `taken` is the newest frame an open before this one took, so that a capture
+// after another (a --count run, a SANE batch) saves a newer frame than it,
+// not the same one again, unless the source has stalled.
 class LiveFrames final : public ReusableSource {
 public:
     LiveFrames(std::unique_ptr<VideoDecoder> decoder, FramePtr first, int fps, const VideoRequest& request)
-        : fps_(fps), skip_(request.skip), live_(decoder->live()), width_(decoder->width()), height_(decoder->height()),
-          stallMs_(std::max(1000.0, 3 * decoder->frameMs())) {
+        : fps_(fps), skip_(request.skip), live_(decoder->live()), startSeconds_(request.startSeconds),
+          width_(decoder->width()), height_(decoder->height()),
+          stallMs_(std::max(1000.0, 3 * decoder->frameMs())), mode_(decoder->mode()) {
         bool loop = request.loop && !decoder->live();
         state_ = std::make_shared<LiveState>(std::move(decoder), loop, request.source);
         // The frame the open waited for is there at once, for a save straight after the open.
@@ -259,11 +278,13 @@ public:
         leaveToIdleTime(state_->thread);
         thread_.detach();
     }
-    // A file played at its own pace only while a window shows it; headless it follows the clock.
+    // A file played at its own pace only while a window shows it, and from its
+    // own start; headless it follows the clock.
     bool reuseFor(const VideoRequest& request) override {
-        if (!live_ && !win16::display::windowOpen()) return false;
+        if (!live_ && (!request.inWindow || request.startSeconds != startSeconds_)) return false;
         std::lock_guard<std::mutex> lock(state_->mutex);
         skip_ = request.skip;
+        taken_ = std::max(taken_, delivered_);
         delivered_ = 0;
         state_->previewAsked = Size{};  // the new device asks for its own
         return true;
@@ -271,6 +292,7 @@ public:
     int width() const override { return width_; }
     int height() const override { return height_; }
     int framesPerSecond() const override { return fps_; }
+    VideoMode mode() const override { return mode_; }
     void waitForFrame(Clock::time_point until) override {
         std::unique_lock<std::mutex> lock(state_->mutex);
         state_->wake.wait_until(lock, until, [this] { return passedSkip() || state_->finished; });
@@ -312,14 +334,19 @@ public:
 
 private:
     // Under the state's lock.
-    bool passedSkip() const { return state_->published > uint64_t(skip_); }
+    bool passedSkip() const {
+        const bool stalled = Millis(Clock::now() - state_->arrived).count() > stallMs_;
+        return state_->published > std::max(uint64_t(skip_), taken_) || (taken_ > 0 && stalled);
+    }
 
     int fps_, skip_;
     bool live_;
+    double startSeconds_;
     int width_, height_;
     double stallMs_;
+    VideoMode mode_;
     std::shared_ptr<LiveState> state_;
-    uint64_t delivered_ = 0;
+    uint64_t delivered_ = 0, taken_ = 0;
     qm5::Bytes shownPreview_;  // of the frame delivered last, where shownPreviewSize_ is not 0 x 0
     Size shownPreviewSize_;
     std::thread thread_;
@@ -331,15 +358,16 @@ private:
 
 void qm5OpenVideoSource(const drivers::sources::VideoRequest& request, int framesPerSecond,
                         drivers::sources::SourceWaiting& waiting,
-                        std::unique_ptr<drivers::sources::FrameSource>& opened, std::string& why) {
+                        std::unique_ptr<drivers::sources::FrameSource>& opened, std::string& why,
+                        std::vector<std::string>& notes) {
     using namespace drivers::sources;
     opened.reset();
     try {
         if ((opened = takeKeptSource(request, framesPerSecond))) return;
         FramePtr first;
-        std::unique_ptr<VideoDecoder> decoder = openWithin(request, waiting, first, &why);
+        std::unique_ptr<VideoDecoder> decoder = openWithin(request, waiting, first, &why, &notes);
         if (!decoder) return;
-        if (decoder->live() || win16::display::windowOpen())
+        if (decoder->live() || request.inWindow)
             opened = keepAfterUse(
                 std::make_unique<LiveFrames>(std::move(decoder), std::move(first), framesPerSecond, request), request,
                 framesPerSecond);
@@ -355,3 +383,5 @@ void qm5OpenVideoSource(const drivers::sources::VideoRequest& request, int frame
 }
 
 void qm5ReleaseKeptSources() { drivers::sources::releaseUnusedSources(); }
+
+void qm5HoldKeptSources(bool held) { drivers::sources::holdKeptSources(held); }

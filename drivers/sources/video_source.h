@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "camera/control_settings.h"
 #include "drivers/source_text.h"
 #include "sources/frame_source.h"
 #include "sources/source_waiting.h"
@@ -29,6 +30,14 @@ struct VideoRequest {
     int timeoutSeconds = 5;                   // for the opens and first frames of one acquisition in all
     double keepOpenSeconds = 2;               // how long the source stays open after its device closes
     SourceTrust trust;                        // who named the source, so what FFmpeg may open for it
+    // Whether a desktop window shows the frames, in real time, rather than a
+    // headless screen on the virtual clock: told at each open by openVideoSource.
+    bool inWindow = false;
+    // What a V4L2 camera is asked for; empty or 0 leaves the camera's own choice.
+    std::string captureFormat;                // FFmpeg's name: mjpeg, yuyv422, ...
+    int captureWidth = 0, captureHeight = 0;
+    double captureRate = 0;                   // frames a second
+    std::vector<cameras::ControlSetting> controls;  // set on a V4L2 camera before it streams
 };
 
 // Starts an acquisition's waiting (sources/source_waiting.h): the opens from
@@ -44,13 +53,19 @@ SourceWaiting* acquisitionWaiting();
 // Lets every kept source go now (sources/kept_sources.h), as a host inside
 // another program's process does when it is done (sane_exit).
 void releaseKeptSources();
+// Holds every kept source past its keep-open time until the hold ends
+// (sources/kept_sources.h), for a host's series of acquisitions.
+void holdKeptSources(bool held);
 
 // Opens the source and decodes its first frame within what is left of the
 // acquisition's budget; null, with the source and FFmpeg's reason in `why`,
 // when it cannot, or at once when the host gives up.
-std::unique_ptr<FrameSource> openVideoSource(const VideoRequest& request, int framesPerSecond, std::string* why);
+// What the open has to tell besides (a camera's control it could not set as
+// asked) goes to `notes`, whether it opened or not.
+std::unique_ptr<FrameSource> openVideoSource(const VideoRequest& request, int framesPerSecond, std::string* why,
+                                             std::vector<std::string>* notes = nullptr);
 // The same within a waiting of the caller's own.
 std::unique_ptr<FrameSource> openVideoSource(const VideoRequest& request, int framesPerSecond, SourceWaiting& waiting,
-                                             std::string* why);
+                                             std::string* why, std::vector<std::string>* notes = nullptr);
 
 }  // namespace drivers::sources

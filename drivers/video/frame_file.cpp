@@ -4,7 +4,6 @@
 
 #include "qm5/bmp.h"
 #include "qm5/replace_file.h"
-#include "win16/mci_driver.h"
 
 namespace drivers::video {
 
@@ -12,16 +11,7 @@ namespace {
 
 constexpr size_t kHeadersSize = qm5::bmp::kFileHeaderSize + qm5::bmp::kInfoHeaderSize;
 
-size_t fileSize(int width, int height) { return kHeadersSize + qm5::bmp::rowStride(width, 24) * size_t(height); }
-
 }  // namespace
-
-void prepareFrameFile(int width, int height) {
-    if (width <= 0 || height <= 0) return;
-    // The module saves its frame under a name GetTempFileName gives it.
-    if (std::string folder = win16::temporaryFolder(); !folder.empty())
-        qm5::prepareReplacement(folder, fileSize(width, height));
-}
 
 DWORD saveFrame(const std::string& path, int width, int height, std::span<const uint8_t> rows) {
     if (path.empty() || width <= 0 || height <= 0 || rows.size() != qm5::bmp::rowStride(width, 24) * size_t(height) ||
@@ -29,7 +19,7 @@ DWORD saveFrame(const std::string& path, int width, int height, std::span<const 
         return kDibBadParameters;
 
     qm5::ReplacementFile file;
-    qm5::ReplaceResult result = file.create(path, fileSize(width, height));
+    qm5::ReplaceResult result = file.create(path);
     if (result) result = file.write(qm5::bmp::headers24(width, height));
     if (result) result = file.write(rows);
     // Whoever saves a frame here reads it back at once and deletes it (the

@@ -21,8 +21,4 @@ inline constexpr DWORD kDibCannotWrite = DWORD(-31020);
 // that deletes it. 0, or one of the codes above.
 DWORD saveFrame(const std::string& path, int width, int height, std::span<const uint8_t> rows);
 
-// Makes room beforehand, on another core, for a frame of that size that will
-// be saved in the temporary folder (qm5::prepareReplacement).
-void prepareFrameFile(int width, int height);
-
 }  // namespace drivers::video

@@ -2,6 +2,7 @@
 #include "qm5/quoted_name.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -22,12 +23,14 @@ bool readWholeNumber(const std::string& name, const std::string& text, int low, 
 
 bool readSeconds(const std::string& name, const std::string& text, double low, double high, double* value,
                  std::string* why) {
-    char* end = nullptr;
-    errno = 0;
-    double number = std::strtod(text.c_str(), &end);
-    // strtod also takes "inf", "nan" and hexadecimal, which no setting means.
+    // A settings file means the same in every locale: a host inside a program
+    // that took the user's (GIMP's plug-ins, a SANE front end) would have strtod
+    // stop at the point where the locale's decimal mark is a comma.
+    double number = 0;
+    const char* end = text.data() + text.size();
+    auto [stop, error] = std::from_chars(text.data(), end, number, std::chars_format::fixed);
     bool plain = text.find_first_not_of("0123456789.") == std::string::npos;
-    if (text.empty() || !plain || *end != '\0' || errno == ERANGE || !std::isfinite(number) || number < low ||
+    if (text.empty() || !plain || stop != end || error != std::errc{} || !std::isfinite(number) || number < low ||
         number > high) {
         *why = name + "=" + qm5::quotedName(text) + " is not a number of seconds from " + std::to_string(int(low)) +
                " to " + std::to_string(int(high));

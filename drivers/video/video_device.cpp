@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <new>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "sources/source_kind.h"
@@ -18,6 +19,7 @@
 #include "video/frame_scaling.h"
 #include "video/misbehaviour.h"
 #include "video/open_failure_text.h"
+#include "video/camera_options.h"
 #include "video/option_number.h"
 #include "video/video_window.h"
 #include "win16/mmsystem.h"
@@ -134,6 +136,13 @@ private:
             if (w.empty()) return MCIERR_MISSING_PARAMETER;
             if (!are({"video"})) return MCIERR_UNRECOGNIZED_KEYWORD;
             reply = "0 0 " + std::to_string(width()) + " " + std::to_string(height());
+            return 0;
+        }
+        if (command.verb == "info") {
+            // What the source delivers, before the board scales it: a camera's answer to what it was asked.
+            if (w.empty()) return MCIERR_MISSING_PARAMETER;
+            if (!are({"video"})) return MCIERR_UNRECOGNIZED_KEYWORD;
+            reply = describeMode(source_->mode());
             return 0;
         }
         if (command.verb == "status") {
@@ -322,13 +331,14 @@ private:
 };
 
 // source=, size=source|standard, loop=yes|no, skip=FRAMES, start=SECONDS,
-// timeout=SECONDS, keep-open=SECONDS.
+// timeout=SECONDS, keep-open=SECONDS, control.NAME=VALUE.
 // A V4L2 camera's first frames come while its exposure and white balance
 // settle, dark or tinted; those of other sources are as good as any after them.
 int defaultSkip(const SourceText& named) {
     constexpr int kCameraSettlingFrames = 3;
     bool camera = named.kind == SourceTextKind::DeviceNode ||
-                  (named.kind == SourceTextKind::CaptureDevice && named.format == "v4l2");
+                  (named.kind == SourceTextKind::CaptureDevice && named.format == "v4l2") ||
+                  (named.kind == SourceTextKind::File && isVideoDeviceNode(named.path));
     return camera ? kCameraSettlingFrames : 0;
 }
 
@@ -361,7 +371,12 @@ bool readVideoOptions(const std::map<std::string, std::string>& options, sources
     if (const std::string* timeout = option("timeout");
         timeout && !readWholeNumber("timeout", *timeout, 1, 3600, &request->timeoutSeconds, why))
         return false;
-    return true;
+    for (const auto& [key, value] : options) {
+        std::optional<cameras::ControlSetting> control;
+        if (!cameras::readControlSetting(key, value, &control, why)) return false;
+        if (control) request->controls.push_back(std::move(*control));
+    }
+    return readCameraOptions(options, request, why);
 }
 
 // The words an open may carry besides those MMSYSTEM has read for the driver.
@@ -381,6 +396,9 @@ DWORD checkOpenWords(const std::vector<std::string>& words) {
 // Who named the source: set by the host, never by the settings file it reads.
 SourceTrust sourceTrust;
 
+// What cameras answered other than asked, told once: the module opens the board twice for one capture.
+std::set<std::string> reportedAnswers;
+
 std::unique_ptr<sources::FrameSource> openSource(const VideoProfile& profile, sources::VideoRequest request,
                                                  std::string* why) {
     request.trust = sourceTrust;
@@ -392,7 +410,7 @@ std::unique_ptr<sources::FrameSource> openSource(const VideoProfile& profile, so
         if (!clientMayOpen(request.source, request.trust, &opened, why)) return nullptr;
         request.source = opened;
     }
-    const SourceText named = classifySourceText(request.source);
+    const SourceText named = classifySourceToOpen(request.source, request.trust.namedBy);
     switch (sources::kindOfSource(named, request.source, why)) {
     case sources::SourceKind::Pattern:
         return sources::makeTestPattern(profile.width, profile.height, profile.framesPerSecond);
@@ -402,7 +420,13 @@ std::unique_ptr<sources::FrameSource> openSource(const VideoProfile& profile, so
     }
     request.boardWidth = profile.width;
     request.boardHeight = profile.height;
-    return sources::openVideoSource(request, profile.framesPerSecond, why);
+    std::vector<std::string> notes;
+    std::unique_ptr<sources::FrameSource> opened = sources::openVideoSource(request, profile.framesPerSecond, why, &notes);
+    for (const std::string& note : notes) refuseSettings(profile, note);
+    if (opened && named.kind != SourceTextKind::File && named.kind != SourceTextKind::Url)
+        if (std::string answer = cameraAnswer(request, opened->mode()); !answer.empty() && reportedAnswers.insert(answer).second)
+            refuseSettings(profile, answer);
+    return opened;
 }
 
 DWORD openVideoDevice(const VideoProfile& profile, std::unique_ptr<sources::FrameSource> source,

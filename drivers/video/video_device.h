@@ -31,7 +31,8 @@ struct VideoProfile {
 // The open of a video driver from its settings section: the source= "pattern"
 // (the default when absent), a 24-bit BMP or PNG file, or any video FFmpeg reads
 // (a file, a URL, FORMAT:NAME, /dev/videoN), with size=source|standard,
-// loop=yes|no, skip=FRAMES, start=SECONDS, timeout=SECONDS and keep-open=SECONDS for video, and the misbehaviour
+// loop=yes|no, skip=FRAMES, start=SECONDS, timeout=SECONDS and keep-open=SECONDS for video,
+// control.NAME=VALUE for a V4L2 camera's picture controls, and the misbehaviour
 // asked for (video/misbehaviour.h). Checks the open's words, makes the video
 // window (a child of the given parent with "style child", else the default
 // popup, hidden until shown) and starts the frame timer. Settings it cannot use

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -113,7 +114,41 @@ TEST_F(ScriptedModule, PlacesRowsByTheDescriptionOfEachDelivery) {
         EXPECT_EQ(calls.back(), '3') << c.layout;
         EXPECT_EQ(journal.finishCalls, 1) << c.layout;
         EXPECT_EQ(win16::testing::liveGlobalBlocks(), blocksBefore) << c.layout;
+
+        // Handed on a row at a time instead, each row once and only when whole.
+        AcquisitionOutcome handed;
+        handed.image.emplace();
+        std::vector<int> times;
+        AcquisitionOptions options;
+        options.rows = RowSink{[&](int width, int height) {
+                                   handed.image->width = width, handed.image->height = height;
+                                   handed.image->pixels.resize(size_t(width) * height * 3);
+                                   times.assign(size_t(height), 0);
+                                   return true;
+                               },
+                               [&](int y, std::span<const uint8_t> rgb) {
+                                   ASSERT_EQ(rgb.size(), size_t(handed.image->width) * 3) << c.layout;
+                                   ++times.at(size_t(y));
+                                   std::copy(rgb.begin(), rgb.end(), &handed.image->pixels[size_t(y) * rgb.size()]);
+                               }};
+        AcquisitionOutcome streamed = run(c.script, options);
+        EXPECT_EQ(streamed.stage, AcquisitionStage::Done) << c.layout << ": " << streamed.refusal;
+        EXPECT_FALSE(streamed.image) << c.layout;
+        EXPECT_EQ(std::count(times.begin(), times.end(), 1), c.script.height) << c.layout;
+        expectPicture(handed, c.script, c.layout);
     }
+}
+
+TEST_F(ScriptedModule, AHostThatCannotTakeTheImageStopsItAndFinishStillRuns) {
+    AcquisitionOptions options;
+    bool rowCame = false;
+    options.rows = RowSink{[](int, int) { return false; }, [&](int, std::span<const uint8_t>) { rowCame = true; }};
+    AcquisitionOutcome outcome = run(FakeScript{}, options);
+    EXPECT_EQ(outcome.stage, AcquisitionStage::Continue);
+    EXPECT_NE(outcome.refusal.find("the host cannot take an image of"), std::string::npos) << outcome.refusal;
+    EXPECT_FALSE(rowCame);
+    EXPECT_EQ(journal.finishCalls, 1);
+    EXPECT_EQ(win16::testing::liveGlobalBlocks(), blocksBefore);
 }
 
 TEST_F(ScriptedModule, RefusesAMalformedDescriptionAndStillFinishes) {

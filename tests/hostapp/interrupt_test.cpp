@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <csignal>
+#include <thread>
 
 namespace {
 
 using qm5host::InterruptWatch;
 using qm5host::interruptRequested;
 using qm5host::interruptSignal;
+using qm5host::sleepUnlessInterrupted;
 
 volatile std::sig_atomic_t earlierHandlerRuns = 0;
 void earlierHandler(int) { earlierHandlerRuns = earlierHandlerRuns + 1; }
@@ -52,6 +57,25 @@ TEST(InterruptWatch, TheFirstTwoSignalsRaiseTheFlagAndTheEarlierHandlerReturns) 
         sigaction(signal, &before[0], nullptr);
         sigaction(other, &before[1], nullptr);
     }
+}
+
+// A sleep between two captures ends on a signal, whichever thread it lands
+// on, and a signal that came before the sleep ends it before it begins; a
+// sleep with no signal runs to its end.
+TEST(InterruptWatch, ASignalEndsASleepAtOnce) {
+    using Clock = std::chrono::steady_clock;
+    {
+        InterruptWatch watch;
+        EXPECT_TRUE(sleepUnlessInterrupted(Clock::now() + std::chrono::milliseconds(20)));
+        EXPECT_FALSE(interruptRequested());
+        std::thread sender([] { ::kill(::getpid(), SIGTERM); });
+        EXPECT_FALSE(sleepUnlessInterrupted(Clock::now() + std::chrono::hours(1)));
+        sender.join();
+        EXPECT_EQ(interruptSignal(), SIGTERM);
+        EXPECT_FALSE(sleepUnlessInterrupted(Clock::now() + std::chrono::hours(1))) << "the signal came before";
+    }
+    InterruptWatch next;
+    EXPECT_TRUE(sleepUnlessInterrupted(Clock::now() + std::chrono::milliseconds(20))) << "a new watch sleeps again";
 }
 
 }  // namespace

@@ -5,10 +5,14 @@
 # red); one capture is one connection: the test's own HTTP server on 127.0.0.1
 # counts one request for qm5host's capture, one for scanimage's looks and two
 # scans, and a sender that takes a single TCP client serves a capture.
-# Usage: live_sources_test.sh BIN_DIR CLIENT...   CLIENT: qm5host, scanimage
+# Usage: live_sources_test.sh BIN_DIR PART CLIENT...   PART: skips, http, tcp
+# or all (ctest runs each part as a test of its own); CLIENT: qm5host, scanimage
 set -u
 bin=$1
-shift
+part=$2
+shift 2
+case $part in skips | http | tcp | all) ;; *) echo "no part $part (skips, http, tcp or all)" >&2; exit 1 ;; esac
+runs() { [ "$part" = all ] || [ "$part" = "$1" ]; }
 with_scanimage=
 for client in "$@"; do [ "$client" = scanimage ] && with_scanimage=1; done
 work=$(mktemp -d /tmp/qm5-live-XXXXXX)
@@ -49,6 +53,9 @@ if data.startswith(b'P6'):
     fields, i = [], 2
     while len(fields) < 3:
         while data[i:i + 1].isspace(): i += 1
+        if data[i:i + 1] == b'#':  # a comment, as scanimage writes one, to the end of its line
+            i = data.index(b'\n', i)
+            continue
         j = i
         while not data[j:j + 1].isspace(): j += 1
         fields.append(data[i:j]); i = j
@@ -65,7 +72,7 @@ PY
 
 # Frame n of this graph is red 8 n: a capture after `skip` frames is at least red 8 skip.
 numbered='lavfi:color=c=black:s=48x32:r=25,format=gbrp,geq=r=min(N*8\,255):g=0:b=0'
-for skip in 0 1 5 12; do
+runs skips && for skip in 0 1 5 12; do
   ini=$(settings "skip-$skip" "source=$numbered" "skip=$skip")
   timeout -s KILL 60 "$bin/qm5host" --settings "$ini" acquire -o "$work/skip-$skip.png" >/dev/null 2>"$work/err" ||
     fail "qm5host with skip=$skip: $(cat "$work/err")"
@@ -76,6 +83,7 @@ for skip in 0 1 5 12; do
 done
 
 # An HTTP server that writes one line for each request it answers.
+if runs http; then
 ffmpeg -v error -f lavfi -i testsrc2=size=160x120:rate=25 -frames:v 100 -c:v mpeg2video "$work/web/clip.ts" ||
   fail "ffmpeg cannot make the clip"
 python3 - "$work/web" "$work/requests" >"$work/port" 2>/dev/null <<'PY' &
@@ -103,8 +111,10 @@ if [ -n "$with_scanimage" ]; then
   [ -s "$work/http-1.ppm" ] && [ -s "$work/http-2.ppm" ] || fail "scanimage did not scan twice: $(cat "$work/err")"
   [ "$(requests)" -eq 1 ] || fail "scanimage's looks and two scans made $(requests) requests"
 fi
+fi
 
 # A sender that takes one TCP client and ends when it leaves.
+if runs tcp; then
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 ffmpeg -v error -re -f lavfi -i testsrc2=size=160x120:rate=25 -c:v mpeg2video -f mpegts \
   "tcp://127.0.0.1:$port?listen=1" </dev/null 2>/dev/null &
@@ -112,4 +122,5 @@ sender=$!
 for _ in $(seq 50); do ss -ltn 2>/dev/null | grep -q "127.0.0.1:$port " && break; sleep 0.1; done
 "$bin/qm5host" acquire --source "tcp://127.0.0.1:$port" -o "$work/tcp.png" >/dev/null 2>"$work/err" ||
   fail "qm5host from a single-client TCP sender: $(cat "$work/err")"
-echo "ok: skips counted on live frames, one request per capture, a single-client sender served"
+fi
+echo "ok ($part): skips counted on live frames, one request per capture, a single-client sender served"

@@ -1,4 +1,4 @@
-#include "row_placement.h"
+#include "qm5host/row_placement.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # qm5host acquire --window on an Xvfb server of its own: a click on OK writes
-# the frame, Escape and Ctrl-C cancel with result 1 and no file, also while every
-# frame takes longer than its period to draw (then SIGTERM too). The keyboard
+# the frame (in a run of two, each dialog's), Escape and Ctrl-C cancel with
+# result 1 and no file, also while every frame takes longer than its period to
+# draw (then SIGTERM too). The keyboard
 # as on Windows 3.1: Tab shows the focus and the default border on Cancel, Enter
 # then cancels, Space presses the focused OK. A close request leaves the dialog
 # and its video running; SIGTERM and SIGHUP end the run at once, cleanly. On an
@@ -132,22 +133,35 @@ scenario_ok() {
   grep -q "^wrote .* (768 x 576)$" "$work/out" || fail "OK: not the board's frame: $(cat "$work/out")"
 }
 
+# Two captures of one run in the same window: each dialog's OK writes its file.
+scenario_count() {
+  args=(acquire --window --count 2 -o "$work/count-%d.png")
+  run_host click_ok
+  [ "$status" -eq 0 ] || fail "count: exit status $status: $(cat "$work/err")"
+  [ -s "$work/count-1.png" ] && [ -s "$work/count-2.png" ] || fail "count: $(cat "$work/out")"
+  grep -q "frame 2/2" "$work/err" || fail "count: the second capture is not named: $(cat "$work/err")"
+}
+
 # A clip plays in the dialog: the screen changes while it is up, and OK takes a
 # frame of the clip's own size.
 scenario_clip() {
   ffmpeg -v error -f lavfi -i testsrc2=size=768x576:rate=25 -t 3 -c:v libx264 -pix_fmt yuv420p "$work/clip.mkv" ||
     fail "clip: ffmpeg could not make it"
+  # The screen is grabbed again until it changes, for up to five seconds.
   watch_then_ok() {
-    ffmpeg -v error -y -f x11grab -i "$DISPLAY" -frames:v 1 "$work/screen1.bmp"
-    sleep 0.5
-    ffmpeg -v error -y -f x11grab -i "$DISPLAY" -frames:v 1 "$work/screen2.bmp"
+    grab 0 0 "$desktop_w" "$desktop_h" "$work/screen1.png"
+    for _ in $(seq 50); do
+      sleep 0.1
+      grab 0 0 "$desktop_w" "$desktop_h" "$work/screen2.png"
+      "$probe" differ "$work/screen1.png" "$work/screen2.png" && break
+    done
     click_ok
   }
   args=(acquire --window --source "$work/clip.mkv" -o "$work/clip.png")
   run_host watch_then_ok
   [ "$status" -eq 0 ] || fail "clip: exit status $status: $(cat "$work/err")"
   grep -q "^wrote .* (768 x 576)$" "$work/out" || fail "clip: not the clip's frame: $(cat "$work/out")"
-  cmp -s "$work/screen1.bmp" "$work/screen2.bmp" && fail "clip: the video in the dialog does not play"
+  "$probe" differ "$work/screen1.png" "$work/screen2.png" || fail "clip: the video in the dialog does not play"
 }
 
 # A clip of a width libswscale's vector code writes past the end of plays on
@@ -209,12 +223,19 @@ scenario_stalled_stream() {
   ffmpeg -v error -re -f lavfi -i testsrc2=size=768x576:rate=25 -c:v libx264 -g 10 -tune zerolatency \
     -f mpegts "udp://127.0.0.1:$port?pkt_size=1316" &
   sender_pid=$!
+  # Once the sender is gone, the video is watched until it stands still.
   stall_then_interrupt() {
     if [ -n "$sender_pid" ]; then
       kill "$sender_pid"
       wait "$sender_pid" 2>/dev/null
       sender_pid=
-      sleep 1.5
+      grab "$video_x" "$video_y" 768 576 "$work/stalling.png"
+      for _ in $(seq 50); do
+        sleep 0.2
+        grab "$video_x" "$video_y" 768 576 "$work/stalled-now.png"
+        "$probe" differ "$work/stalling.png" "$work/stalled-now.png" || break
+        mv "$work/stalled-now.png" "$work/stalling.png"
+      done
     fi
     kill -INT "$host_pid"
   }
@@ -272,10 +293,15 @@ scenario_close_request() {
   args=(acquire --window -o "$work/closed.png")
   start_host
   "$probe" close "$window" || fail "the close request could not be sent"
+  # Half a second for the request to be handled, then the video is watched
+  # until it moves, for up to five seconds.
   sleep 0.5
   grab "$video_x" "$video_y" 768 576 "$work/video-1.png"
-  sleep 1
-  grab "$video_x" "$video_y" 768 576 "$work/video-2.png"
+  for _ in $(seq 50); do
+    sleep 0.1
+    grab "$video_x" "$video_y" 768 576 "$work/video-2.png"
+    "$probe" differ "$work/video-1.png" "$work/video-2.png" && break
+  done
   kill -0 "$host_pid" 2>/dev/null || fail "the close request ended the run: $(cat "$work/err")"
   "$probe" differ "$work/video-1.png" "$work/video-2.png" || fail "after a close request the video stands still"
   xdotool windowfocus "$window" key Escape
@@ -357,7 +383,7 @@ scenario_no_display() {
   grep -q "no display" "$work/err" || fail "no display: $(cat "$work/err")"
 }
 
-scenarios=(ok clip narrow escape ctrl_c slow_frames stalled_stream tab_enter space close_request signals
+scenarios=(ok count clip narrow escape ctrl_c slow_frames stalled_stream tab_enter space close_request signals
   half_size about scaled_4k no_display)
 # Each scenario on a server of its own; the 4K clip's on an 800 x 600 desktop.
 run_scenario() {

@@ -173,17 +173,20 @@ EOF
 # A source that never gives a frame (a filter graph that drops each one): the
 # scan fails once the timeout has run out, sane_open's look at the source, the
 # look when a source is set and sane_start sharing it, and saned's process for
-# it ends with it. Each run gets the timeout and 2 s, then it is killed.
+# it ends with it. Each run gets the timeout and 2 s, then it is killed. The
+# local and the remote scan wait side by side.
 printf '[mci]\nvorqm5=qm5\noverlay=overlay\n[qm5]\ntimeout=2\nsource=lavfi:testsrc2=s=64x64,select=0\n' >"$work/qm5.ini"
 printf 'source "Never" lavfi:testsrc2=s=32x32,select=0\n' >"$work/local/qm5.conf"
 QM5_SETTINGS="$work/qm5.ini" SANE_CONFIG_DIR="$work/local" LD_LIBRARY_PATH="$bin" TMP="$work/tmp" \
-  timeout -s KILL 4 scanimage -d qm5 --video-source Never --format=pnm >/dev/null 2>"$work/err"
-status=$?
-[ "$status" -ne 137 ] || fail "a local scan of a source that never gives a frame outlived its timeout"
-[ "$status" -ne 0 ] || fail "a local scan of a source that never gives a frame succeeded"
+  timeout -s KILL 4 scanimage -d qm5 --video-source Never --format=pnm >/dev/null 2>"$work/local.err" &
+local_scan=$!
 SANE_CONFIG_DIR="$work/client" timeout -s KILL 4 scanimage -d "$device" --format=pnm \
   >/dev/null 2>"$work/err"
 status=$?
+wait "$local_scan"
+local_status=$?
+[ "$local_status" -ne 137 ] || fail "a local scan of a source that never gives a frame outlived its timeout"
+[ "$local_status" -ne 0 ] || fail "a local scan of a source that never gives a frame succeeded"
 [ "$status" -ne 137 ] || fail "a remote scan waiting on a source that never gives a frame outlived its timeout"
 [ "$status" -ne 0 ] || fail "a remote scan of a source that never gives a frame succeeded"
 for _ in $(seq 30); do

@@ -30,10 +30,15 @@ SANE_CONFIG_DIR="$work/config" LD_LIBRARY_PATH="$bin" TMP="$work/tmp" \
 scan_pid=$!
 
 await_window "$scan_pid"
-# The dialog waits for a person: it is still there a moment later.
-sleep 1
-kill -0 "$scan_pid" 2>/dev/null || fail "scanimage ended without being asked: $(cat "$work/err")"
+# The dialog waits for a person: the module's temporary file is made, and the
+# scan still runs.
+for _ in $(seq 100); do
+  [ -n "$(ls -A "$work/tmp")" ] && break
+  kill -0 "$scan_pid" 2>/dev/null || break
+  sleep 0.1
+done
 [ -n "$(ls -A "$work/tmp")" ] || fail "the module made no temporary file while the dialog was up"
+kill -0 "$scan_pid" 2>/dev/null || fail "scanimage ended without being asked: $(cat "$work/err")"
 
 kill -INT "$scan_pid"
 for _ in $(seq 10); do

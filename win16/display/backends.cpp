@@ -3,14 +3,12 @@
 // opens or closes. The window's plug-in is loaded from beside this library at
 // the first open and stays loaded: SDL leaves handlers and threads behind that
 // must not lose their code.
-#include <dlfcn.h>
-
-#include <filesystem>
 #include <memory>
 
 #include "display/headless_backend.h"
 #include "display/window_backend.h"
 #include "gdi/screen.h"
+#include "qm5/plugin_library.h"
 #include "win16/display.h"
 
 namespace win16::display {
@@ -28,22 +26,8 @@ Backends& backends() {
 
 // The plug-in's entry, or null with the reason.
 OpenWindowBackend* windowPlugin(std::string& error) {
-    static OpenWindowBackend* entry = nullptr;
-    if (entry) return entry;
-    Dl_info self{};
-    if (!dladdr(reinterpret_cast<const void*>(&windowPlugin), &self) || !self.dli_fname) {
-        error = "cannot tell where the platform library lies, to load the window back end";
-        return nullptr;
-    }
-    std::string path = (std::filesystem::path(self.dli_fname).parent_path() / kWindowPluginFile).string();
-    void* plugin = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!plugin) {
-        error = std::string("cannot load the window back end: ") + dlerror();
-        return nullptr;
-    }
-    entry = reinterpret_cast<OpenWindowBackend*>(dlsym(plugin, kWindowPluginEntry));
-    if (!entry) error = path + " has no " + kWindowPluginEntry;
-    return entry;
+    static qm5::PluginLibrary plugin(qm5::fileHolding(reinterpret_cast<const void*>(&windowPlugin)), kWindowPluginFile);
+    return plugin.function<OpenWindowBackend>(kWindowPluginEntry, error);
 }
 
 ScreenImage resizeScreen(int width, int height) {

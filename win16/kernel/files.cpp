@@ -5,13 +5,10 @@
 // until the count or the end of the file, so a short count always means the end
 // of the file (or an injected short read), never an interrupted system call.
 #include <fcntl.h>
-#include <linux/membarrier.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -19,7 +16,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "kernel/injected_faults.h"
 #include "kernel/temp_claims.h"
@@ -48,78 +44,12 @@ struct OpenedFile {
     win16::kernel::ReadAhead ahead;
 };
 
-// This thread, as a number no other living thread has.
-uintptr_t thisThread() { return reinterpret_cast<uintptr_t>(__builtin_thread_pointer()); }
-
-// Whether the kernel can make every thread of the process pass a full fence at
-// once, which lets an entry's owner use it without one.
-bool asymmetricFences() {
-    static const bool registered = syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
-    return registered;
-}
-
-// Held around every use of one entry. The thread that held it last owns the
-// entry and may use it again without an atomic read-modify-write, a full fence
-// that every row of a frame paid: it announces itself in `active_`, then backs
-// off if it sees the lock held or its ownership gone. A thread that takes the
-// lock from an owner makes every thread of the process pass a full fence
-// before it reads that announcement, so one of the two always sees the other.
-// Where the kernel has no such fence, nobody owns an entry and every use locks.
-// Waiting for the lock is waiting for one copy at most: every holder but a
-// buffered read takes it under the table's lock.
-class EntryLock {
-public:
-    bool enterAsOwner(uintptr_t me) {
-        if (owner_.load(std::memory_order_relaxed) != me) return false;
-        active_.store(true, std::memory_order_relaxed);
-        std::atomic_signal_fence(std::memory_order_seq_cst);
-        if (held_.test(std::memory_order_acquire) || owner_.load(std::memory_order_acquire) != me) {
-            active_.store(false, std::memory_order_release);
-            return false;
-        }
-        return true;
-    }
-    void leaveAsOwner() { active_.store(false, std::memory_order_release); }
-
-    bool tryLock() {
-        if (held_.test_and_set(std::memory_order_acquire)) return false;
-        claim();
-        return true;
-    }
-    void lock() {
-        while (held_.test_and_set(std::memory_order_acquire))
-            while (held_.test(std::memory_order_relaxed)) std::this_thread::yield();
-        claim();
-    }
-    void unlock() { held_.clear(std::memory_order_release); }
-
-private:
-    void claim() {
-        const uintptr_t me = thisThread();
-        const uintptr_t owner = owner_.load(std::memory_order_relaxed);
-        if (owner == me) return;
-        if (owner != 0) {
-            // A forked child may have to register again before the fence works.
-            if (syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) != 0) {
-                syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0);
-                syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0);
-            }
-            while (active_.load(std::memory_order_acquire)) std::this_thread::yield();
-        }
-        owner_.store(asymmetricFences() ? me : 0, std::memory_order_relaxed);
-    }
-
-    std::atomic_flag held_;
-    std::atomic<uintptr_t> owner_{0};  // 0: nobody
-    std::atomic<bool> active_{false};  // the owner is using the entry unlocked
-};
-
 // An entry changes only under the table's lock and its own, so either one is
 // enough to read it.
 struct FileTable {
     std::mutex lock;
     std::array<OpenedFile, kHandleCount> entries;  // handle - 5
-    std::array<EntryLock, kHandleCount> entryLocks;
+    std::array<std::mutex, kHandleCount> entryLocks;
 
     std::optional<HFILE> add(int fd, const struct stat& info) {
         for (int i = 0; i < kHandleCount; ++i) {
@@ -136,7 +66,7 @@ struct FileTable {
         if (i < 0 || i >= kHandleCount || entries[i].fd < 0) return nullptr;
         return &entries[i];
     }
-    EntryLock& lockOf(const OpenedFile& entry) { return entryLocks[size_t(&entry - entries.data())]; }
+    std::mutex& lockOf(const OpenedFile& entry) { return entryLocks[size_t(&entry - entries.data())]; }
 };
 
 // Constant-initialised: every read asks for it, and a guard on each would cost.
@@ -159,17 +89,9 @@ inline bool readBuffered(HFILE file, void* buffer, uint64_t count) {
     const int i = file - kFirstHandle;
     if (i < 0 || i >= kHandleCount || !buffer || win16::kernel::fileReadCutArmed.load(std::memory_order_acquire))
         return false;
-    EntryLock& entryLock = files().entryLocks[i];
-    OpenedFile& opened = files().entries[i];
-    if (entryLock.enterAsOwner(thisThread())) {
-        const bool done = opened.fd >= 0 && opened.regular && opened.ahead.takeBuffered(buffer, count);
-        entryLock.leaveAsOwner();
-        return done;
-    }
-    if (!entryLock.tryLock()) return false;
-    const bool done = opened.fd >= 0 && opened.regular && opened.ahead.takeBuffered(buffer, count);
-    entryLock.unlock();
-    return done;
+    std::lock_guard entryGuard(files().entryLocks[size_t(i)]);
+    OpenedFile& opened = files().entries[size_t(i)];
+    return opened.fd >= 0 && opened.regular && opened.ahead.takeBuffered(buffer, count);
 }
 
 bool directoryExists(const std::filesystem::path& path) {

@@ -1,5 +1,6 @@
 // PNG files: the fast levels deflated in bands of rows on several threads, the
-// others written through libpng.
+// others written through libpng. (Through libpng alone, a 4K video frame took
+// a third longer to grab to PNG, a 1080p one and the pattern's a tenth.)
 #pragma once
 
 #include <cstdint>

@@ -44,9 +44,7 @@ public:
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
 
-    // `expectedBytes`, when known, lets the file take the room that
-    // prepareReplacement made ready for one of that size beside the target.
-    ReplaceResult create(const std::filesystem::path& target, size_t expectedBytes = 0);
+    ReplaceResult create(const std::filesystem::path& target);
     ReplaceResult write(std::span<const uint8_t> bytes);
     // `first` and then `second` in one system call where the kernel takes
     // them whole, so a header needs no copy in front of the bytes it heads.
@@ -62,23 +60,10 @@ public:
 private:
     void discard();
 
-    bool takePrepared(size_t expectedBytes);
-
     std::filesystem::path target_;
     std::filesystem::path temporary_;
     int fd_ = -1;
-    size_t written_ = 0;
-    size_t preparedBytes_ = 0;  // the prepared file's size, while it is the one written
 };
-
-// Makes room, on another core, for a file of `bytes` bytes that a
-// ReplacementFile will soon write in `folder` or beside it, when the folder is
-// in memory (a tmpfs): there a write spends most of its time having pages
-// allocated, and an unnamed file (O_TMPFILE) given them now makes the later
-// write a copy. One such file at a time: a call for another size or file
-// system, or the program's end, drops one nobody took, and it never had a name
-// to leave behind.
-void prepareReplacement(const std::filesystem::path& folder, size_t bytes);
 
 // The whole of `bytes` as the new content of `target`.
 ReplaceResult replaceFile(const std::filesystem::path& target, std::span<const uint8_t> bytes);

@@ -7,6 +7,8 @@
 // never written costs no memory at all. A block of a megabyte or more is a
 // mapping of its own in huge pages where the kernel has them: a page fault
 // costs more than drawing the 4 KB it brings, and a huge page comes in one.
+// (With calloc's blocks instead, a 4K video frame grabbed to PPM took a tenth
+// longer and the 8192 x 8192 still a twentieth: bench/peers.sh's pairs.)
 // Hence also the one thing not to do with them: shrink a vector and grow it
 // again, which leaves the old bytes in the regrown part instead of zeros.
 #pragma once

@@ -9,16 +9,13 @@
 
 #include "drivers/source_text.h"
 
-// Makes the drivers "qm5", "overlay" and "scripted" loadable by mciSendString.
+// Makes the drivers "qm5" and "overlay" loadable by mciSendString (the tests'
+// scripted driver registers itself: drivers/scripted).
 void registerStandardDrivers();
 
 // The registry a program uses without a settings file: vorqm5 -> qm5 and
 // overlay -> overlay.
 void installDefaultDevices();
-
-// Once the registry holds the drivers' settings: the room the board's first
-// saved frame will need is made on another core meanwhile.
-void readyDevices();
 
 // The frame size a device of `deviceType` gives, when the registry's settings
 // alone tell it (the board showing its test pattern); nothing when only opening
@@ -55,6 +52,19 @@ VideoFrames awaitVideoFrames(std::chrono::milliseconds atMost);
 // (`keep-open=`), at once: a host inside another program's process calls it
 // when it is done (sane_exit). The process's end also ends them.
 void releaseKeptVideoSources();
+
+// A series of acquisitions (qm5host acquire --count) keeps its source open
+// between them however long it waits, whatever the keep-open time: a camera
+// streams once for the whole series. While a hold lives, the sources the
+// board closes are kept for the next open; once it ends, each is kept for
+// its keep-open time from then. One hold at a time.
+class KeptVideoSourcesHold {
+public:
+    KeptVideoSourcesHold();
+    ~KeptVideoSourcesHold();
+    KeptVideoSourcesHold(const KeptVideoSourcesHold&) = delete;
+    KeptVideoSourcesHold& operator=(const KeptVideoSourcesHold&) = delete;
+};
 
 // A driver's refused settings go to standard error ("qm5: why"), where a person
 // running the host reads them; a host inside another program's process, which

@@ -3,7 +3,8 @@
 // and the SANE backend checking what a client asked for. A check made on one
 // reading and an open made on another would let through whatever they differ
 // on, so the kind comes from the text alone, never from what the file system
-// holds at the moment of asking.
+// holds at the moment of asking; the one exception, classifySourceToOpen, asks
+// it only for what the local user or the administrator named.
 #pragma once
 
 #include <string>
@@ -17,7 +18,7 @@ enum class SourceTextKind {
     File,           // a path, or file:PATH / file://PATH; a still or a video by its first bytes
     Url,            // SCHEME://..., any scheme but file
     CaptureDevice,  // FORMAT:NAME, FORMAT two or more letters, digits or _ (v4l2:/dev/video0, x11grab::0, lavfi:...)
-    DeviceNode,     // /dev/videoN or a /dev/v4l/... name of one: V4L2
+    DeviceNode,     // /dev/videoN or a /dev/v4l/... name of one: V4L2 (see classifySourceToOpen)
 };
 
 struct SourceText {
@@ -46,6 +47,15 @@ struct SourceTrust {
     std::vector<std::string> folders;  // absolute, links resolved
     std::vector<std::string> schemes;  // lower case
 };
+
+// Whether `path` is a V4L2 device node: a character device of major 81, links followed.
+bool isVideoDeviceNode(const std::string& path);
+
+// The text as an open reads it: as classifySourceText does, but a File whose
+// path is a V4L2 device node is a DeviceNode, since a camera may sit under any
+// name (a udev rule's, a link in a folder of one's own). Only for what the local
+// user or the administrator named: a SANE client's own text names files only.
+SourceText classifySourceToOpen(std::string_view text, SourceTrust::NamedBy namedBy);
 
 // Whether a SANE client's `text` may be opened under `trust`'s folders and
 // schemes: a file only when its path, links resolved, lies below one of the

@@ -35,6 +35,7 @@ protected:
         win16::mci::closeAllDevices();
         win16::mci::clearRegistry();
         registerStandardDrivers();
+        drivers::scripted::registerDriver();
         win16::mci::setDeviceType("vorqm5", "scripted");
         win16::mci::setDeviceType("overlay", "scripted");
         drivers::scripted::reset();

@@ -69,7 +69,7 @@ Frame pictureIn(AVPixelFormat format, int width, int height, PixelOf pixelOf) {
         return frame;
     }
     bool rgb = described->flags & AV_PIX_FMT_FLAG_RGB;
-    bool full = format == AV_PIX_FMT_YUVJ420P;
+    bool full = format == AV_PIX_FMT_YUVJ420P || format == AV_PIX_FMT_YUVJ422P;
     if (full) frame->color_range = AVCOL_RANGE_JPEG;
     double r = kColour.r, g = kColour.g, b = kColour.b;
     double yuv[3] = {
@@ -140,6 +140,8 @@ const Format kFormats[] = {
     {AV_PIX_FMT_YUYV422, false, false}, {AV_PIX_FMT_GRAY8, true, false},         {AV_PIX_FMT_PAL8, false, true},
     {AV_PIX_FMT_RGB24, false, true},    {AV_PIX_FMT_BGR24, false, true},         {AV_PIX_FMT_RGBA, false, true},
     {AV_PIX_FMT_BGR0, false, true},
+    // A webcam's MJPEG pictures, as FFmpeg's decoder gives them.
+    {AV_PIX_FMT_YUVJ422P, false, false},
 };
 
 std::vector<int> widthsToTry() {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -135,6 +137,112 @@ TEST_F(VideoSource, TheClockStartsAtTheStart) {
     std::vector<uint8_t> rows(source->frameBytes());
     source->deliver(0, rows);
     EXPECT_GT(clips::psnr(rows, clips::numberedFrame(64, 48, 20), 64, 48), 40.0);
+}
+
+// Opens of a file, as the kernel sees them.
+class FileOpens {
+public:
+    explicit FileOpens(const fs::path& file) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (fd_ >= 0) inotify_add_watch(fd_, file.c_str(), IN_OPEN);
+    }
+    ~FileOpens() { ::close(fd_); }
+    int taken() {
+        int opens = 0;
+        alignas(inotify_event) char events[4096];
+        for (ssize_t n; (n = ::read(fd_, events, sizeof events)) > 0;)
+            for (ssize_t at = 0; at < n; at += ssize_t(sizeof(inotify_event)) +
+                                               reinterpret_cast<const inotify_event*>(events + at)->len)
+                opens += (reinterpret_cast<const inotify_event*>(events + at)->mask & IN_OPEN) != 0;
+        return opens;
+    }
+
+private:
+    int fd_;
+};
+
+// A host that takes a clip up where its last capture left it (the next start=
+// the time that capture reached) finds the file still open and decoded on from
+// there; an open it cannot serve so (a start behind the frame shown, or far
+// ahead) opens the file afresh. Either way each tick shows what a fresh open
+// at that start shows, the skip counted from the open.
+TEST_F(VideoSource, AKeptFileIsTakenUpWhereItsClockStands) {
+    struct Case {
+        double firstStart;
+        uint32_t ticksShown;  // by the first open, before its device closes
+        double nextStart;
+        int skip;
+        bool takenUp;
+    } cases[] = {
+        {0, 5, 0.2, 0, true},     {0, 5, 0.24, 0, true},  {0, 5, 0.2, 3, true},   {0.45, 30, 1.65, 0, true},
+        {0, 5, 0.1, 0, false},    {0, 5, 3.0, 0, false},  {0, 0, 0, 0, true},
+    };
+    const fs::path clip = folder_ / "ffv1.mkv";
+    for (const Case& c : cases) {
+        SCOPED_TRACE("from " + std::to_string(c.firstStart) + " for " + std::to_string(c.ticksShown) + " ticks, then " +
+                     std::to_string(c.nextStart) + ", skip " + std::to_string(c.skip));
+        VideoRequest next;
+        next.startSeconds = c.nextStart;
+        next.skip = c.skip;
+        next.keepOpenSeconds = 0;
+        // What a fresh open shows, nothing being kept.
+        std::vector<std::pair<Delivery, std::vector<uint8_t>>> fresh;
+        const uint32_t ticks[] = {0, 1, 3, 6, 9};
+        {
+            auto source = open("ffv1.mkv", next);
+            ASSERT_TRUE(source);
+            for (uint32_t tick : ticks) {
+                std::vector<uint8_t> rows(source->frameBytes(), 0x55);
+                Delivery delivery = source->deliver(tick, rows);
+                fresh.emplace_back(delivery, rows);
+            }
+        }
+        {
+            VideoRequest first;
+            first.startSeconds = c.firstStart;
+            auto source = open("ffv1.mkv", first);
+            ASSERT_TRUE(source);
+            std::vector<uint8_t> rows(source->frameBytes());
+            for (uint32_t tick = 0; tick <= c.ticksShown; ++tick) source->deliver(tick, rows);
+        }
+        FileOpens opens(clip);
+        auto source = open("ffv1.mkv", next);
+        ASSERT_TRUE(source);
+        EXPECT_EQ(opens.taken(), c.takenUp ? 0 : 1) << (c.takenUp ? "not taken up" : "taken up");
+        for (size_t i = 0; i < std::size(ticks); ++i) {
+            std::vector<uint8_t> rows(source->frameBytes(), 0x55);
+            EXPECT_EQ(source->deliver(ticks[i], rows), fresh[i].first) << "tick " << ticks[i];
+            EXPECT_TRUE(rows == fresh[i].second) << "tick " << ticks[i] << " differs from a fresh open's";
+        }
+    }
+}
+
+// A clip taken up by the next capture gives its frames whole at every odd width.
+TEST_F(VideoSource, AKeptFileTakenUpGivesWholeFramesAtOddWidths) {
+    std::vector<int> widths;
+    for (int w = 1; w <= 40; ++w) widths.push_back(w);
+    widths.insert(widths.end(), {426, 1366});
+    for (int width : widths) {
+        SCOPED_TRACE("width " + std::to_string(width));
+        const std::string name = "odd-" + std::to_string(width) + ".mkv";
+        ASSERT_TRUE(clips::makeClip(folder_ / name, width, 3, 6, 10, clips::numberedFrame,
+                                    {"-c:v", "ffv1", "-pix_fmt", "bgr0"}));
+        {
+            auto first = open(name);
+            ASSERT_TRUE(first);
+            std::vector<uint8_t> rows(first->frameBytes());
+            for (uint32_t tick = 0; tick <= 5; ++tick) first->deliver(tick, rows);
+        }
+        FileOpens opens(folder_ / name);
+        VideoRequest next;
+        next.startSeconds = 0.2;
+        next.keepOpenSeconds = 0;
+        auto taken = open(name, next);
+        ASSERT_TRUE(taken);
+        EXPECT_EQ(opens.taken(), 0) << "not taken up";
+        std::vector<uint8_t> rows(taken->frameBytes(), 0x55);
+        ASSERT_EQ(taken->deliver(3, rows), Delivery::Frame);
+        EXPECT_TRUE(rows == clips::numberedFrame(width, 3, 3)) << "not frame 3";
+    }
 }
 
 // Every kind of picture becomes 24-bit rows at the source's size.

@@ -1,9 +1,13 @@
 // Real video on the board through MCI: what the window shows is what a save
 // writes; streams from servers and senders the tests run themselves; the loss
-// of a signal; an X screen; a camera where there is one.
-#include <glob.h>
+// of a signal; an X screen; a camera, the test camera standing in for one.
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "drivers_fixture.h"
@@ -295,18 +299,123 @@ TEST_F(LiveVideo, AnXScreenComesBackExactly) {
     EXPECT_TRUE(same) << "the X screen did not come back as the picture shown on it";
 }
 
+// The test camera (tests/support/test_camera) stands in for a webcam: a test
+// of it runs itself again with the camera preloaded, showing `faults`, so that
+// the board opens it through libavdevice's v4l2 input as it opens a real one.
+// True in that run, where the test goes on; false here, once it has passed or failed.
+bool inTestCameraRun(const char* test, const std::string& faults = "") {
+    if (std::getenv("QM5_TEST_CAMERA")) return true;
+    char pattern[] = "/tmp/qm5-camera-XXXXXX";
+    if (!mkdtemp(pattern)) return ADD_FAILURE() << "no folder for the camera", false;
+    std::vector<std::string> environment = {"LD_PRELOAD=" QM5_TEST_CAMERA_LIBRARY,
+                                            "QM5_TEST_CAMERA=" + std::string(pattern) + "/video3",
+                                            "QM5_TEST_CAMERA_FAULT=" + faults};
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "LD_PRELOAD=", 11) != 0) environment.push_back(*e);
+    std::vector<char*> env;
+    for (std::string& e : environment) env.push_back(e.data());
+    env.push_back(nullptr);
+    std::string filter = std::string("--gtest_filter=LiveVideo.") + test;
+    char self[] = "/proc/self/exe";
+    char* argv[] = {self, filter.data(), nullptr};
+    pid_t child = 0;
+    int status = -1;
+    if (posix_spawn(&child, self, nullptr, nullptr, argv, env.data()) == 0) waitpid(child, &status, 0);
+    rmdir(pattern);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run with the test camera failed: " << status;
+    return false;
+}
+
+// The number a test camera's frame carries, and the luma of its field (camera_picture.h).
+std::pair<int, double> cameraFrame(const SavedBitmap& saved) {
+    const size_t stride = drivers::sources::rowStride(saved.width);
+    auto lumaAt = [&](int x, int y) {
+        const uint8_t* p = &saved.rows[size_t(saved.height - 1 - y) * stride + size_t(x) * 3];
+        return 0.114 * p[0] + 0.587 * p[1] + 0.299 * p[2];
+    };
+    int number = 0;
+    for (int column = 0; column < 16; ++column)
+        number = number * 2 + (lumaAt((2 * column + 1) * saved.width / 32, saved.height / 16) > 40 ? 1 : 0);
+    return {number, lumaAt(saved.width / 2, saved.height / 2)};
+}
+
 TEST_F(LiveVideo, ACameraWhereThereIsOne) {
-    glob_t found{};
-    bool any = glob("/dev/video*", 0, nullptr, &found) == 0 && found.gl_pathc > 0;
-    std::string device = any ? found.gl_pathv[0] : "";
-    globfree(&found);
-    if (!any) GTEST_SKIP() << "no /dev/video* device on this machine";
-    useSource(device);
-    win16::mci::setDriverOption("qm5", "skip", "2");
-    ASSERT_EQ(send("open vorqm5 alias q"), 0u) << device;
+    if (!inTestCameraRun("ACameraWhereThereIsOne")) return;
+    const char* camera = std::getenv("QM5_TEST_CAMERA");
+    useSource(camera);
+    ASSERT_EQ(send("open vorqm5 alias q"), 0u) << camera;
     letRealTimePass(500);
     SavedBitmap saved = save("camera.bmp");
-    EXPECT_TRUE(saved.valid) << saved.why;
+    ASSERT_TRUE(saved.valid) << saved.why;
+    EXPECT_EQ(saved.width, 640);
+    EXPECT_EQ(saved.height, 480);
+    // Past the dark frames a camera sends first, which the default skip lets pass.
+    auto [number, level] = cameraFrame(saved);
+    EXPECT_GE(number, 3);
+    EXPECT_GT(level, 100) << "a dark frame, number " << number;
+    EXPECT_EQ(send("close q"), 0u);
+}
+
+// Unplugged while its video shows, a camera's last frame stays, marked "No
+// signal" on the screen, and is what a save writes.
+TEST_F(LiveVideo, ACameraUnpluggedKeepsItsLastFrameMarkedNoSignal) {
+    if (!inTestCameraRun("ACameraUnpluggedKeepsItsLastFrameMarkedNoSignal", "unplug=20")) return;
+    useSource(std::getenv("QM5_TEST_CAMERA"));
+    win16::mci::setDriverOption("qm5", "skip", "0");
+    win16::mci::setDriverOption("qm5", "capture-size", "160x120");
+    ASSERT_EQ(send("open vorqm5 alias q"), 0u);
+    HWND window = videoWindow("q");
+    ASSERT_EQ(send("window q state show"), 0u);
+    const size_t stride = drivers::sources::rowStride(160);
+    SavedBitmap lost;
+    std::vector<uint8_t> screen;
+    auto marked = [&] {
+        return lost.valid && screen != lost.rows &&
+               std::equal(screen.begin(), screen.begin() + long(stride * 60), lost.rows.begin());
+    };
+    for (int tries = 0; tries < 100 && !marked(); ++tries) {
+        letRealTimePass(100);
+        lost = save("lost.bmp");
+        screen = shown(window, 160, 120);
+    }
+    ASSERT_TRUE(lost.valid) << lost.why;
+    EXPECT_TRUE(marked()) << "no \"No signal\" mark over the last frame within 10 s";
+    // The camera sends frames 0 to 19, then is gone.
+    EXPECT_EQ(cameraFrame(lost).first, 19);
+    letRealTimePass(200);
+    SavedBitmap later = save("later.bmp");
+    ASSERT_TRUE(later.valid);
+    EXPECT_TRUE(lost.rows == later.rows) << "the last frame did not stay";
+    EXPECT_EQ(send("close q"), 0u);
+}
+
+// A camera that hangs keeps its last frame; closed, it is let go at once (no
+// thread is left waiting on it), so the next open streams it again rather
+// than finding it busy.
+TEST_F(LiveVideo, ACameraThatHangsIsLetGoWhenClosed) {
+    if (!inTestCameraRun("ACameraThatHangsIsLetGoWhenClosed", "stall=10")) return;
+    useSource(std::getenv("QM5_TEST_CAMERA"));
+    win16::mci::setDriverOption("qm5", "skip", "0");
+    win16::mci::setDriverOption("qm5", "keep-open", "0");
+    win16::mci::setDriverOption("qm5", "capture-size", "160x120");
+    const size_t threads = entries("/proc/self/task");
+    ASSERT_EQ(send("open vorqm5 alias q"), 0u);
+    SavedBitmap last;
+    for (int tries = 0; tries < 100 && !(last.valid && cameraFrame(last).first == 9); ++tries) {
+        letRealTimePass(100);
+        last = save("last.bmp");
+    }
+    ASSERT_TRUE(last.valid) << last.why;
+    EXPECT_EQ(cameraFrame(last).first, 9) << "the camera sends frames 0 to 9, then hangs";
+    EXPECT_EQ(send("close q"), 0u);
+    for (int tries = 0; tries < 50 && entries("/proc/self/task") != threads; ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(entries("/proc/self/task"), threads) << "a thread was left waiting on the camera";
+    ASSERT_EQ(send("open vorqm5 alias q"), 0u) << errorText(512);
+    letRealTimePass(200);
+    SavedBitmap again = save("again.bmp");
+    ASSERT_TRUE(again.valid) << again.why;
+    EXPECT_LT(cameraFrame(again).first, 10);
     EXPECT_EQ(send("close q"), 0u);
 }
 

@@ -19,7 +19,10 @@ namespace mci = win16::mci;
 
 class StartPhaseTest : public AcquireTest {
 protected:
-    static void SetUpTestSuite() { registerStandardDrivers(); }
+    static void SetUpTestSuite() {
+        registerStandardDrivers();
+        drivers::scripted::registerDriver();
+    }
 
     void SetUp() override {
         AcquireTest::SetUp();

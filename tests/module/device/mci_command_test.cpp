@@ -41,7 +41,10 @@ void queue(const std::vector<Answer>& answers) {
 // sends to either is recorded as MMSYSTEM passed it on.
 class MciCommandTest : public ModuleTest {
 protected:
-    static void SetUpTestSuite() { registerStandardDrivers(); }
+    static void SetUpTestSuite() {
+        registerStandardDrivers();
+        drivers::scripted::registerDriver();
+    }
 
     void SetUp() override {
         ModuleTest::SetUp();

@@ -55,7 +55,10 @@ std::string handleText(HWND window) { return std::to_string(WORD(window)); }
 // test once, and ended with -2 should it go idle again.
 class CaptureDialogTest : public ResourceTest {
 protected:
-    static void SetUpTestSuite() { registerStandardDrivers(); }
+    static void SetUpTestSuite() {
+        registerStandardDrivers();
+        drivers::scripted::registerDriver();
+    }
 
     void SetUp() override {
         ResourceTest::SetUp();

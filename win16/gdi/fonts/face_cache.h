@@ -1,11 +1,12 @@
 // The faces fontconfig gave, kept on disk from run to run. Its start-up reads
 // every configuration file and the cache of every font folder, which costs a
 // dialog more than everything else it does before it shows, while a run asks
-// the same few questions every time. An answer holds while every file and
-// folder it came from (the configuration files, the font folders, the places
-// where a user's configuration or fonts would appear, the face file itself) is
-// as it was; anything changed, missing, unreadable or damaged is a miss, and
-// the face is asked of fontconfig again.
+// the same few questions every time (without either this cache or the glyph
+// cache, a headless capture of the pattern takes twice as long). An answer
+// holds while every file and folder it came from (the configuration files, the
+// font folders, the places where a user's configuration or fonts would appear,
+// the face file itself) is as it was; anything changed, missing, unreadable or
+// damaged is a miss, and the face is asked of fontconfig again.
 #pragma once
 
 #include <cstdint>

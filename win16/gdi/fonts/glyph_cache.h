@@ -1,7 +1,8 @@
 // Faces rendered at a size, kept on disk from run to run. Opening a face file,
 // running its hinting programs at a size and rendering the characters costs a
 // dialog more than drawing them, while every run draws the same few faces at
-// the same few sizes. An entry holds while its face file (size, modification and
+// the same few sizes (without it a headless capture of the pattern takes a
+// third longer). An entry holds while its face file (size, modification and
 // change times, inode), the FreeType library that rendered it and the platform
 // library that asked it are as they were, and FREETYPE_PROPERTIES, which tunes
 // the hinting, reads the same; anything changed, missing or damaged is a miss,

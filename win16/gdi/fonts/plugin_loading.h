@@ -1,4 +1,5 @@
-// The font engine's plug-ins, opened from the platform library's own folder.
+// The font engine's plug-ins, opened from the platform library's own folder
+// and kept open for the process (qm5/plugin_library.h).
 #pragma once
 
 #include <string>

@@ -24,10 +24,6 @@ bool saveScreenshot(const std::string& path);        // the screen as a PNG file
 // messages. Opening a window, or setting it true, has the screen drawn whole
 // again; a screenshot of an unwatched screen fails. True until set.
 void setScreenWatched(bool watched);
-// Has the fonts' answers and rendered faces kept from earlier runs read, and
-// their sources' dates checked, on another core now, for a host that knows a
-// dialog comes: some hundred system calls it need not wait for.
-void prepareFonts();
 // For a host that is a library loaded into another's process (the SANE backend
 // in a front end): the fonts then end nothing the process shares with them,
 // such as fontconfig, at its exit; else fontconfig is ended with the process,

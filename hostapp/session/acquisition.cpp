@@ -6,7 +6,7 @@
 
 #include "qm5/plugin_interface.h"
 #include "qm5host/host_session.h"
-#include "row_placement.h"
+#include "qm5host/row_placement.h"
 
 namespace qm5host {
 
@@ -30,7 +30,7 @@ std::string checkDescription(const AcquireRecord& r) {
     return {};
 }
 
-void deliverRows(HostSession& session, AcquisitionOutcome& outcome) {
+void deliverRows(HostSession& session, const std::optional<RowSink>& sink, AcquisitionOutcome& outcome) {
     const AcquireRecord& r = session.record();
     std::string why = checkDescription(r);
     if (!why.empty()) {
@@ -39,7 +39,12 @@ void deliverRows(HostSession& session, AcquisitionOutcome& outcome) {
     }
     outcome.stage = AcquisitionStage::Continue;
 
-    ImageAssembly target(r.imageSize.h, r.imageSize.v);
+    if (sink && !sink->begin(r.imageSize.h, r.imageSize.v)) {
+        outcome.refusal = "the host cannot take an image of " + std::to_string(r.imageSize.h) + " x " +
+                          std::to_string(r.imageSize.v);
+        return;
+    }
+    ImageAssembly target(r.imageSize.h, r.imageSize.v, sink ? sink->row : ImageAssembly::RowDone{});
 
     // Enough calls for one sample each; a module that goes on past that never ends.
     const long callLimit = long(target.total()) + 2;
@@ -66,7 +71,7 @@ void deliverRows(HostSession& session, AcquisitionOutcome& outcome) {
         return;
     }
     outcome.stage = AcquisitionStage::Done;
-    outcome.image = target.take();
+    if (!sink) outcome.image = target.take();
 }
 
 }  // namespace
@@ -91,7 +96,7 @@ AcquisitionOutcome runAcquisition(FARPROC entryPoint, const AcquisitionOptions& 
         outcome.result = session.call(acquireSelectorStart);
         if (outcome.result == 0) {
             try {
-                deliverRows(session, outcome);
+                deliverRows(session, options.rows, outcome);
             } catch (const std::bad_alloc&) {
                 outcome.refusal = "the host has no memory for the image";
             }

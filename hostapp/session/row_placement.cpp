@@ -1,4 +1,4 @@
-#include "row_placement.h"
+#include "qm5host/row_placement.h"
 
 #include <algorithm>
 #include <bit>
@@ -21,7 +21,8 @@ namespace {
 // nearly every delivery has. Five pixels a shuffle; the 16th byte of each store
 // is written over by the next, and the last pixels go one by one, so nothing
 // past the row is touched. Built twice on x86-64, for SSSE3's byte shuffle and
-// for the baseline.
+// for the baseline. The plain byte loop, which the compiler does not vectorise,
+// made the row placement 3.9 times the Continue loop (continue_bench; goal 1.5).
 template <bool kShuffle>
 inline void swapRedAndBlueWith(const uint8_t* __restrict from, uint8_t* __restrict to, size_t count) {
     typedef uint8_t Bytes16 __attribute__((vector_size(16)));
@@ -128,9 +129,31 @@ uint64_t ReceivedSamples::mark(int row, int plane, int left, int right) {
     return fresh;
 }
 
-ImageAssembly::ImageAssembly(int width, int height)
-    : image_{width, height, {}}, received_(width, height, kPlanes), missing_(received_.total()) {
-    image_.pixels.resize(size_t(missing_));
+ImageAssembly::ImageAssembly(int width, int height, RowDone rowDone)
+    : image_{width, height, {}},
+      received_(width, height, kPlanes),
+      missing_(received_.total()),
+      rowDone_(std::move(rowDone)) {
+    if (rowDone_) rowMissing_.assign(size_t(height), uint32_t(width) * kPlanes);
+    else image_.pixels.resize(size_t(missing_));
+}
+
+uint8_t* ImageAssembly::rowBytes(int y) {
+    const size_t rowSize = size_t(image_.width) * kPlanes;
+    if (!rowDone_) return image_.pixels.data() + size_t(y) * rowSize;
+    std::vector<uint8_t>& row = openRows_[y];
+    if (row.empty()) row.resize(rowSize);
+    return row.data();
+}
+
+void ImageAssembly::rowReceived(int y, uint64_t fresh) {
+    missing_ -= fresh;
+    if (!rowDone_ || fresh == 0) return;
+    rowMissing_[size_t(y)] -= uint32_t(fresh);
+    if (rowMissing_[size_t(y)] != 0) return;
+    auto row = openRows_.find(y);
+    rowDone_(y, row->second);
+    openRows_.erase(row);
 }
 
 // Plane p of loPlane..hiPlane is the module's; its sample of a pixel lies
@@ -190,9 +213,13 @@ std::string ImageAssembly::place(const AcquireRecord& r) {
     for (int row = 0; row < rows; ++row) {
         const BYTE* rowStart = bytes + size_t(row) * size_t(rows > 1 ? r.rowBytes : 0);
         const int y = rect.top + row;
-        uint8_t* to = image_.pixels.data() + (size_t(y) * size_t(image_.width) + size_t(rect.left)) * kPlanes;
+        // A row already handed on is the host's; more of it changes nothing.
+        if (rowDone_ && rowMissing_[size_t(y)] == 0) continue;
+        uint8_t* to = rowBytes(y) + size_t(rect.left) * kPlanes;
         placePixels(rowStart, r.colBytes, std::span(routes, size_t(samples)), to, size_t(cols));
-        for (int s = 0; s < samples; ++s) missing_ -= received_.mark(y, routes[s].to, rect.left, rect.right);
+        uint64_t fresh = 0;
+        for (int s = 0; s < samples; ++s) fresh += received_.mark(y, routes[s].to, rect.left, rect.right);
+        rowReceived(y, fresh);
     }
     return {};
 }

@@ -7,8 +7,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "qm5/plugin_interface.h"
@@ -49,12 +51,14 @@ private:
 };
 
 // The image as it fills. It is only complete when the module has delivered
-// each of its samples.
+// each of its samples. With `rowDone` the image is never held whole: each row
+// is kept only until its last sample arrives, then handed to `rowDone`.
 class ImageAssembly {
 public:
     static constexpr int kPlanes = 3;
+    using RowDone = std::function<void(int y, std::span<const uint8_t> rgb)>;
 
-    ImageAssembly(int width, int height);
+    ImageAssembly(int width, int height, RowDone rowDone = {});
     // The delivery that `r` describes, placed; or why it is refused, and then
     // nothing of it is placed.
     std::string place(const AcquireRecord& r);
@@ -63,9 +67,15 @@ public:
     RgbImage take() { return std::move(image_); }
 
 private:
-    RgbImage image_;
+    uint8_t* rowBytes(int y);
+    void rowReceived(int y, uint64_t fresh);
+
+    RgbImage image_;  // no pixels when rows are handed on
     ReceivedSamples received_;
     uint64_t missing_;
+    RowDone rowDone_;
+    std::vector<uint32_t> rowMissing_;                          // with rowDone: each row's samples to come
+    std::unordered_map<int, std::vector<uint8_t>> openRows_;   // with rowDone: rows begun, not complete
 };
 
 }  // namespace qm5host

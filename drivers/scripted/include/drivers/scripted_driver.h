@@ -28,7 +28,7 @@ std::vector<Received> received();
 // Forgets the commands and the answers (the settings' options stay).
 void reset();
 
-// Makes the driver loadable as "scripted" (registerStandardDrivers() does).
+// Makes the driver loadable as "scripted", beside the standard ones.
 void registerDriver();
 
 }  // namespace drivers::scripted

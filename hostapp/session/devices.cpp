@@ -28,7 +28,6 @@ bool installDevices(const DeviceOptions& options, std::ostream& err) {
     if (!options.source.empty()) {
         for (const char* driver : {"qm5", "overlay"}) win16::mci::setDriverOption(driver, "source", options.source);
     }
-    readyDevices();
     return true;
 }
 

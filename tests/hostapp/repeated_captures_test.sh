@@ -1,0 +1,215 @@
+#!/bin/bash
+# Repeated captures as a user runs them: qm5host acquire --count and scanimage's
+# batch scans. A file clip whose frame n is red 8 n gives successive frames,
+# the same through both clients; one signal in the second capture keeps the
+# first file, writes nothing for the second and ends with 143, as it does in the
+# wait between two captures; a failed capture stops the run and keeps the files
+# before it; a name that cannot number the files is refused. A live stream is
+# one connection for the whole run, however long its interval against the
+# source's keep-open time: the test's HTTP server counts one request, and a
+# sender that takes a single TCP client serves every capture; and each capture
+# of a live source saves a newer frame than the one before.
+# Usage: repeated_captures_test.sh BIN_DIR PART CLIENT...   PART: clip, signals or live; CLIENT: qm5host, scanimage
+set -u
+bin=$1
+part=$2
+shift 2
+with_scanimage=
+for client in "$@"; do [ "$client" = scanimage ] && with_scanimage=1; done
+work=$(mktemp -d /tmp/qm5-repeat-XXXXXX)
+server=
+sender=
+cleanup() {
+  [ -n "$server" ] && kill "$server" 2>/dev/null
+  [ -n "$sender" ] && kill "$sender" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+mkdir -p "$work/web" "$work/tmp" "$work/config"
+echo qm5 >"$work/config/dll.conf"
+export TMP=$work/tmp
+
+settings() {  # NAME OPTION...: a settings file of the board with those options
+  local file=$work/$1.ini
+  shift
+  { printf '[mci]\nvorqm5=qm5\noverlay=overlay\n[qm5]\ntimeout=20\n'; printf '%s\n' "$@"; } >"$file"
+  echo "$file"
+}
+acquire() {  # SETTINGS QM5HOST-ACQUIRE-ARGUMENT...
+  local ini=$1
+  shift
+  timeout -s KILL 60 "$bin/qm5host" --settings "$ini" acquire "$@"
+}
+# The red of the top left pixel of each PNG or PPM file, one line each.
+reds() {
+  python3 - "$@" <<'PY'
+import struct, sys, zlib
+for name in sys.argv[1:]:
+    data = open(name, 'rb').read()
+    if data.startswith(b'P6'):
+        fields, i = [], 2
+        while len(fields) < 3:
+            while data[i:i + 1].isspace(): i += 1
+            if data[i:i + 1] == b'#':  # a comment, as scanimage writes one, to the end of its line
+                i = data.index(b'\n', i)
+                continue
+            j = i
+            while not data[j:j + 1].isspace(): j += 1
+            fields.append(data[i:j]); i = j
+        print(data[i + 1])
+        continue
+    i, idat = 8, b''
+    while i < len(data):
+        n = struct.unpack('>I', data[i:i + 4])[0]
+        if data[i + 4:i + 8] == b'IDAT': idat += data[i + 8:i + 8 + n]
+        i += 12 + n
+    print(zlib.decompress(idat)[1])
+PY
+}
+frames() { reds "$@" | while read -r red; do echo $((red / 8)); done | tr '\n' ' '; }
+# Waits until FILE holds a line matching PATTERN, for as long as process PID lives.
+await_line() {
+  local file=$1 pattern=$2 pid=$3
+  until grep -q "$pattern" "$file" 2>/dev/null; do
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.05
+  done
+}
+
+# A clip of 10 frames a second whose frame n is red 8 n. A capture shows 0.2 s
+# of video, so the captures of one run are frames 2, 4 and 6, each taken up
+# where the one before left the clip.
+ffmpeg -v error -f lavfi -i 'color=c=black:s=48x32:r=10,format=gbrp,geq=r=min(N*8\,255):g=0:b=0' \
+  -frames:v 30 -c:v ffv1 "$work/clip.mkv" || fail "ffmpeg cannot make the clip"
+clip=$(settings clip "source=$work/clip.mkv")
+
+# PART clip: successive frames of a clip through both clients.
+if [ "$part" = clip ]; then
+acquire "$clip" --count 3 --every 0.2 -o "$work/clip-%03d.png" >"$work/out" 2>"$work/err" ||
+  fail "qm5host --count 3: $(cat "$work/err")"
+got=$(frames "$work"/clip-00{1,2,3}.png)
+[ "$got" = "2 4 6 " ] || fail "qm5host --count 3 took frames $got of the clip, not 2 4 6"
+[ "$(grep -c '^wrote ' "$work/out")" -eq 3 ] || fail "qm5host --count 3 reported: $(cat "$work/out")"
+for k in 1 2 3; do grep -q "frame $k/3" "$work/err" || fail "no progress line for frame $k/3: $(cat "$work/err")"; done
+if [ -n "$with_scanimage" ]; then
+  # scanimage's own leaks are not the backend's.
+  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
+    SANE_CONFIG_DIR="$work/config" LD_LIBRARY_PATH="$bin" QM5_SETTINGS="$clip" \
+    timeout -s KILL 60 scanimage -d qm5 --format=pnm --batch="$work/scan-%d.ppm" --batch-count=3 \
+    >/dev/null 2>"$work/err" || fail "scanimage --batch-count=3: $(cat "$work/err")"
+  got=$(frames "$work"/scan-{1,2,3}.ppm)
+  [ "$got" = "2 4 6 " ] || fail "scanimage --batch-count=3 scanned frames $got of the clip, not 2 4 6"
+fi
+
+fi
+
+# PART signals: signals and failures keep the files before; names refused.
+if [ "$part" = signals ]; then
+# SIGTERM in the second capture (whose save takes a while), and in the wait
+# after the first: the first file stays, nothing is written for the second.
+slow=$(settings slow "source=$work/clip.mkv" save-delay=3000)
+cases=(
+  "in the capture|$slow|0|frame 2/3|err"
+  "in the wait|$clip|600|^wrote |out"
+)
+for case in "${cases[@]}"; do
+  IFS='|' read -r when ini every line log <<<"$case"
+  rm -f "$work"/sig-*
+  "$bin/qm5host" --settings "$ini" acquire --count 3 --every "$every" -o "$work/sig-%d.png" >"$work/out" 2>"$work/err" &
+  pid=$!
+  await_line "$work/$log" "$line" "$pid" || fail "SIGTERM $when: the run ended before it: $(cat "$work/err")"
+  kill -TERM "$pid"
+  wait "$pid"
+  status=$?
+  [ "$status" -eq 143 ] || fail "SIGTERM $when: status $status, not 143: $(cat "$work/err")"
+  [ -s "$work/sig-1.png" ] || fail "SIGTERM $when: the first file is gone"
+  leftover=$(cd "$work" && ls -a | grep '^\.\?sig-' | grep -vx 'sig-1.png')
+  [ -z "$leftover" ] || fail "SIGTERM $when left $leftover"
+  grep -q "SIGTERM ended the run" "$work/err" || fail "SIGTERM $when was not reported: $(cat "$work/err")"
+done
+
+# A capture that fails stops the run: here the second file's place is a folder.
+rm -f "$work"/fail-*
+mkdir "$work/fail-2.png"
+acquire "$clip" --count 3 -o "$work/fail-%d.png" >/dev/null 2>"$work/err"
+status=$?
+[ "$status" -eq 1 ] || fail "a failed second capture: status $status, not 1: $(cat "$work/err")"
+[ -s "$work/fail-1.png" ] && [ ! -e "$work/fail-3.png" ] || fail "a failed second capture: $(ls "$work")"
+grep -q "frame 2/3" "$work/err" || fail "the failed capture is not named: $(cat "$work/err")"
+
+# Names that cannot number the files of a run, refused before any capture.
+bad_names=("one.png --count 2" "f-%s.png" "f-%d-%d.png --count 2" "f-%5d.png --count 2" "f-%010d.png" "f-%.png"
+  "f-%d.png --count 0" "f-%d.png --count 2 --every -1")
+for bad in "${bad_names[@]}"; do
+  read -r name options <<<"$bad"
+  # shellcheck disable=SC2086
+  acquire "$clip" -o "$work/bad/$name" $options >/dev/null 2>"$work/err"
+  status=$?
+  [ "$status" -eq 2 ] || fail "-o $bad: status $status, not 2: $(cat "$work/err")"
+  [ -s "$work/err" ] || fail "-o $bad was refused without a word"
+done
+[ ! -e "$work/bad" ] || fail "a refused name left files"
+
+fi
+
+# PART live: one connection for a run, and newer frames each capture.
+if [ "$part" = live ]; then
+# A live source's captures one straight after another each save a newer frame
+# than the one before, not the newest frame again: here a filter graph whose
+# frame n is red 8 n, decoded at its own pace.
+live=$(settings live 'source=lavfi:color=c=black:s=48x32:r=25,format=gbrp,geq=r=min(N*8\,255):g=0:b=0')
+acquire "$live" --count 4 -o "$work/live-%d.png" >/dev/null 2>"$work/err" || fail "--count 4 of a graph: $(cat "$work/err")"
+rising() {  # FILE...: whether the frames' numbers rise
+  local previous=-1 n
+  for n in $(frames "$@"); do
+    [ "$n" -gt "$previous" ] || return 1
+    previous=$n
+  done
+}
+rising "$work"/live-{1,2,3,4}.png || fail "--count 4 of a graph saved frames $(frames "$work"/live-{1,2,3,4}.png)"
+if [ -n "$with_scanimage" ]; then
+  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
+    SANE_CONFIG_DIR="$work/config" LD_LIBRARY_PATH="$bin" QM5_SETTINGS="$live" \
+    timeout -s KILL 60 scanimage -d qm5 --format=pnm --batch="$work/live-scan-%d.ppm" --batch-count=3 \
+    >/dev/null 2>"$work/err" || fail "scanimage --batch-count=3 of a graph: $(cat "$work/err")"
+  rising "$work"/live-scan-{1,2,3}.ppm ||
+    fail "scanimage --batch-count=3 of a graph scanned frames $(frames "$work"/live-scan-{1,2,3}.ppm)"
+fi
+
+# An HTTP server that writes one line for each request it answers.
+ffmpeg -v error -f lavfi -i testsrc2=size=160x120:rate=25 -frames:v 250 -c:v mpeg2video "$work/web/clip.ts" ||
+  fail "ffmpeg cannot make the stream"
+python3 - "$work/web" "$work/requests" >"$work/port" 2>/dev/null <<'PY' &
+import functools, http.server, sys
+log = open(sys.argv[2], 'a', buffering=1)
+class Counting(http.server.SimpleHTTPRequestHandler):
+    def log_request(self, code='-', size='-'):
+        log.write(self.path + '\n')
+server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), functools.partial(Counting, directory=sys.argv[1]))
+print(server.server_address[1], flush=True)
+server.serve_forever()
+PY
+server=$!
+for _ in $(seq 50); do [ -s "$work/port" ] && break; sleep 0.1; done
+url=http://127.0.0.1:$(cat "$work/port")/clip.ts
+requests() { if [ -e "$work/requests" ]; then wc -l <"$work/requests"; else echo 0; fi; }
+# Kept open for no time at all, the stream lives on between the captures of a run.
+http=$(settings http "source=$url" keep-open=0)
+acquire "$http" --count 3 --every 0.5 -o "$work/http-%d.png" >/dev/null 2>"$work/err" ||
+  fail "qm5host --count 3 from $url: $(cat "$work/err")"
+[ -s "$work/http-3.png" ] || fail "qm5host --count 3 from $url wrote $(ls "$work" | grep -c '^http-') files"
+[ "$(requests)" -eq 1 ] || fail "qm5host --count 3 made $(requests) requests"
+
+# A sender that takes one TCP client and ends when it leaves.
+port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+ffmpeg -v error -re -f lavfi -i testsrc2=size=160x120:rate=25 -c:v mpeg2video -f mpegts \
+  "tcp://127.0.0.1:$port?listen=1" </dev/null 2>/dev/null &
+sender=$!
+for _ in $(seq 50); do ss -ltn 2>/dev/null | grep -q "127.0.0.1:$port " && break; sleep 0.1; done
+tcp=$(settings tcp "source=tcp://127.0.0.1:$port" keep-open=0)
+acquire "$tcp" --count 3 --every 0.5 -o "$work/tcp-%d.png" >/dev/null 2>"$work/err" ||
+  fail "qm5host --count 3 from a single-client TCP sender: $(cat "$work/err")"
+fi
+echo "ok: $part"
