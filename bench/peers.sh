@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # The project against the peers a Linux user would pick instead, each pair in
-# one hyperfine run (of three rounds for the small frame), on the same frame:
-# 768 x 576 RGB for the SANE test backend, an 8192 x 8192 still for ImageMagick. Prints each ratio with its goal, then
-# the Google Benchmark ratios of the delivery and the peak memory of the
-# largest frame; a frame of a 1080p and of a 4K H.264 file against the ffmpeg
-# program. The painting rows (video_bench, window_idle.sh) follow when
-# their programs are there.
+# one interleaved hyperfine run (bench/pair.sh) of three rounds, on the same
+# frame: 768 x 576 RGB for the SANE test backend, an 8192 x 8192 still for
+# ImageMagick. Then the video grabs against the ffmpeg program
+# (bench/video_grabs.sh: PAL to 8K H.264 files to PPM, PNG and through
+# scanimage, their CPU time and peak memory, a UDP stream), the PNG size
+# against libpng's default, the Google Benchmark ratios of the delivery, the
+# peak memory of the largest frame, the live frame and the half-size preview
+# in memcpys of the frame, and the window rows (window_idle.sh,
+# video_window.sh) when an X server can be had. Every hyperfine run is bounded
+# in time, and so is every window.
 #   bench/peers.sh [BIN_DIR] [RUNS]     BIN_DIR: build/default/bin, RUNS: 10
+# QM5_BENCH_VIDEO_SIZES="768x576 1920x1080" narrows the video grabs' sizes.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -30,30 +35,7 @@ host="$bin/qm5host acquire"
 # 160 mm x 120 mm at 122 dpi is 768 x 576 pixels in the test backend.
 test_frame="scanimage -d test --mode Color --depth 8 --resolution 122 -x 160 -y 120"
 
-# pair NAME GOAL ROUNDS COMMAND PEER [REFERENCE...]: one hyperfine run of them
-# all, the list given ROUNDS times over, so that a busy stretch of this shared
-# machine falls on both sides; the ratio is the command's mean over the peer's,
-# of all its rounds together.
-pair() {
-    local name=$1 goal=$2 rounds=$3
-    shift 3
-    local listed=() round
-    for ((round = 0; round < rounds; ++round)); do listed+=("$@"); done
-    hyperfine --style none --warmup 2 --runs "$runs" --export-json "$work/pair.json" "${listed[@]}" >/dev/null 2>&1 ||
-        { echo "$name: a command failed; run it by hand: $1" >&2; return 1; }
-    python3 - "$name" "$goal" "$#" "$work/pair.json" <<'EOF'
-import json, statistics, sys
-name, goal, count, path = sys.argv[1], float(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
-results = json.load(open(path))["results"]
-means = [statistics.fmean([t for r in results[i::count] for t in r["times"]]) for i in range(count)]
-ours, peer = means[0], means[1]
-extra = "".join(f", {r['command'].split()[0].rsplit('/', 1)[-1]} {m * 1e3:.1f} ms"
-                for r, m in zip(results[2:count], means[2:]))
-ratio = ours / peer
-print(f"{name}: {ours * 1e3:.1f} ms / {peer * 1e3:.1f} ms = {ratio:.2f} x "
-      f"(goal at most {goal:g} x: {'met' if ratio <= goal else 'MISSED'}){extra}")
-EOF
-}
+. "$here/bench/pair.sh"
 
 # An 8192 x 8192 PNG with something to deflate in every row.
 python3 - "$work/still.png" <<'EOF'
@@ -71,9 +53,12 @@ with open(sys.argv[1], "wb") as out:
 EOF
 $host -o "$work/frame.ppm" >/dev/null
 
-echo "frame 768 x 576 RGB, 3 rounds of $runs runs each (the 8192 x 8192 still: one); $(nproc) cores"
-pair "acquire to PNG / scanimage -d test to PNG" 1.0 3 \
-    "$host -o $work/f.png" "$test_frame --format=png -o $work/t.png"
+# Fewer runs where one takes a second.
+few_runs=$((runs < 5 ? runs : 5))
+echo "frame 768 x 576 RGB, 3 rounds of $runs runs each (the 8192 x 8192 still: of $few_runs); $(nproc) cores"
+# PNG at libpng's default level, its filter chosen for each row, on both sides.
+pair "acquire --png-level 6 to PNG / scanimage -d test to PNG" 1.0 3 \
+    "$host --png-level 6 -o $work/f.png" "$test_frame --format=png -o $work/t.png"
 pair "acquire to PPM / scanimage -d test to PNM" 1.5 3 \
     "$host -o $work/f.ppm" "$test_frame --format=pnm -o $work/t.pnm" \
     "cat $work/frame.ppm" "/bin/true"
@@ -84,24 +69,16 @@ for made in "$work/f.ppm" "$work/q.pnm"; do
     [[ "$(size_of "$made")" == "$(size_of "$work/t.pnm")" ]] ||
         echo "frame sizes differ: $(size_of "$made") in $made, $(size_of "$work/t.pnm") from the test backend" >&2
 done
-pair "8192 x 8192 still to PPM / convert" 1.0 1 \
+runs=$few_runs pair "8192 x 8192 still to PPM / convert" 1.0 3 \
     "$host --source $work/still.png -o $work/still.ppm" "$convert $work/still.png $work/convert.ppm"
 cmp -s "$work/still.ppm" "$work/convert.ppm" || echo "the two 8192 x 8192 PPM files differ" >&2
 
-# A frame of a video file: the capture (the frame a player shows 0.2 s in)
-# against the ffmpeg program seeking there and writing that frame, PPM both,
-# on 10 s H.264 clips of FFmpeg's testsrc2 made once here; fewer runs, since a
-# 4K grab takes half a second.
+# A frame of a video: files of four sizes and a stream, against the ffmpeg program.
 if command -v ffmpeg >/dev/null; then
-    video_runs=$((runs < 5 ? runs : 5))
-    for size in 1920x1080 3840x2160; do
-        ffmpeg -v error -f lavfi -i "testsrc2=size=$size:rate=25" -t 10 -c:v libx264 -pix_fmt yuv420p "$work/clip$size.mp4"
-        runs=$video_runs pair "video $size H.264 frame to PPM / ffmpeg -ss 0.2 -frames:v 1 to PPM" 0.9 2 \
-            "$host --source $work/clip$size.mp4 -o $work/v.ppm" \
-            "ffmpeg -v error -ss 0.2 -i $work/clip$size.mp4 -frames:v 1 -y $work/ffmpeg.ppm"
-    done
+    # shellcheck disable=SC2086  # the sizes are words
+    "$here/bench/video_grabs.sh" "$bin" "$few_runs" ${QM5_BENCH_VIDEO_SIZES:-} || echo "video_grabs.sh failed" >&2
 else
-    echo "ffmpeg is missing: the video pairs are left out (scripts/install-deps)" >&2
+    echo "ffmpeg is missing: the video grabs are left out (scripts/install-deps)" >&2
 fi
 
 # The fast default level against libpng's own default (level 6, every filter
@@ -138,10 +115,33 @@ awk '/Maximum resident/ { kb = $NF } END {
            kb / 1024, perPixel, perPixel <= 7 ? "met" : "MISSED"
 }' "$work/time.txt"
 
+# The live frame's cost, and the half-size preview's, in memcpys of the frame
+# (timed in the same run); the preview also against a PAL frame's decoding.
 if [[ -x "$bin/video_bench" ]]; then
-    "$bin/video_bench" --benchmark_filter='^LiveFrame$' 2>/dev/null | awk '/^LiveFrame/ {
-        print "one live PAL frame drawn (video_bench LiveFrame): " $2 " " $3 " (goal at most 10 x a memcpy of the frame)" }'
+    "$bin/video_bench" --benchmark_filter='^(LiveFrame|LiveVideoFrame.*|HalfSizeFrame/.*)$' --benchmark_format=json \
+        > "$work/video.json" 2>/dev/null || echo "video_bench failed" >&2
+    python3 - "$work/video.json" <<'EOF'
+import json, sys
+found = {b["name"]: b for b in json.load(open(sys.argv[1]))["benchmarks"]}
+live = found["LiveFrame"]
+print(f"one live PAL frame drawn (video_bench LiveFrame): {live['real_time']:.3f} ms = {live['memcpys']:.1f} memcpys "
+      f"of the frame (goal at most 10: {'met' if live['memcpys'] <= 10 else 'MISSED'})")
+decoding = next((b for n, b in found.items() if n.startswith("LiveVideoFrame")), None)
+for name, b in found.items():
+    if not name.startswith("HalfSizeFrame/"):
+        continue
+    line = f"half-size preview of {'x'.join(name.split('/')[1:])} (video_bench {name}): {b['real_time']:.3f} ms = {b['memcpys']:.1f} memcpys"
+    if decoding and name == "HalfSizeFrame/768/576":
+        ratio = b["cpu_time"] / decoding["cpu_time"]
+        line += (f"; {ratio:.2f} x a PAL H.264 frame decoded, converted and drawn ({decoding['cpu_time']:.3f} ms CPU) "
+                 f"(goal below 1: {'met' if ratio < 1 else 'MISSED'})")
+    print(line)
+EOF
 fi
 if [[ -x "$here/bench/window_idle.sh" ]] && command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
-    "$here/bench/window_idle.sh" "$bin" 3 || echo "window_idle.sh failed" >&2
+    timeout 120 "$here/bench/window_idle.sh" "$bin" 3 || echo "window_idle.sh failed" >&2
+    if command -v ffplay >/dev/null; then
+        timeout 300 "$here/bench/video_window.sh" "$bin" 5 || echo "video_window.sh failed" >&2
+    fi
 fi
+exit $((pair_failures > 0))

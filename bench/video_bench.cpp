@@ -7,8 +7,9 @@
 // memcpys is that time in memcpys of the frame, timed in the same run.
 // LiveVideoFrame: the same for a 768 x 576, 25 fps H.264 clip (made by ffmpeg
 // at the start): the next frame decoded, converted to 24-bit rows and drawn.
-// HalfSizeFrame: the same at the capture dialog's half size, the frame scaled
-// 2:1 into a 384 x 288 child.
+// HalfSizeFrame/W/H: the preview of the capture dialog's half size alone, a
+// frame of W x H scaled 2:1 and drawn into a child of half its size; its
+// counter memcpys is that time in memcpys of the whole frame.
 // PalFrameMemcpy: one memcpy of the same frame's bytes, the yardstick LiveFrame
 // is held to (at most ten of them).
 // SavePalFrame: "save q FILE" through mciSendString, the new file written,
@@ -160,20 +161,28 @@ void LiveVideoFrame(benchmark::State& state) {
 BENCHMARK(LiveVideoFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void HalfSizeFrame(benchmark::State& state) {
-    VideoWindows windows(400, 412, RECT{4, 4, 4 + 384, 4 + 288});
-    auto pattern = drivers::sources::makeTestPattern(768, 576, 25);
+    const int width = int(state.range(0)), height = int(state.range(1));
+    RECT area{0, 0, int16_t(width / 2), int16_t(height / 2)};
+    VideoWindows windows(int16_t(area.right + 16), int16_t(area.bottom + 124), RECT{4, 4, int16_t(4 + area.right),
+                                                                                 int16_t(4 + area.bottom)});
+    auto pattern = drivers::sources::makeTestPattern(width, height, 25);
     std::vector<uint8_t> rows(pattern->frameBytes());
-    const BITMAPINFOHEADER info = palHeader();
-    RECT area{0, 0, 384, 288};
-    uint32_t frame = 0;
+    pattern->render(0, rows);
+    BITMAPINFOHEADER info = palHeader();
+    info.biWidth = width;
+    info.biHeight = height;
+    double memcpyNs = frameMemcpyNs(rows.size());
+    auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        pattern->render(frame++, rows);
         HDC dc = GetDC(windows.video());
         drivers::video::drawFrame(dc, area, rows, info);
         ReleaseDC(windows.video(), dc);
     }
+    double frameNs = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
+                     double(state.iterations());
+    state.counters["memcpys"] = frameNs / memcpyNs;
 }
-BENCHMARK(HalfSizeFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(HalfSizeFrame)->Args({768, 576})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
 
 void SavePalFrame(benchmark::State& state) {
     registerStandardDrivers();

@@ -4,6 +4,7 @@
 // own pictures) is held to what that frame needs.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "sources/frame_limits.h"
@@ -19,12 +20,15 @@ inline constexpr int kProbePackets = 1000;
 inline constexpr int64_t kProbeMicroseconds = 5'000'000;
 
 // Frame threads each hold pictures of their own, so the larger the frame the
-// fewer: four where a frame is at most about HD, one from about 4K up.
+// fewer: four, as many as one frame's capture gains from (each takes a frame
+// in flight, and the capture is the fifth or so), while four hold no more
+// than four 8K (7680 x 4320) pictures; the largest frames the board takes
+// get one, as a decoder on a single thread needs.
+inline constexpr int64_t kThreadPicturesPixels = int64_t(4) * 7680 * 4320;
+
 constexpr int decoderThreadsFor(int width, int height) {
-    int64_t pixels = int64_t(width) * height;
-    if (pixels <= int64_t(1920) * 1088) return 4;
-    if (pixels <= int64_t(2560) * 1600) return 2;
-    return 1;
+    int64_t pixels = std::max<int64_t>(int64_t(width) * height, 1);
+    return int(std::clamp<int64_t>(kThreadPicturesPixels / pixels, 1, 4));
 }
 
 }  // namespace drivers::sources

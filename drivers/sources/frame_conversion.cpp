@@ -6,6 +6,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -44,8 +45,19 @@ AVPixelFormat withoutJpegRange(AVPixelFormat format, bool* fullRange) {
 
 }  // namespace
 
-FrameConversion::FrameConversion(const FramePlacement& placement, bool lossySource)
-    : placement_(placement), lossySource_(lossySource) {
+FramePlacement FrameConversion::scaled(const FramePlacement& p, int width, int height) {
+    FramePlacement to = p;
+    to.width = width;
+    to.height = height;
+    to.x = int(int64_t(p.x) * width / p.width);
+    to.y = int(int64_t(p.y) * height / p.height);
+    to.pictureWidth = std::clamp(int(int64_t(p.pictureWidth) * width / p.width), 1, width - to.x);
+    to.pictureHeight = std::clamp(int(int64_t(p.pictureHeight) * height / p.height), 1, height - to.y);
+    return to;
+}
+
+FrameConversion::FrameConversion(const FramePlacement& placement, bool lossySource, ConversionUse use)
+    : placement_(placement), lossySource_(lossySource), use_(use) {
     const FramePlacement& p = placement;
     if (p.pictureWidth < 1 || p.pictureHeight < 1 || p.x < 0 || p.y < 0 || p.x + p.pictureWidth > p.width ||
         p.y + p.pictureHeight > p.height)
@@ -90,7 +102,9 @@ bool FrameConversion::prepareScaler(const AVFrame* frame) {
     // machine. A lossless source also gets the most accurate rounding and
     // full chroma; for a lossy codec that would cost about as much as its
     // decoding, to change nothing its own error does not dwarf.
-    int flags = SWS_BICUBIC | SWS_BITEXACT;
+    // A preview is seen for a frame's time and never saved: it is averaged
+    // the fastest way, as exact as the eye needs.
+    int flags = use_ == ConversionUse::Preview ? SWS_AREA : SWS_BICUBIC | SWS_BITEXACT;
     if (rgb || !lossySource_) flags |= SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP;
     scaler_ = sws_getContext(frame->width, frame->height, format, scaledWidth_, scaledHeight_, AV_PIX_FMT_BGR24, flags, nullptr, nullptr, nullptr);
     if (!scaler_) return false;

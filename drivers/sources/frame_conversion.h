@@ -28,11 +28,18 @@ struct FramePlacement {
     PictureTurn turn{};
 };
 
+// What the rows are for: a frame to show and save, the same bytes on every
+// machine, or a window's smaller preview of one, averaged by libswscale's
+// fastest area filter straight from the decoded picture.
+enum class ConversionUse { Frame, Preview };
+
 class FrameConversion {
 public:
     // A lossy source is converted with libswscale's fast rounding and chroma,
     // whose error its codec's own dwarfs. Throws std::bad_alloc without memory.
-    FrameConversion(const FramePlacement& placement, bool lossySource);
+    FrameConversion(const FramePlacement& placement, bool lossySource, ConversionUse use = ConversionUse::Frame);
+    // `placement` made width x height: the picture and its place scaled alike.
+    static FramePlacement scaled(const FramePlacement& placement, int width, int height);
     ~FrameConversion();
     FrameConversion(const FrameConversion&) = delete;
     FrameConversion& operator=(const FrameConversion&) = delete;
@@ -54,6 +61,7 @@ private:
 
     FramePlacement placement_;
     bool lossySource_;
+    ConversionUse use_;
     int scaledWidth_ = 0, scaledHeight_ = 0;  // the picture before its turn
     AVFrame* picture_ = nullptr;  // the scaled picture, top row first, with libswscale's room around it
     SwsContext* scaler_ = nullptr;

@@ -64,6 +64,18 @@ public:
     // rows alone. Empty for a source whose frames change.
     virtual std::span<const uint8_t> picture() const { return {}; }
 
+    // A window of width x height shows the frames (0 x 0: one of the frame's
+    // own size): a source decoded at its own pace then makes each frame that
+    // size too, from its decoded picture, for less than scaling the rows costs.
+    virtual void previewAt(int width, int height) { (void)width, (void)height; }
+    // The frame deliver() last wrote, width x height, laid out as its rows;
+    // empty where the source made none of that size (the device scales the
+    // rows). Valid until the next deliver().
+    virtual std::span<const uint8_t> preview(int width, int height) const {
+        (void)width, (void)height;
+        return {};
+    }
+
     // Where frame `next` can differ from frame `shown`, in the frame's pixels
     // with rows counted from the top (empty where nothing changes), so that a
     // device repaints that much at a tick; nothing when any of it may differ.

@@ -295,6 +295,8 @@ public:
     Delivery deliver(uint32_t tick, std::span<uint8_t> rows) override { return source_.deliver(tick, rows); }
     void waitForFrame(std::chrono::steady_clock::time_point until) override { source_.waitForFrame(until); }
     std::span<const uint8_t> picture() const override { return source_.picture(); }
+    void previewAt(int width, int height) override { source_.previewAt(width, height); }
+    std::span<const uint8_t> preview(int width, int height) const override { return source_.preview(width, height); }
     std::optional<RECT> changeBetween(uint32_t shown, uint32_t next) const override {
         return source_.changeBetween(shown, next);
     }

@@ -32,15 +32,15 @@ struct DecodedStill {
 // One picture at most, given up to the next open whatever file it names.
 class Shelf {
 public:
-    void put(std::vector<uint8_t> file, DecodedStill still) {
+    void put(qm5::Bytes file, DecodedStill still) {
         std::lock_guard guard(lock_);
         file_ = std::move(file);
         still_ = std::move(still);
     }
-    std::optional<DecodedStill> take(const std::vector<uint8_t>& file) {
+    std::optional<DecodedStill> take(const qm5::Bytes& file) {
         std::lock_guard guard(lock_);
         std::optional<DecodedStill> kept = std::move(still_);
-        std::vector<uint8_t> keptFile = std::move(file_);
+        qm5::Bytes keptFile = std::move(file_);
         still_.reset();
         file_.clear();
         if (!kept || keptFile != file) return std::nullopt;
@@ -49,7 +49,7 @@ public:
 
 private:
     std::mutex lock_;
-    std::vector<uint8_t> file_;
+    qm5::Bytes file_;
     std::optional<DecodedStill> still_;
 };
 
@@ -63,7 +63,7 @@ class StillImage final : public FrameSource {
 public:
     // `png` is the file the picture was decoded from, kept for the shelf; empty
     // for a BMP, whose rows are only copied out of its file.
-    StillImage(DecodedStill still, int fps, std::vector<uint8_t> png)
+    StillImage(DecodedStill still, int fps, qm5::Bytes png)
         : width_(still.width), height_(still.height), fps_(fps), rows_(std::move(still.rows)), png_(std::move(png)) {}
     ~StillImage() override {
         if (!shown_ && !png_.empty()) shelf().put(std::move(png_), DecodedStill{width_, height_, std::move(rows_)});
@@ -85,7 +85,7 @@ public:
 private:
     int width_, height_, fps_;
     qm5::Bytes rows_;
-    std::vector<uint8_t> png_;
+    qm5::Bytes png_;
     bool shown_ = false;
 };
 
@@ -103,7 +103,7 @@ bool sizeUsable(int64_t width, int64_t height, std::string* why) {
     return false;
 }
 
-std::optional<DecodedStill> fromBmp(const std::vector<uint8_t>& file, std::string* why) {
+std::optional<DecodedStill> fromBmp(const qm5::Bytes& file, std::string* why) {
     std::optional<qm5::bmp::Image24> image = qm5::bmp::decode24(file, kLargestFrameSide, why);
     if (!image) {
         *why = "BMP: " + *why;
@@ -112,7 +112,7 @@ std::optional<DecodedStill> fromBmp(const std::vector<uint8_t>& file, std::strin
     return DecodedStill{image->width, image->height, std::move(image->rows)};
 }
 
-std::optional<DecodedStill> fromPng(const std::vector<uint8_t>& file, std::string* why) {
+std::optional<DecodedStill> fromPng(const qm5::Bytes& file, std::string* why) {
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
@@ -146,8 +146,9 @@ std::unique_ptr<FrameSource> readStillImage(const std::string& path, int framesP
                std::to_string(kLargestFrameSide) + ")";
         return nullptr;
     }
-    // The size it had at the open, however it grows meanwhile.
-    std::vector<uint8_t> file(size_t(in.size()));
+    // The size it had at the open, however it grows meanwhile; read whole,
+    // so never written with zeros first.
+    qm5::Bytes file(size_t(in.size()));
     long got = in.read(file.data(), file.size());
     if (got < 0) {
         *why = path + ": cannot be read";
@@ -170,7 +171,7 @@ std::unique_ptr<FrameSource> readStillImage(const std::string& path, int framesP
         *why = qm5::quotedName(path) + ": " + *why;
         return nullptr;
     }
-    return std::make_unique<StillImage>(std::move(*still), framesPerSecond, png ? std::move(file) : std::vector<uint8_t>{});
+    return std::make_unique<StillImage>(std::move(*still), framesPerSecond, png ? std::move(file) : qm5::Bytes{});
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
-#include <libavdevice/avdevice.h>
 #include <libavformat/avformat.h>
 #include <libavutil/pixdesc.h>
 }
@@ -18,6 +17,7 @@ extern "C" {
 
 #include "drivers/source_text.h"
 #include "camera/control_settings.h"
+#include "sources/capture_devices.h"
 #include "sources/decoder_limits.h"
 #include "sources/frame_limits.h"
 #include "sources/frame_source.h"
@@ -42,7 +42,6 @@ std::string ffmpegReason(int error) {
 void registerDevicesOnce() {
     static std::once_flag once;
     std::call_once(once, [] {
-        avdevice_register_all();
         // No avformat_network_init: its TLS library state is the process's, and
         // we may be a guest in it; FFmpeg's TLS protocols start and end that
         // state per connection themselves.
@@ -111,12 +110,14 @@ bool locate(const std::string& text, const SourceText& named, Location* where, s
         where->live = true;
         return true;
     case SourceTextKind::DeviceNode:
+        if (!enableCaptureDevices(why)) return false;
         where->format = av_find_input_format("v4l2");
         if (!where->format) return *why = "this FFmpeg has no v4l2 capture", false;
         where->url = named.path;
         where->live = where->camera = true;
         return true;
     case SourceTextKind::CaptureDevice:
+        if (!enableCaptureDevices(why)) return false;
         where->format = av_find_input_format(named.format.c_str());
         if (!where->format) return *why = "no capture format \"" + named.format + "\" in this FFmpeg", false;
         where->url = named.name;
@@ -492,6 +493,11 @@ bool VideoDecoder::startAt(double ms, AVFrame* first, std::string* why) {
 
 bool VideoDecoder::convert(const AVFrame* frame, std::span<uint8_t> rows) {
     return conversion_->convert(frame, rows);
+}
+
+std::unique_ptr<FrameConversion> VideoDecoder::previewConversion(int width, int height) const {
+    return std::make_unique<FrameConversion>(FrameConversion::scaled(conversion_->placement(), width, height),
+                                             lossyCodec_, ConversionUse::Preview);
 }
 
 }  // namespace drivers::sources

@@ -65,6 +65,9 @@ public:
     // `frame` as bottom-up B, G, R rows of width() x height(), padded to 4 bytes;
     // false, the rows black, for a picture that cannot be converted.
     bool convert(const AVFrame* frame, std::span<uint8_t> rows);
+    // A conversion of the frames into a window's preview of width x height,
+    // the picture placed as convert() places it.
+    std::unique_ptr<FrameConversion> previewConversion(int width, int height) const;
 
     // From any thread: a read or an open in progress gives up, decode() answers Stopped.
     void stop() { stopped_ = true; }

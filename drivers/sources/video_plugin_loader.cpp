@@ -80,4 +80,14 @@ std::unique_ptr<FrameSource> openVideoSource(const VideoRequest& request, int fr
     return opened;
 }
 
+bool scaleRows(const RowsScaling& job, std::string* why) {
+    std::string reason;
+    ScaleRowsPlugin* scale = videoPlugin().function<ScaleRowsPlugin>(kVideoPluginScale, reason);
+    if (!scale) return *why = reason, false;
+    if (scale(job)) return true;
+    *why = "libswscale cannot scale " + std::to_string(job.width) + " x " + std::to_string(job.height) + " to " +
+           std::to_string(job.toWidth) + " x " + std::to_string(job.toHeight);
+    return false;
+}
+
 }  // namespace drivers::sources

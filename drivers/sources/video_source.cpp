@@ -21,6 +21,7 @@ extern "C" {
 #include "sources/open_worker.h"
 #include "sources/video_decoder.h"
 #include "qm5/quoted_name.h"
+#include "qm5/zeroed_bytes.h"
 
 namespace drivers::sources {
 namespace {
@@ -143,6 +144,11 @@ private:
 // returns (a filter graph that has stopped yielding frames) and the state lives
 // on until the thread is done. Invariant: newest holds frame `published` once
 // published > 0; the thread owns back and the decoder.
+struct Size {
+    int width = 0, height = 0;
+    bool operator==(const Size&) const = default;
+};
+
 struct LiveState {
     LiveState(std::unique_ptr<VideoDecoder> decoder, bool loop, std::string source)
         : decoder(std::move(decoder)), loop(loop), source(std::move(source)),
@@ -166,7 +172,11 @@ struct LiveState {
     std::atomic<pid_t> thread{0};
     std::mutex mutex;
     std::condition_variable wake;
-    std::vector<uint8_t> newest, back;
+    qm5::Bytes newest, back;  // written whole by each conversion, so never with zeros first
+    // The preview a window asks for, made of each frame beside it: newestPreview
+    // is frame `published`'s where previewMade is the asked size.
+    Size previewAsked, previewMade;
+    qm5::Bytes newestPreview, backPreview;
     uint64_t published = 0;
     Clock::time_point arrived = Clock::now();
     bool lost = false, stopping = false, finished = false;
@@ -175,6 +185,8 @@ struct LiveState {
 
 void LiveState::run(FramePtr frame) {
     thread = currentThreadId();
+    std::unique_ptr<FrameConversion> preview;
+    Size previewSize;
     Clock::time_point start = Clock::now();
     double passStart = 0, passEnd = 0;
     for (bool first = true;; first = false) {
@@ -192,13 +204,27 @@ void LiveState::run(FramePtr frame) {
         passEnd = std::max(passEnd, at + decoder->durationOf(frame.get()));
         if (first) continue;
         if (!waitFor(at, start)) return end(false);
+        Size asked;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            asked = previewAsked;
+        }
         try {
+            if (!(asked == previewSize)) {
+                preview = asked.width > 0 ? decoder->previewConversion(asked.width, asked.height) : nullptr;
+                previewSize = asked;
+            }
+            const size_t previewBytes = rowStride(asked.width) * size_t(asked.height);
+            if (preview && backPreview.size() != previewBytes) backPreview = qm5::Bytes(previewBytes);
             decoder->convert(frame.get(), back);
+            if (preview) preview->convert(frame.get(), backPreview);
         } catch (const std::bad_alloc&) {
             return end(true);
         }
         std::lock_guard<std::mutex> lock(mutex);
         newest.swap(back);
+        previewMade = preview ? previewSize : Size{};
+        if (preview) newestPreview.swap(backPreview);
         ++published;
         arrived = Clock::now();
         wake.notify_all();
@@ -260,6 +286,7 @@ public:
         skip_ = request.skip;
         taken_ = std::max(taken_, delivered_);
         delivered_ = 0;
+        state_->previewAsked = Size{};  // the new device asks for its own
         return true;
     }
     int width() const override { return width_; }
@@ -275,6 +302,15 @@ public:
         std::memcpy(rows.data(), state_->newest.data(), std::min(rows.size(), state_->newest.size()));
     }
 
+    void previewAt(int width, int height) override {
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        state_->previewAsked = Size{width, height};
+    }
+    std::span<const uint8_t> preview(int width, int height) const override {
+        if (!(shownPreviewSize_ == Size{width, height})) return {};
+        return shownPreview_;
+    }
+
     Delivery deliver(uint32_t, std::span<uint8_t> rows) override {
         LiveState& s = *state_;
         std::lock_guard<std::mutex> lock(s.mutex);
@@ -282,6 +318,10 @@ public:
         if (!passedSkip() && !s.finished) return Delivery::NoFrameYet;
         if (delivered_ != s.published) {
             std::memcpy(rows.data(), s.newest.data(), std::min(rows.size(), s.newest.size()));
+            // The preview of the same frame, or none.
+            shownPreviewSize_ = s.previewMade;
+            if (s.previewMade.width > 0) shownPreview_.swap(s.newestPreview);
+            s.previewMade = Size{};
             delivered_ = s.published;
         }
         bool stalled = Millis(Clock::now() - s.arrived).count() > stallMs_;
@@ -307,6 +347,8 @@ private:
     VideoMode mode_;
     std::shared_ptr<LiveState> state_;
     uint64_t delivered_ = 0, taken_ = 0;
+    qm5::Bytes shownPreview_;  // of the frame delivered last, where shownPreviewSize_ is not 0 x 0
+    Size shownPreviewSize_;
     std::thread thread_;
 };
 

@@ -1,45 +1,28 @@
 #include "video/frame_scaling.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 #include "sources/frame_source.h"
+#include "sources/rows_scaling.h"
 
 namespace drivers::video {
 namespace {
 
-struct Span {
-    int first, last;  // source pixels first .. last - 1, never empty
-};
-
-// The source pixels that destination pixel `at` of `to` covers out of `from`.
-Span coverOf(int at, int from, int to) {
-    int first = int(int64_t(at) * from / to);
-    int last = std::max(first + 1, int(int64_t(at + 1) * from / to));
-    return {first, std::min(last, from)};
-}
-
 // The pixels of `part` (the scaling's own coordinates, rows from the top) of
-// the toWidth x toHeight scaling of `rows`, written into `scaled`.
+// the toWidth x toHeight scaling of `rows`, written into `scaled`; left as
+// they were, with one line on standard error the first time, where libswscale
+// cannot be had, so the preview alone suffers.
 void scalePart(std::span<const uint8_t> rows, int width, int height, std::span<uint8_t> scaled, int toWidth,
                int toHeight, const RECT& part) {
-    const size_t fromStride = sources::rowStride(width), toStride = sources::rowStride(toWidth);
-    if (width <= 0 || height <= 0 || rows.size() < fromStride * size_t(height)) return;
-    std::vector<Span> columns(size_t(std::max(part.right - part.left, 0)));
-    for (int x = part.left; x < part.right; ++x) columns[size_t(x - part.left)] = coverOf(x, width, toWidth);
-    for (int y = part.top; y < part.bottom; ++y) {
-        const int row = toHeight - 1 - y;  // a DIB's rows start at the bottom
-        Span band = coverOf(row, height, toHeight);
-        uint8_t* out = scaled.data() + size_t(row) * toStride + size_t(part.left) * 3;
-        for (const Span& column : columns) {
-            uint32_t sum[3] = {0, 0, 0};
-            for (int sy = band.first; sy < band.last; ++sy) {
-                const uint8_t* in = rows.data() + size_t(sy) * fromStride + size_t(column.first) * 3;
-                for (int sx = column.first; sx < column.last; ++sx, in += 3)
-                    for (int c = 0; c < 3; ++c) sum[c] += in[c];
-            }
-            uint32_t count = uint32_t(band.last - band.first) * uint32_t(column.last - column.first);
-            for (int c = 0; c < 3; ++c) *out++ = uint8_t((sum[c] + count / 2) / count);
-        }
+    if (IsRectEmpty(&part)) return;
+    sources::RowsScaling job{rows, width, height, scaled, toWidth, toHeight, part.left, part.top, part.right, part.bottom};
+    std::string why;
+    static bool told = false;
+    if (!sources::scaleRows(job, &why) && !told) {
+        told = true;
+        std::fprintf(stderr, "qm5: the preview is not drawn: %s\n", why.c_str());
     }
 }
 

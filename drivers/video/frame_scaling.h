@@ -13,9 +13,9 @@
 namespace drivers::video {
 
 // A frame's rows (a 24-bit DIB's, bottom row first, padded to 4 bytes) made
-// `toWidth` x `toHeight` in the same layout: each pixel is the rounded mean of
-// the block of source pixels it covers, a 2:1 box filter at half size; growing,
-// a pixel repeats its source pixel.
+// `toWidth` x `toHeight` in the same layout by libswscale's area filter (in the
+// video plug-in): at half size each pixel within one of the mean of the 2 x 2
+// block it covers. Black where it cannot be had.
 std::vector<uint8_t> scaleFrame(std::span<const uint8_t> rows, int width, int height, int toWidth, int toHeight);
 
 // A frame scaled for a window, kept for the next paint of the same picture;

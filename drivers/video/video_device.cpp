@@ -270,12 +270,27 @@ private:
             EndPaint(window, &ps);
             return;
         }
-        refresh();
         // A window of another size (the half-size capture dialog's) shows the
-        // whole frame scaled; a save still writes the frame itself.
+        // whole frame scaled, made by the source from its decoded picture
+        // where it can; a save still writes the frame itself.
         RECT client;
         GetClientRect(window, &client);
-        drawFrame(dc, client, frame(), info_, &preview_);
+        const bool scaled = client.right != width() || client.bottom != height();
+        const POINT asked{scaled ? client.right : int16_t(0), scaled ? client.bottom : int16_t(0)};
+        if (window == current_ && (asked.x != previewAsked_.x || asked.y != previewAsked_.y)) {
+            source_->previewAt(asked.x, asked.y);
+            previewAsked_ = asked;
+        }
+        refresh();
+        std::span<const uint8_t> made = scaled ? source_->preview(client.right, client.bottom) : std::span<const uint8_t>{};
+        if (!made.empty()) {
+            BITMAPINFOHEADER previewInfo = info_;
+            previewInfo.biWidth = client.right;
+            previewInfo.biHeight = client.bottom;
+            drawFrame(dc, client, made, previewInfo);
+        } else {
+            drawFrame(dc, client, frame(), info_, &preview_);
+        }
         if (delivery_ != sources::Delivery::Frame) markNoSignal(dc);
         if (window == current_) paintedTick_ = tick_;
         EndPaint(window, &ps);
@@ -305,6 +320,7 @@ private:
     qm5::Bytes rows_;  // untouched while the source is a still, whose picture is its own
     std::span<const uint8_t> picture_;  // the still's own, or empty
     ScaledFrame preview_;  // the rows scaled for a window of another size
+    POINT previewAsked_{0, 0};  // of the source, the shown window's size where it is not the frame's
     BITMAPINFOHEADER info_{};
     uint32_t tick_ = 0;
     int64_t fetchedTick_ = -1, paintedTick_ = -1;

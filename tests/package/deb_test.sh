@@ -52,8 +52,9 @@ check_package() {
 
   [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package's version is not the project's $version"
   depends=$(dpkg-deb -f "$deb" Depends)
-  # dpkg-shlibdeps reads them from every binary, the window back end's SDL2 too.
-  for library in libc6 libstdc++6 libsdl2 libavformat libpng16 libfontconfig1 libfreetype6; do
+  # dpkg-shlibdeps reads them from every binary, the window back end's SDL2 too;
+  # libavdevice, which the video plug-in loads itself for a capture device, is named.
+  for library in libc6 libstdc++6 libsdl2 libavformat libavdevice libpng16 libfontconfig1 libfreetype6; do
     grep -q "$library" <<<"$depends" || fail "no dependency on $library was computed: $depends"
   done
 

@@ -3,6 +3,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include "drivers_fixture.h"
 #include "sources/frame_limits.h"
 #include "qm5/bmp.h"
@@ -169,6 +172,46 @@ TEST_F(Board, AWindowOfHalfTheFrameShowsAllOfItHalved) {
     EXPECT_EQ(saved.width, 768);
     EXPECT_EQ(saved.height, 576);
     EXPECT_TRUE(saved.rows == frame) << "the saved frame is not the frame itself";
+    ASSERT_EQ(send("close q"), 0u);
+}
+
+// A live source makes the half-size window's picture itself, from each
+// decoded frame beside its rows: the window still shows the frame a save
+// writes, halved, however the frames move on meanwhile.
+TEST_F(Board, ALiveSourceInAWindowOfHalfTheFrameShowsTheFrameItSavesHalved) {
+    win16::mci::setDriverOption("qm5", "source", "lavfi:testsrc2=size=128x96:rate=25,format=rgb24");
+    HWND host = makeParent();
+    ASSERT_EQ(send("open vorqm5 alias q style child parent " + std::to_string(host)), 0u);
+    HWND child = videoWindow("q");
+    SetWindowPos(child, 0, 4, 4, 64, 48, SWP_NOZORDER);
+    ASSERT_EQ(send("window q state show"), 0u);
+    // Frames come on the wall clock: some of them made with their halves.
+    for (int i = 0; i < 25; ++i) {
+        letTimePass(40);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    UpdateWindow(child);
+    fs::path file = folder / "live.bmp";
+    ASSERT_EQ(send("save q " + file.string()), 0u);
+    SavedBitmap saved = readSavedBitmap(file);
+    ASSERT_TRUE(saved.valid) << saved.why;
+    ASSERT_EQ(saved.width, 128);
+    const size_t stride = drivers::sources::rowStride(128);
+    auto sample = [&](int x, int y, int c) { return int(saved.rows[size_t(95 - y) * stride + size_t(x) * 3 + size_t(c)]); };
+    HDC dc = GetDC(child);
+    int worst = 0;
+    for (int16_t y = 0; y < 48; ++y)
+        for (int16_t x = 0; x < 64; ++x) {
+            COLORREF shown = GetPixel(dc, x, y);
+            int shownSamples[3] = {GetBValue(shown), GetGValue(shown), GetRValue(shown)};
+            for (int c = 0; c < 3; ++c) {
+                int sum = sample(2 * x, 2 * y, c) + sample(2 * x + 1, 2 * y, c) + sample(2 * x, 2 * y + 1, c) +
+                          sample(2 * x + 1, 2 * y + 1, c);
+                worst = std::max(worst, std::abs(shownSamples[c] - (sum + 2) / 4));
+            }
+        }
+    ReleaseDC(child, dc);
+    EXPECT_LE(worst, 2) << "the window does not show the saved frame halved";
     ASSERT_EQ(send("close q"), 0u);
 }
 

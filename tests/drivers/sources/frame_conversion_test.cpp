@@ -10,6 +10,9 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -178,6 +181,33 @@ TEST(FrameConversion, EveryPixelOfEverySizeAndFormatLandsInItsRow) {
                 }
             }
     }
+}
+
+// A window's preview, half the frame's size each way (at least one pixel),
+// of every size: its colour everywhere, the padding black, nothing past the
+// rows; the bars of the board's standard size halved with the picture.
+TEST(FrameConversion, APreviewOfEverySizeFillsItsRowsAndNothingMore) {
+    using drivers::sources::ConversionUse;
+    for (AVPixelFormat format : {AV_PIX_FMT_YUV420P, AV_PIX_FMT_NV12, AV_PIX_FMT_BGR0})
+        for (int width : widthsToTry())
+            for (int height = 1; height <= 17; ++height) {
+                SCOPED_TRACE(std::string(av_get_pix_fmt_name(format)) + " " + std::to_string(width) + " x " +
+                             std::to_string(height));
+                Frame solid = pictureIn(format, width, height, [](int, int) { return kColour; });
+                FramePlacement half = FrameConversion::scaled({width, height, 0, 0, width, height},
+                                                              std::max(width / 2, 1), std::max(height / 2, 1));
+                FrameConversion conversion(half, true, ConversionUse::Preview);
+                std::vector<uint8_t> rows = guardedRows(conversion);
+                ASSERT_TRUE(conversion.convert(solid.get(), rows));
+                ASSERT_EQ(firstFault(rows, conversion, [](int, int) { return kColour; }, 3), "");
+            }
+    FramePlacement barred = FrameConversion::scaled({768, 576, 0, 72, 768, 432}, 384, 288);
+    EXPECT_EQ((std::array{barred.x, barred.y, barred.pictureWidth, barred.pictureHeight}), (std::array{0, 36, 384, 216}));
+    Frame wide = pictureIn(AV_PIX_FMT_YUV420P, 426, 240, [](int, int) { return kColour; });
+    FrameConversion conversion(barred, true, ConversionUse::Preview);
+    std::vector<uint8_t> rows = guardedRows(conversion);
+    ASSERT_TRUE(conversion.convert(wide.get(), rows));
+    EXPECT_EQ(firstFault(rows, conversion, [](int, int y) { return y >= 36 && y < 252 ? kColour : Bgr{0, 0, 0}; }, 3), "");
 }
 
 // The board's standard size: the picture scaled between black bars, whatever

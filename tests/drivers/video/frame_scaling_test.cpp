@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "sources/frame_source.h"
@@ -47,28 +50,49 @@ std::vector<std::vector<uint8_t>> greyOf(const std::vector<uint8_t>& rows, int w
     return grey;
 }
 
-TEST(FrameScaling, EachPixelIsTheRoundedMeanOfTheBlockItCovers) {
-    using Grey = std::vector<std::vector<uint8_t>>;
-    struct Case {
-        const char* what;
-        Grey source;
-        int toWidth, toHeight;
-        Grey expected;
-    } cases[] = {
-        {"half size: 2 x 2 blocks", {{0, 4, 10, 20}, {8, 12, 30, 40}}, 2, 1, {{6, 25}}},
-        {"a mean of 0.5 rounds up", {{0, 1}, {0, 1}}, 1, 1, {{1}}},
-        {"rows stay apart, bottom first", {{10, 10}, {10, 10}, {200, 200}, {200, 200}}, 1, 2, {{10}, {200}}},
-        {"a width whose rows are padded", {{1, 3, 5, 7, 9, 11}, {1, 3, 5, 7, 9, 11}}, 3, 1, {{2, 6, 10}}},
-        {"odd sizes: uneven blocks", {{0, 0, 90}, {0, 0, 90}, {9, 9, 90}}, 2, 1, {{3, 47}}},
-        {"the same size: unchanged", {{1, 2}, {3, 4}}, 2, 2, {{1, 2}, {3, 4}}},
-        {"growing repeats pixels", {{5, 6}}, 4, 2, {{5, 5, 6, 6}, {5, 5, 6, 6}}},
-    };
-    for (const Case& c : cases) {
-        int width = int(c.source[0].size()), height = int(c.source.size());
-        std::vector<uint8_t> scaled = scaleFrame(dibOf(c.source), width, height, c.toWidth, c.toHeight);
-        ASSERT_EQ(scaled.size(), rowStride(c.toWidth) * size_t(c.toHeight)) << c.what;
-        EXPECT_EQ(greyOf(scaled, c.toWidth, c.toHeight), c.expected) << c.what;
+// A grey frame whose pixels differ from their neighbours in both directions,
+// so that a block read from the wrong rows or columns shows.
+std::vector<std::vector<uint8_t>> busyGrey(int width, int height) {
+    std::vector<std::vector<uint8_t>> grey(size_t(height), std::vector<uint8_t>(size_t(width), 0));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) grey[size_t(y)][size_t(x)] = uint8_t((x * 37 + y * 101 + x * y) % 251);
+    return grey;
+}
+
+// At half size, whatever the width's padding: libswscale's area filter
+// rounds its own way, a sample at most one off the exact mean.
+TEST(FrameScaling, AtHalfSizeEachPixelIsWithinOneOfTheMeanOfItsBlock) {
+    const std::pair<int, int> sizes[] = {{8, 8}, {10, 6}, {14, 12}, {22, 10}, {38, 20}, {40, 40}, {426, 240}, {1366, 768}};
+    for (auto [width, height] : sizes) {
+        auto source = busyGrey(width, height);
+        auto scaled = greyOf(scaleFrame(dibOf(source), width, height, width / 2, height / 2), width / 2, height / 2);
+        int worst = 0;
+        for (int y = 0; y < height / 2; ++y)
+            for (int x = 0; x < width / 2; ++x) {
+                int sum = source[size_t(2 * y)][size_t(2 * x)] + source[size_t(2 * y)][size_t(2 * x + 1)] +
+                          source[size_t(2 * y + 1)][size_t(2 * x)] + source[size_t(2 * y + 1)][size_t(2 * x + 1)];
+                worst = std::max(worst, std::abs(int(scaled[size_t(y)][size_t(x)]) - (sum + 2) / 4));
+            }
+        EXPECT_LE(worst, 1) << width << " x " << height;
     }
+}
+
+// Every size a window may ask of every frame size, odd ones too: the scaled
+// rows are written whole, and an even frame stays even.
+TEST(FrameScaling, AnyFrameToAnySizeWritesEveryPixel) {
+    for (int width = 1; width <= 40; ++width)
+        for (auto [toWidth, toHeight] : {std::pair{std::max(width / 2, 1), 3}, std::pair{width, 1}, std::pair{width * 2 + 1, 5}}) {
+            const int height = width % 7 + 1;
+            std::vector<uint8_t> rows = dibOf(std::vector(size_t(height), std::vector(size_t(width), uint8_t(77))));
+            auto scaled = greyOf(scaleFrame(rows, width, height, toWidth, toHeight), toWidth, toHeight);
+            for (const auto& row : scaled)
+                for (uint8_t sample : row) ASSERT_NEAR(sample, 77, 1) << width << " x " << height << " to " << toWidth << " x " << toHeight;
+        }
+}
+
+TEST(FrameScaling, TheSameSizeIsTheFrameItself) {
+    auto source = busyGrey(13, 5);
+    EXPECT_EQ(greyOf(scaleFrame(dibOf(source), 13, 5, 13, 5), 13, 5), source);
 }
 
 // Through a DC: the frame as it is at its own size, scaled over a smaller area.
