@@ -12,12 +12,16 @@
 # interceptors come first and hand on to the preloaded camera. So the camera
 # is preloaded into the client alone (env LD_PRELOAD=... CLIENT), never into
 # timeout or env, which lack that runtime.
-# Usage: camera_test.sh BIN_DIR CAMERA_LIBRARY [MARGIN] [qm5host] [scanimage]
+# Each PART runs on its own, side by side: modes (format, size, rate), warmup
+# (the skip and repeated captures), names (links, nodes, what SANE may open),
+# faults.
+# Usage: camera_test.sh BIN_DIR CAMERA_LIBRARY PART [MARGIN] [qm5host] [scanimage]
 set -u
 bin=$1
 library=$2
-margin=${3:-2}
-shift $(($# < 3 ? $# : 3))
+part=$3
+margin=${4:-2}
+shift $(($# < 4 ? $# : 4))
 with_scanimage=
 for client in "$@"; do [ "$client" = scanimage ] && with_scanimage=1; done
 here=$(dirname "$0")
@@ -28,6 +32,7 @@ mkdir -p "$work/tmp" "$work/config" "$work/v4l/by-id"
 echo qm5 >"$work/config/dll.conf"
 node=$work/video7
 log=$work/ioctls
+top=$work
 # A file at the node's path, as a real node would be, for what resolves paths
 # without stat (realpath); the camera answers stat for it as a V4L2 node.
 : >"$node"
@@ -58,11 +63,33 @@ scan() {
   with_camera - env SANE_CONFIG_DIR="$work/config" LD_LIBRARY_PATH="$bin" QM5_SETTINGS="$ini" \
     timeout -s KILL 60 env LD_PRELOAD="$library" scanimage -d qm5 "$@"
 }
+# FUNCTION ITEM...: FUNCTION ITEM for each item, all side by side, each in a
+# folder of its own (settings, images, logs and the camera's log), since each
+# client has a camera of its own; fails when any of them fails.
+side_by_side() {
+  local run=$1 i=0 pid failed=0
+  local pids=()
+  shift
+  for item in "$@"; do
+    (
+      work=$work/case-$i
+      mkdir -p "$work/tmp"
+      cp -r "$top/config" "$work/config"
+      log=$work/ioctls
+      "$run" "$item"
+    ) &
+    pids+=($!)
+    i=$((i + 1))
+  done
+  for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
+  [ "$failed" -eq 0 ] || exit 1
+}
 number() { python3 "$here/../support/test_camera/frame_number.py" "$1" | cut -d' ' -f1; }
 level() { python3 "$here/../support/test_camera/frame_number.py" "$1" | cut -d' ' -f2; }
 size() { python3 "$here/../support/test_camera/frame_number.py" "$1" | cut -d' ' -f3; }
 streamons() { grep -c ' VIDIOC_STREAMON -> ok$' "$log"; }
 
+if [ "$part" = modes ]; then
 # NAME | OPTIONS (;) | the picture saved | what the board says the camera delivers
 modes=(
   "mjpeg-720p|format=mjpeg;capture-size=1280x720;rate=15|1280x720|mjpeg 1280 x 720 at 15 fps"
@@ -71,7 +98,8 @@ modes=(
   "odd-size|format=mjpeg;capture-size=426x240|426x240|mjpeg 426 x 240 at 30 fps"
   "standard|format=mjpeg;capture-size=1280x720;size=standard|768x576|mjpeg 1280 x 720 at 30 fps"
 )
-for c in "${modes[@]}"; do
+mode_case() {
+  local c=$1
   IFS='|' read -r name options picture delivered <<<"$c"
   IFS=';' read -r -a asked <<<"$options"
   ini=$(settings "$name" "${asked[@]}")
@@ -88,7 +116,8 @@ for c in "${modes[@]}"; do
     [ "$(size "$work/$name-scan.ppm")" = "$picture" ] || fail "$name: scanimage scanned $(size "$work/$name-scan.ppm")"
     [ "$(streamons)" -eq 1 ] || fail "$name: scanimage's looks and scan started the stream $(streamons) times"
   fi
-done
+}
+side_by_side mode_case "${modes[@]}"
 # A size the camera lacks is answered with one it has, and said so.
 ini=$(settings unoffered "format=mjpeg" "capture-size=1920x1080" "rate=60")
 host - "$ini" acquire -o "$work/unoffered.ppm" >/dev/null 2>"$work/err" || fail "1920x1080: $(cat "$work/err")"
@@ -96,10 +125,14 @@ grep -qxF "qm5: $node: asked for mjpeg 1920 x 1080 at 60 fps, the camera deliver
   fail "1920x1080 was not answered in one line: $(cat "$work/err")"
 [ "$(grep -c 'asked for' "$work/err")" -eq 1 ] || fail "the camera's answer was told more than once"
 
+fi
+
+if [ "$part" = warmup ]; then
 # The first frames after each stream start are dark; a camera lets 3 pass unless told otherwise.
 # At 5 frames a second the 3 dark ones last long enough for a capture that lets none pass, however slow the machine.
 # SKIP (- for the default) | the lowest number saved | whether it is dark
-for c in "0|0|dark" "-|3|bright" "7|7|bright"; do
+skip_case() {
+  local c=$1
   IFS='|' read -r skip lowest look <<<"$c"
   if [ "$skip" = - ]; then ini=$(settings skip-default rate=5); else ini=$(settings "skip-$skip" "skip=$skip" rate=5); fi
   host - "$ini" acquire -o "$work/skip.ppm" >/dev/null 2>"$work/err" || fail "skip=$skip: $(cat "$work/err")"
@@ -110,7 +143,8 @@ for c in "0|0|dark" "-|3|bright" "7|7|bright"; do
     scan "$ini" --format=pnm -o "$work/skip-scan.ppm" 2>"$work/err" || fail "scanimage, skip=$skip: $(cat "$work/err")"
     [ "$(number "$work/skip-scan.ppm")" -ge "$lowest" ] || fail "scanimage, skip=$skip: frame $(number "$work/skip-scan.ppm")"
   fi
-done
+}
+side_by_side skip_case "0|0|dark" "-|3|bright" "7|7|bright"
 
 # Repeated captures stream once: three in one qm5host run, an interval longer
 # than the keep-open time between them, and three scans of scanimage's batch;
@@ -134,6 +168,9 @@ if [ -n "$with_scanimage" ]; then
   [ "$(streamons)" -eq 1 ] || fail "scanimage --batch-count=3 started the stream $(streamons) times"
 fi
 
+fi
+
+if [ "$part" = names ]; then
 # A stable name: a link named as udev names a camera by its id, in a folder of the test's own.
 link=$work/v4l/by-id/usb-Vorrel_QM5_Test_Camera-video-index0
 ln -s ../../video7 "$link"
@@ -171,6 +208,9 @@ for other in /dev/null "$work/v4l/by-id/usb-Not_A_Camera-video-index0"; do
   grep -q "^qm5: $other: not a" "$work/err" || fail "$other: $(cat "$work/err")"
 done
 
+fi
+
+if [ "$part" = faults ]; then
 # FAULT | SETTINGS (;) | STATUS | a line standard error holds ("" for none) | frames saved: even, or -
 faults=(
   "busy||1|MCI Error. Cannot open $node: Device or resource busy|-"
@@ -186,7 +226,8 @@ faults=(
   "error=odd|format=mjpeg|||even"
   "silent|timeout=2|1|qm5: $node: no frame came within 2 s|-"
 )
-for c in "${faults[@]}"; do
+fault_case() {
+  local c=$1
   IFS='|' read -r fault options expected line saved <<<"$c"
   IFS=';' read -r -a asked <<<"$options"
   rm -f "$work/fault.ppm"
@@ -199,10 +240,12 @@ for c in "${faults[@]}"; do
   even) [ $(($(number "$work/fault.ppm") % 2)) -eq 0 ] || fail "$fault ($options) saved frame $(number "$work/fault.ppm")" ;;
   *) [ "$(number "$work/fault.ppm")" -eq "$saved" ] || fail "$fault ($options) saved frame $(number "$work/fault.ppm")" ;;
   esac
-done
+}
+side_by_side fault_case "${faults[@]}"
 
 # A camera that sends nothing ends at once on SIGTERM or Ctrl-C.
-for c in "TERM|143" "INT|130"; do
+signal_case() {
+  local c=$1
   IFS='|' read -r signal expected <<<"$c"
   with_camera silent exec env LD_PRELOAD="$library" "$bin/qm5host" --settings "$(settings silent timeout=600)" acquire -o "$work/silent.ppm" \
     >/dev/null 2>"$work/err" &
@@ -218,5 +261,7 @@ for c in "TERM|143" "INT|130"; do
   [ "$status" -ne 137 ] || fail "SIG$signal did not end the wait on a silent camera"
   [ "$status" -eq "$expected" ] || fail "SIG$signal: status $status: $(cat "$work/err")"
   [ ! -e "$work/silent.ppm" ] || fail "SIG$signal left an image"
-done
-echo "ok: ${#modes[@]} modes, the warm-up, a by-id link and ${#faults[@]} faults"
+}
+side_by_side signal_case "TERM|143" "INT|130"
+fi
+echo "ok: the camera's $part"
