@@ -262,6 +262,10 @@ extern "C" void win16OpenWindowBackend(const std::string& title, const win16::di
     // into a close request, which a dialog may rightly refuse, instead of the
     // host's cancel.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // A desktop's drivers only: where the display named cannot be reached, SDL
+    // would go on to its offscreen driver, and the dialog would wait, unseen,
+    // for input that can never come. SDL_VIDEODRIVER still chooses otherwise.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(std::string("cannot open the display: ") + SDL_GetError());
     SDL_Rect usable = usableArea();
     win16::display::ScreenImage screen = asSet;
