@@ -6,7 +6,6 @@
 #include "display/window_backend.h"
 
 #include <SDL.h>
-#include <poll.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -77,7 +76,7 @@ class WindowBackend final : public Backend {
 public:
     WindowBackend(SDL_Window* window, SDL_Rect usable, DWORD clockStart)
         : window_(window),
-          xConnection_(xConnectionOf(window)),
+          xConnection_(window),
           usable_(usable),
           clockStart_(clockStart),
           ticksAtOpen_(SDL_GetTicks64()) {}
@@ -135,12 +134,9 @@ private:
     // Xlib had already read and sends what it held, so that the socket shows
     // all that is still to come.
     bool nextEvent(SDL_Event& e, DWORD sleepMs) {
-        if (xConnection_ < 0) return SDL_WaitEventTimeout(&e, int(sleepMs)) != 0;
+        if (!xConnection_.watching()) return SDL_WaitEventTimeout(&e, int(sleepMs)) != 0;
         if (SDL_PollEvent(&e)) return true;
-        if (sleepMs > 0) {
-            pollfd connection{xConnection_, POLLIN, 0};
-            ::poll(&connection, 1, int(sleepMs));
-        }
+        if (sleepMs > 0) xConnection_.sleep(int(sleepMs));
         return SDL_PollEvent(&e) != 0;
     }
 
@@ -231,7 +227,7 @@ private:
     }
 
     SDL_Window* window_;
-    int xConnection_;  // the X11 connection's socket, -1 where SDL's own wait is safe
+    XConnectionSleep xConnection_;  // watching nothing where SDL's own wait is safe
     SDL_Rect usable_;  // the desktop's room for the window
     DWORD clockStart_;
     Uint64 ticksAtOpen_;
