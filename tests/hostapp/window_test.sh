@@ -376,11 +376,21 @@ scenario_scaled_4k() {
   [ "$geometry" = 800x497 ] || fail "4K clip: the window is $geometry, not 800x497"
 }
 
-# Without a display the window cannot open: a clear message and status 1.
+# Without a display, or with one that does not answer (a loopback port no
+# server listens on), the window cannot open: a clear message and status 1,
+# not a dialog waiting unseen in no window at all.
 scenario_no_display() {
   env -u DISPLAY -u WAYLAND_DISPLAY "$host" acquire --window -o "$work/none.png" >/dev/null 2>"$work/err"
   [ $? -eq 1 ] || fail "no display: wrong exit status"
   grep -q "no display" "$work/err" || fail "no display: $(cat "$work/err")"
+  local port
+  port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  DISPLAY=127.0.0.1:$((port - 6000)) timeout 30 env -u WAYLAND_DISPLAY "$host" acquire --window -o "$work/none.png" \
+    >/dev/null 2>"$work/err"
+  status=$?
+  [ "$status" -eq 1 ] || fail "a display that does not answer: exit status $status: $(cat "$work/err")"
+  grep -q "cannot open the display" "$work/err" || fail "a display that does not answer: $(cat "$work/err")"
+  [ ! -e "$work/none.png" ] || fail "no display: an image was written"
 }
 
 scenarios=(ok count clip narrow escape ctrl_c slow_frames stalled_stream tab_enter space close_request signals

@@ -22,11 +22,18 @@ end_process() {
 # start_x_server WIDTH HEIGHT: an Xvfb screen of that size on a display number
 # Xvfb picks itself (so tests running side by side never meet), exported as
 # DISPLAY; sets xvfb_pid. Skips the test (77) where none can be started.
+# With -nopn Xvfb takes only a number all of whose sockets it could make: by
+# default it settles for the socket file alone while a server still ending
+# holds the abstract socket of that number, which clients try first, so that
+# the window would open on the other server, or on none. With -noreset it
+# stays up as it is when its last client leaves: a reset, as each probe of a
+# test (xdotool, xwininfo) disconnects, drops a client still connecting, and
+# the window never opens.
 xvfb_pid=
 start_x_server() {
   command -v Xvfb >/dev/null || skip "Xvfb is not installed (scripts/install-deps installs xvfb)"
   command -v xdotool >/dev/null || skip "xdotool is not installed (scripts/install-deps installs it)"
-  Xvfb -displayfd 5 -screen 0 "$1x$2x24" -nolisten tcp 5>"$work/display" >"$work/xvfb.log" 2>&1 &
+  Xvfb -displayfd 5 -nopn -noreset -screen 0 "$1x$2x24" -nolisten tcp 5>"$work/display" >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 50); do
     [ -s "$work/display" ] && break

@@ -1,6 +1,6 @@
 // The SDL2 window back end. USER presents the screen when its queue has
 // emptied, so a dialog's many paints cost one upload, and only the part that
-// changed travels; between events the process sleeps in SDL_WaitEventTimeout.
+// changed travels; between events the process sleeps on the display's socket.
 // A screen larger than the desktop's usable area is shown scaled down to fit
 // it, and the pointer's places are scaled back.
 #include "display/window_backend.h"
@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+
+#include "display/x_connection.h"
 
 namespace win16::display {
 namespace {
@@ -73,7 +75,11 @@ SDL_Point shownSize(int width, int height, const SDL_Rect& usable) {
 class WindowBackend final : public Backend {
 public:
     WindowBackend(SDL_Window* window, SDL_Rect usable, DWORD clockStart)
-        : window_(window), usable_(usable), clockStart_(clockStart), ticksAtOpen_(SDL_GetTicks64()) {}
+        : window_(window),
+          xConnection_(window),
+          usable_(usable),
+          clockStart_(clockStart),
+          ticksAtOpen_(SDL_GetTicks64()) {}
 
     ~WindowBackend() override {
         if (scaledFrom_) SDL_FreeSurface(scaledFrom_);
@@ -109,7 +115,7 @@ public:
             sleep = left <= 0 ? 0 : std::min<DWORD>(DWORD(left), kLongestSleepMs);
         }
         SDL_Event e;
-        if (!SDL_WaitEventTimeout(&e, int(sleep))) return true;
+        if (!nextEvent(e, sleep)) return true;
         deliver(e, sink);
         while (SDL_PollEvent(&e)) deliver(e, sink);
         return true;
@@ -118,6 +124,22 @@ public:
     DWORD now() const override { return DWORD(clockStart_ + (SDL_GetTicks64() - ticksAtOpen_)); }
 
 private:
+    // SDL's own wait on X11 wakes itself, when input comes during it, with a
+    // message to the window sent over a second connection to the server, which
+    // the server may take only after the window's destruction, sent later on
+    // the first: Xlib then ends the process with a BadWindow error when SDL
+    // closes that connection, after a capture that succeeded. So on X11 the
+    // sleep is ours, on the window's own connection, and SDL only ever polls:
+    // nothing travels on the second connection. Polling first hands on what
+    // Xlib had already read and sends what it held, so that the socket shows
+    // all that is still to come.
+    bool nextEvent(SDL_Event& e, DWORD sleepMs) {
+        if (!xConnection_.watching()) return SDL_WaitEventTimeout(&e, int(sleepMs)) != 0;
+        if (SDL_PollEvent(&e)) return true;
+        if (sleepMs > 0) xConnection_.sleep(int(sleepMs));
+        return SDL_PollEvent(&e) != 0;
+    }
+
     void fitTo(const ScreenImage& screen) {
         if (width_ == screen.width && height_ == screen.height) return;
         width_ = screen.width;
@@ -205,6 +227,7 @@ private:
     }
 
     SDL_Window* window_;
+    XConnectionSleep xConnection_;  // watching nothing where SDL's own wait is safe
     SDL_Rect usable_;  // the desktop's room for the window
     DWORD clockStart_;
     Uint64 ticksAtOpen_;
@@ -235,6 +258,10 @@ extern "C" void win16OpenWindowBackend(const std::string& title, const win16::di
     // into a close request, which a dialog may rightly refuse, instead of the
     // host's cancel.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // A desktop's drivers only: where the display named cannot be reached, SDL
+    // would go on to its offscreen driver, and the dialog would wait, unseen,
+    // for input that can never come. SDL_VIDEODRIVER still chooses otherwise.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(std::string("cannot open the display: ") + SDL_GetError());
     SDL_Rect usable = usableArea();
     win16::display::ScreenImage screen = asSet;
