@@ -114,23 +114,28 @@ cases=(
   "in the capture|$slow|0|frame 2/3|err"
   "in the wait|$clip|600|^wrote |out"
 )
-for case in "${cases[@]}"; do
-  IFS='|' read -r when ini every line log <<<"$case"
-  # The logs go too: the run's child truncates them only once it is under way,
-  # and the line looked for may still stand in the last case's.
-  rm -f "$work"/sig-* "$work/out" "$work/err"
-  "$bin/qm5host" --settings "$ini" acquire --count 3 --every "$every" -o "$work/sig-%d.png" >"$work/out" 2>"$work/err" &
+# Each case in a folder of its own, the two side by side: both wait on the run.
+signal_case() {
+  local when ini every line log status leftover pid
+  IFS='|' read -r when ini every line log <<<"$2"
+  local here=$work/signal-$1
+  mkdir -p "$here"
+  "$bin/qm5host" --settings "$ini" acquire --count 3 --every "$every" -o "$here/sig-%d.png" >"$here/out" 2>"$here/err" &
   pid=$!
-  await_line "$work/$log" "$line" "$pid" || fail "SIGTERM $when: the run ended before it: $(cat "$work/err")"
+  await_line "$here/$log" "$line" "$pid" || fail "SIGTERM $when: the run ended before it: $(cat "$here/err")"
   kill -TERM "$pid"
   wait "$pid"
   status=$?
-  [ "$status" -eq 143 ] || fail "SIGTERM $when: status $status, not 143: $(cat "$work/err")"
-  [ -s "$work/sig-1.png" ] || fail "SIGTERM $when: the first file is gone"
-  leftover=$(cd "$work" && ls -a | grep '^\.\?sig-' | grep -vx 'sig-1.png')
+  [ "$status" -eq 143 ] || fail "SIGTERM $when: status $status, not 143: $(cat "$here/err")"
+  [ -s "$here/sig-1.png" ] || fail "SIGTERM $when: the first file is gone"
+  leftover=$(cd "$here" && ls -a | grep '^\.\?sig-' | grep -vx 'sig-1.png')
   [ -z "$leftover" ] || fail "SIGTERM $when left $leftover"
-  grep -q "SIGTERM ended the run" "$work/err" || fail "SIGTERM $when was not reported: $(cat "$work/err")"
-done
+  grep -q "SIGTERM ended the run" "$here/err" || fail "SIGTERM $when was not reported: $(cat "$here/err")"
+}
+signal_case 1 "${cases[0]}" &
+first=$!
+signal_case 2 "${cases[1]}" || exit 1
+wait "$first" || exit 1
 
 # A capture that fails stops the run: here the second file's place is a folder.
 rm -f "$work"/fail-*
