@@ -144,7 +144,9 @@ skip_case() {
     [ "$(number "$work/skip-scan.ppm")" -ge "$lowest" ] || fail "scanimage, skip=$skip: frame $(number "$work/skip-scan.ppm")"
   fi
 }
-side_by_side skip_case "0|0|dark" "-|3|bright" "7|7|bright"
+# The skips wait for frames side by side with the repeated captures below.
+side_by_side skip_case "0|0|dark" "-|3|bright" "7|7|bright" &
+skips=$!
 
 # Repeated captures stream once: three in one qm5host run, an interval longer
 # than the keep-open time between them, and three scans of scanimage's batch;
@@ -167,6 +169,7 @@ if [ -n "$with_scanimage" ]; then
     fail "scanimage --batch-count=3: $(cat "$work/err")"
   [ "$(streamons)" -eq 1 ] || fail "scanimage --batch-count=3 started the stream $(streamons) times"
 fi
+wait "$skips" || exit 1
 
 fi
 
@@ -241,7 +244,9 @@ fault_case() {
   *) [ "$(number "$work/fault.ppm")" -eq "$saved" ] || fail "$fault ($options) saved frame $(number "$work/fault.ppm")" ;;
   esac
 }
-side_by_side fault_case "${faults[@]}"
+# The faults wait out their timeouts side by side with the signals below.
+side_by_side fault_case "${faults[@]}" &
+faults_run=$!
 
 # A camera that sends nothing ends at once on SIGTERM or Ctrl-C.
 signal_case() {
@@ -263,5 +268,6 @@ signal_case() {
   [ ! -e "$work/silent.ppm" ] || fail "SIG$signal left an image"
 }
 side_by_side signal_case "TERM|143" "INT|130"
+wait "$faults_run" || exit 1
 fi
 echo "ok: the camera's $part"
