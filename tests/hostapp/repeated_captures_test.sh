@@ -109,12 +109,13 @@ fi
 if [ "$part" = signals ]; then
 # SIGTERM in the second capture (whose save takes a while), and in the wait
 # after the first: the first file stays, nothing is written for the second.
-slow=$(settings slow "source=$work/clip.mkv" save-delay=3000)
+slow=$(settings slow "source=$work/clip.mkv" save-delay=1500)
 cases=(
   "in the capture|$slow|0|frame 2/3|err"
   "in the wait|$clip|600|^wrote |out"
 )
-# Each case in a folder of its own, the two side by side: both wait on the run.
+# Each case in a folder of its own, the two side by side with the failures
+# below: all of them wait on their runs.
 signal_case() {
   local when ini every line log status leftover pid
   IFS='|' read -r when ini every line log <<<"$2"
@@ -134,8 +135,8 @@ signal_case() {
 }
 signal_case 1 "${cases[0]}" &
 first=$!
-signal_case 2 "${cases[1]}" || exit 1
-wait "$first" || exit 1
+signal_case 2 "${cases[1]}" &
+second=$!
 
 # A capture that fails stops the run: here the second file's place is a folder.
 rm -f "$work"/fail-*
@@ -158,6 +159,8 @@ for bad in "${bad_names[@]}"; do
   [ -s "$work/err" ] || fail "-o $bad was refused without a word"
 done
 [ ! -e "$work/bad" ] || fail "a refused name left files"
+wait "$first" || exit 1
+wait "$second" || exit 1
 
 fi
 
