@@ -214,11 +214,11 @@ done
 fi
 
 if [ "$part" = faults ]; then
-# FAULT | SETTINGS (;) | STATUS | a line standard error holds ("" for none) | frames saved: even, or -
+# FAULT | SETTINGS (;) | STATUS | a line standard error holds ("" for none) | frames saved: even, before-N, or -
 faults=(
   "busy||1|MCI Error. Cannot open $node: Device or resource busy|-"
   "busy||1|qm5: $node: Device or resource busy|-"
-  "unplug=2||0|qm5: $node: No such device|1"
+  "unplug=2||0|qm5: $node: No such device|before-2"
   "short|timeout=2|1|qm5: $node: no frame came within 2 s|-"
   "error|timeout=2|1|qm5: $node: no frame came within 2 s|-"
   "short|timeout=2;format=mjpeg|1|qm5: $node: no frame came within 2 s|-"
@@ -241,6 +241,9 @@ fault_case() {
   case $saved in
   -) [ ! -e "$work/fault.ppm" ] || fail "$fault ($options) saved a frame" ;;
   even) [ $(($(number "$work/fault.ppm") % 2)) -eq 0 ] || fail "$fault ($options) saved frame $(number "$work/fault.ppm")" ;;
+  # One of the frames sent before the camera went: which one the board last
+  # holds depends on how far the reading got by then, on a loaded machine.
+  before-*) [ "$(number "$work/fault.ppm")" -lt "${saved#before-}" ] || fail "$fault ($options) saved frame $(number "$work/fault.ppm")" ;;
   *) [ "$(number "$work/fault.ppm")" -eq "$saved" ] || fail "$fault ($options) saved frame $(number "$work/fault.ppm")" ;;
   esac
 }
