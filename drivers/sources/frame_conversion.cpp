@@ -12,15 +12,10 @@ extern "C" {
 #include <stdexcept>
 
 #include "sources/frame_source.h"
+#include "sources/scaler_room.h"
 
 namespace drivers::sources {
 namespace {
-
-// The room libswscale's widest vector stores need: a block of up to 32 pixels
-// past the end of every row, and a row below the last.
-constexpr int kRoomColumns = 64;
-constexpr int kRoomRows = 2;
-constexpr int kRoomAlign = 64;
 
 // A stream's colour fields hold whatever number it carried, which need not be
 // one of the enumeration's: read as the integer that is stored.
@@ -64,15 +59,7 @@ FrameConversion::FrameConversion(const FramePlacement& placement, bool lossySour
         throw std::invalid_argument("the picture does not lie inside its rows");
     scaledWidth_ = p.turn.transpose ? p.pictureHeight : p.pictureWidth;
     scaledHeight_ = p.turn.transpose ? p.pictureWidth : p.pictureHeight;
-    picture_ = av_frame_alloc();
-    if (!picture_) throw std::bad_alloc();
-    picture_->format = AV_PIX_FMT_BGR24;
-    picture_->width = scaledWidth_ + kRoomColumns;
-    picture_->height = scaledHeight_ + kRoomRows;
-    if (av_frame_get_buffer(picture_, kRoomAlign) < 0) {
-        av_frame_free(&picture_);
-        throw std::bad_alloc();
-    }
+    picture_ = pictureWithScalerRoom(scaledWidth_, scaledHeight_);
 }
 
 FrameConversion::~FrameConversion() {

@@ -14,18 +14,14 @@ extern "C" {
 
 #include "sources/frame_limits.h"
 #include "sources/frame_source.h"
+#include "sources/scaler_room.h"
 
 namespace drivers::sources {
 namespace {
 
-// libswscale's vector code stores past a row's end by up to a block of pixels,
-// and loads past the pixels it needs: so it writes into a picture of its own
-// with room around it, and the frame's top row, the last of its rows in
-// memory, is read from a copy with room after it.
-constexpr int kRoomColumns = 64;
-constexpr int kRoomRows = 2;
-constexpr int kRoomAlign = 64;
-constexpr size_t kRoomBytes = size_t(kRoomColumns) * 3;
+// libswscale's vector code also loads past the pixels it needs: the frame's
+// top row, the last of its rows in memory, is read from a copy with room after it.
+constexpr size_t kRoomBytes = size_t(kScalerRoomColumns) * 3;
 
 // The area filter on RGB as it is: full chroma in and out, or libswscale
 // would average the colour over pairs of pixels first.
@@ -60,17 +56,10 @@ void under(int from, int to, int scaled, int source, int* first, int* last) {
 // Room for a part of that size, the picture kept when it is large enough.
 bool makeRoom(int width, int height) {
     AVFrame*& picture = scaler.picture;
-    if (picture && picture->width >= width + kRoomColumns && picture->height >= height + kRoomRows) return true;
+    if (picture && picture->width >= width + kScalerRoomColumns && picture->height >= height + kScalerRoomRows)
+        return true;
     av_frame_free(&picture);
-    picture = av_frame_alloc();
-    if (!picture) throw std::bad_alloc();
-    picture->format = AV_PIX_FMT_BGR24;
-    picture->width = width + kRoomColumns;
-    picture->height = height + kRoomRows;
-    if (av_frame_get_buffer(picture, kRoomAlign) < 0) {
-        av_frame_free(&picture);
-        throw std::bad_alloc();
-    }
+    picture = pictureWithScalerRoom(width, height);
     return true;
 }
 
