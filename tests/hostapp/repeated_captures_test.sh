@@ -27,6 +27,7 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "$0")/../support/live_senders.sh"
 mkdir -p "$work/web" "$work/tmp" "$work/config"
 echo qm5 >"$work/config/dll.conf"
 export TMP=$work/tmp
@@ -191,20 +192,8 @@ fi
 # An HTTP server that writes one line for each request it answers.
 ffmpeg -v error -f lavfi -i testsrc2=size=160x120:rate=25 -frames:v 250 -c:v mpeg2video "$work/web/clip.ts" ||
   fail "ffmpeg cannot make the stream"
-python3 - "$work/web" "$work/requests" >"$work/port" 2>/dev/null <<'PY' &
-import functools, http.server, sys
-log = open(sys.argv[2], 'a', buffering=1)
-class Counting(http.server.SimpleHTTPRequestHandler):
-    def log_request(self, code='-', size='-'):
-        log.write(self.path + '\n')
-server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), functools.partial(Counting, directory=sys.argv[1]))
-print(server.server_address[1], flush=True)
-server.serve_forever()
-PY
-server=$!
-for _ in $(seq 50); do [ -s "$work/port" ] && break; sleep 0.1; done
-url=http://127.0.0.1:$(cat "$work/port")/clip.ts
-requests() { if [ -e "$work/requests" ]; then wc -l <"$work/requests"; else echo 0; fi; }
+start_counting_http_server "$work/web" "$work/requests"
+url=$url_base/clip.ts
 # Kept open for no time at all, the stream lives on between the captures of a run.
 http=$(settings http "source=$url" keep-open=0)
 acquire "$http" --count 3 --every 0.5 -o "$work/http-%d.png" >/dev/null 2>"$work/err" ||
@@ -213,11 +202,7 @@ acquire "$http" --count 3 --every 0.5 -o "$work/http-%d.png" >/dev/null 2>"$work
 [ "$(requests)" -eq 1 ] || fail "qm5host --count 3 made $(requests) requests"
 
 # A sender that takes one TCP client and ends when it leaves.
-port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-ffmpeg -v error -re -f lavfi -i testsrc2=size=160x120:rate=25 -c:v mpeg2video -f mpegts \
-  "tcp://127.0.0.1:$port?listen=1" </dev/null 2>/dev/null &
-sender=$!
-for _ in $(seq 50); do ss -ltn 2>/dev/null | grep -q "127.0.0.1:$port " && break; sleep 0.1; done
+start_single_client_tcp_sender
 tcp=$(settings tcp "source=tcp://127.0.0.1:$port" keep-open=0)
 acquire "$tcp" --count 3 --every 0.5 -o "$work/tcp-%d.png" >/dev/null 2>"$work/err" ||
   fail "qm5host --count 3 from a single-client TCP sender: $(cat "$work/err")"
