@@ -4,7 +4,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
@@ -22,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "file_opens.h"
 #include "video_clips.h"
 
 namespace {
@@ -245,30 +245,6 @@ TEST(EntryPoints, CapabilitiesSayWhatIsAdvancedAndWhenTheDialogApplies) {
     ::unsetenv("SANE_CONFIG_DIR");
 }
 
-// How often a file is opened, as the kernel sees it.
-class OpenCount {
-public:
-    explicit OpenCount(const std::filesystem::path& file) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-        if (fd_ >= 0) inotify_add_watch(fd_, file.c_str(), IN_OPEN);
-    }
-    ~OpenCount() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    bool watching() const { return fd_ >= 0; }
-    // The opens since the last call.
-    int taken() {
-        int opens = 0;
-        alignas(inotify_event) char events[4096];
-        for (ssize_t n; (n = ::read(fd_, events, sizeof events)) > 0;)
-            for (ssize_t at = 0; at < n; at += ssize_t(sizeof(inotify_event)) +
-                                               reinterpret_cast<const inotify_event*>(events + at)->len)
-                opens += (reinterpret_cast<const inotify_event*>(events + at)->mask & IN_OPEN) != 0;
-        return opens;
-    }
-
-private:
-    int fd_;
-};
 
 // A clip is opened to learn its frame's size when it is chosen, and not again
 // for a handle that knows it: not for the other options, not for the same
@@ -326,7 +302,7 @@ TEST(EntryPoints, AHandleOpensASourceOnceToLearnItsSize) {
     ASSERT_EQ(b.init(nullptr, nullptr), SANE_STATUS_GOOD);
     SANE_Handle h = nullptr;
     ASSERT_EQ(b.open("", &h), SANE_STATUS_GOOD);
-    OpenCount opens(clip);
+    clips::FileOpens opens(clip);
     ASSERT_TRUE(opens.watching());
 
     auto set = [&](SANE_Int option, auto value) {

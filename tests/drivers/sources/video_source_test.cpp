@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <fstream>
 
+#include "file_opens.h"
 #include "video_clips.h"
 
 namespace {
@@ -139,26 +139,7 @@ TEST_F(VideoSource, TheClockStartsAtTheStart) {
     EXPECT_GT(clips::psnr(rows, clips::numberedFrame(64, 48, 20), 64, 48), 40.0);
 }
 
-// Opens of a file, as the kernel sees them.
-class FileOpens {
-public:
-    explicit FileOpens(const fs::path& file) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-        if (fd_ >= 0) inotify_add_watch(fd_, file.c_str(), IN_OPEN);
-    }
-    ~FileOpens() { ::close(fd_); }
-    int taken() {
-        int opens = 0;
-        alignas(inotify_event) char events[4096];
-        for (ssize_t n; (n = ::read(fd_, events, sizeof events)) > 0;)
-            for (ssize_t at = 0; at < n; at += ssize_t(sizeof(inotify_event)) +
-                                               reinterpret_cast<const inotify_event*>(events + at)->len)
-                opens += (reinterpret_cast<const inotify_event*>(events + at)->mask & IN_OPEN) != 0;
-        return opens;
-    }
-
-private:
-    int fd_;
-};
+using clips::FileOpens;
 
 // A host that takes a clip up where its last capture left it (the next start=
 // the time that capture reached) finds the file still open and decoded on from
