@@ -61,6 +61,28 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
+    // What a 160 x 120 window of a source that has gone shows, watched for up
+    // to 10 s (the mark comes after a second of silence, later on a loaded
+    // machine): "No signal" over the last frame, the screen's lower half the
+    // saved frame, its upper half not.
+    struct LostSignal {
+        SavedBitmap lost;
+        std::vector<uint8_t> screen;
+        bool marked() const {
+            const size_t half = drivers::sources::rowStride(160) * 60;
+            return lost.valid && screen != lost.rows && std::equal(screen.begin(), screen.begin() + long(half),
+                                                                   lost.rows.begin());
+        }
+    };
+    LostSignal awaitNoSignalMark(HWND window) {
+        LostSignal seen;
+        for (int tries = 0; tries < 100 && !seen.marked(); ++tries) {
+            letRealTimePass(100);
+            seen.lost = save("lost.bmp");
+            seen.screen = shown(window, 160, 120);
+        }
+        return seen;
+    }
     static size_t entries(const char* folder) {
         return size_t(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
     }
@@ -187,20 +209,8 @@ TEST_F(LiveVideo, AStreamThatStopsKeepsItsLastFrameMarkedNoSignal) {
     ASSERT_TRUE(playing.valid) << playing.why;
 
     sender.stop();
-    // The mark comes after a second of silence, later on a loaded machine: the
-    // screen is watched for it, its lower half the saved frame, its upper half not.
     size_t stride = drivers::sources::rowStride(160);
-    SavedBitmap lost;
-    std::vector<uint8_t> screen;
-    auto marked = [&] {
-        return lost.valid && screen != lost.rows &&
-               std::equal(screen.begin(), screen.begin() + long(stride * 60), lost.rows.begin());
-    };
-    for (int tries = 0; tries < 100 && !marked(); ++tries) {
-        letRealTimePass(100);
-        lost = save("lost.bmp");
-        screen = shown(window, 160, 120);
-    }
+    auto [lost, screen] = awaitNoSignalMark(window);
     ASSERT_TRUE(lost.valid) << lost.why;
     EXPECT_FALSE(screen == lost.rows) << "no \"No signal\" mark on the screen within 10 s";
     EXPECT_TRUE(std::equal(screen.begin(), screen.begin() + long(stride * 60), lost.rows.begin()))
@@ -366,20 +376,10 @@ TEST_F(LiveVideo, ACameraUnpluggedKeepsItsLastFrameMarkedNoSignal) {
     ASSERT_EQ(send("open vorqm5 alias q"), 0u);
     HWND window = videoWindow("q");
     ASSERT_EQ(send("window q state show"), 0u);
-    const size_t stride = drivers::sources::rowStride(160);
-    SavedBitmap lost;
-    std::vector<uint8_t> screen;
-    auto marked = [&] {
-        return lost.valid && screen != lost.rows &&
-               std::equal(screen.begin(), screen.begin() + long(stride * 60), lost.rows.begin());
-    };
-    for (int tries = 0; tries < 100 && !marked(); ++tries) {
-        letRealTimePass(100);
-        lost = save("lost.bmp");
-        screen = shown(window, 160, 120);
-    }
+    LostSignal seen = awaitNoSignalMark(window);
+    const SavedBitmap& lost = seen.lost;
     ASSERT_TRUE(lost.valid) << lost.why;
-    EXPECT_TRUE(marked()) << "no \"No signal\" mark over the last frame within 10 s";
+    EXPECT_TRUE(seen.marked()) << "no \"No signal\" mark over the last frame within 10 s";
     // The camera sends frames 0 to 19, then is gone.
     EXPECT_EQ(cameraFrame(lost).first, 19);
     letRealTimePass(200);
