@@ -11,6 +11,8 @@ import shutil
 import sys
 import tempfile
 
+from sane_script import check, failures, import_sane
+
 BIN = os.path.abspath(sys.argv[1])
 if "QM5_TEST_CAMERA" not in os.environ:
     # The camera is preloaded into this very process, which python3-sane loads the backend into.
@@ -43,20 +45,8 @@ os.environ["QM5_SETTINGS"] = os.path.join(WORK, "qm5.ini")
 os.environ["TMP"] = os.path.join(WORK, "tmp")
 os.environ.pop("DISPLAY", None)
 
-try:
-    import _sane  # noqa: E402  (after the configuration it reads at init)
-except ImportError:
-    shutil.rmtree(WORK, ignore_errors=True)
-    print("SKIPPED: python3-sane is not installed (scripts/install-deps installs it)")
-    sys.exit(77)
-
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL:", what, file=sys.stderr)
+# Imported after the configuration it reads at init.
+_sane = import_sane(WORK)
 
 
 # The test camera's menus, item by item, as its log writes them.

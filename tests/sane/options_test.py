@@ -10,6 +10,8 @@ import struct
 import sys
 import tempfile
 
+from sane_script import check, failures, import_sane
+
 WORK = tempfile.mkdtemp(prefix="qm5-sane-py-")
 os.makedirs(os.path.join(WORK, "config"))
 os.makedirs(os.path.join(WORK, "tmp"))
@@ -25,20 +27,8 @@ os.environ["TMP"] = os.path.join(WORK, "tmp")
 os.environ.pop("DISPLAY", None)
 os.environ.pop("WAYLAND_DISPLAY", None)
 
-try:
-    import _sane  # noqa: E402  (after the configuration it reads at init)
-except ImportError:
-    shutil.rmtree(WORK, ignore_errors=True)
-    print("SKIPPED: python3-sane is not installed (scripts/install-deps installs it)")
-    sys.exit(77)
-
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL:", what, file=sys.stderr)
+# Imported after the configuration it reads at init.
+_sane = import_sane(WORK)
 
 
 WIDTH, HEIGHT = 320, 240
