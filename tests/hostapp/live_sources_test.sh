@@ -15,27 +15,9 @@ case $part in skips | http | tcp | all) ;; *) echo "no part $part (skips, http, 
 runs() { [ "$part" = all ] || [ "$part" = "$1" ]; }
 with_scanimage=
 for client in "$@"; do [ "$client" = scanimage ] && with_scanimage=1; done
-work=$(mktemp -d /tmp/qm5-live-XXXXXX)
-server=
-sender=
-cleanup() {
-  [ -n "$server" ] && kill "$server" 2>/dev/null
-  [ -n "$sender" ] && kill "$sender" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-. "$(dirname "$0")/../support/live_senders.sh"
-mkdir -p "$work/web" "$work/tmp" "$work/config"
-echo qm5 >"$work/config/dll.conf"
+WORK_PREFIX=qm5-live
+. "$(dirname "$0")/../support/live_test.sh"
 
-settings() {  # NAME OPTION...: a settings file of the board with those options
-  local file=$work/$1.ini
-  shift
-  { printf '[mci]\nvorqm5=qm5\noverlay=overlay\n[qm5]\ntimeout=20\n'; printf '%s\n' "$@"; } >"$file"
-  echo "$file"
-}
 scan() {  # SETTINGS SCANIMAGE-ARGUMENT...; succeeds at once without scanimage
   [ -n "$with_scanimage" ] || return 0
   local ini=$1
@@ -45,31 +27,7 @@ scan() {  # SETTINGS SCANIMAGE-ARGUMENT...; succeeds at once without scanimage
     SANE_CONFIG_DIR="$work/config" LD_LIBRARY_PATH="$bin" TMP="$work/tmp" QM5_SETTINGS="$ini" \
     timeout -s KILL 60 scanimage -d qm5 "$@"
 }
-# The red of the top left pixel of a PNG or a PPM file.
-red() {
-  python3 - "$1" <<'PY'
-import struct, sys, zlib
-data = open(sys.argv[1], 'rb').read()
-if data.startswith(b'P6'):
-    fields, i = [], 2
-    while len(fields) < 3:
-        while data[i:i + 1].isspace(): i += 1
-        if data[i:i + 1] == b'#':  # a comment, as scanimage writes one, to the end of its line
-            i = data.index(b'\n', i)
-            continue
-        j = i
-        while not data[j:j + 1].isspace(): j += 1
-        fields.append(data[i:j]); i = j
-    print(data[i + 1])
-else:
-    i, idat = 8, b''
-    while i < len(data):
-        n = struct.unpack('>I', data[i:i + 4])[0]
-        if data[i + 4:i + 8] == b'IDAT': idat += data[i + 8:i + 8 + n]
-        i += 12 + n
-    print(zlib.decompress(idat)[1])
-PY
-}
+red() { reds "$1"; }
 
 # Frame n of this graph is red 8 n: a capture after `skip` frames is at least red 8 skip.
 numbered='lavfi:color=c=black:s=48x32:r=25,format=gbrp,geq=r=min(N*8\,255):g=0:b=0'

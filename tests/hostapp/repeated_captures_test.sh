@@ -16,58 +16,14 @@ part=$2
 shift 2
 with_scanimage=
 for client in "$@"; do [ "$client" = scanimage ] && with_scanimage=1; done
-work=$(mktemp -d /tmp/qm5-repeat-XXXXXX)
-server=
-sender=
-cleanup() {
-  [ -n "$server" ] && kill "$server" 2>/dev/null
-  [ -n "$sender" ] && kill "$sender" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-. "$(dirname "$0")/../support/live_senders.sh"
-mkdir -p "$work/web" "$work/tmp" "$work/config"
-echo qm5 >"$work/config/dll.conf"
+WORK_PREFIX=qm5-repeat
+. "$(dirname "$0")/../support/live_test.sh"
 export TMP=$work/tmp
 
-settings() {  # NAME OPTION...: a settings file of the board with those options
-  local file=$work/$1.ini
-  shift
-  { printf '[mci]\nvorqm5=qm5\noverlay=overlay\n[qm5]\ntimeout=20\n'; printf '%s\n' "$@"; } >"$file"
-  echo "$file"
-}
 acquire() {  # SETTINGS QM5HOST-ACQUIRE-ARGUMENT...
   local ini=$1
   shift
   timeout -s KILL 60 "$bin/qm5host" --settings "$ini" acquire "$@"
-}
-# The red of the top left pixel of each PNG or PPM file, one line each.
-reds() {
-  python3 - "$@" <<'PY'
-import struct, sys, zlib
-for name in sys.argv[1:]:
-    data = open(name, 'rb').read()
-    if data.startswith(b'P6'):
-        fields, i = [], 2
-        while len(fields) < 3:
-            while data[i:i + 1].isspace(): i += 1
-            if data[i:i + 1] == b'#':  # a comment, as scanimage writes one, to the end of its line
-                i = data.index(b'\n', i)
-                continue
-            j = i
-            while not data[j:j + 1].isspace(): j += 1
-            fields.append(data[i:j]); i = j
-        print(data[i + 1])
-        continue
-    i, idat = 8, b''
-    while i < len(data):
-        n = struct.unpack('>I', data[i:i + 4])[0]
-        if data[i + 4:i + 8] == b'IDAT': idat += data[i + 8:i + 8 + n]
-        i += 12 + n
-    print(zlib.decompress(idat)[1])
-PY
 }
 frames() { reds "$@" | while read -r red; do echo $((red / 8)); done | tr '\n' ' '; }
 # Waits until FILE holds a line matching PATTERN, for as long as process PID lives.

@@ -1,5 +1,30 @@
-# Live sources on 127.0.0.1 for the tests that capture from them, sourced by
-# them: each sets the PID the caller's clean-up ends.
+# What the tests that capture from live sources start from, sourced by them
+# with WORK_PREFIX set: a folder of their own (work) that a trap removes with
+# the senders below, fail, a board settings file, and the live sources on
+# 127.0.0.1 themselves.
+work=$(mktemp -d "/tmp/$WORK_PREFIX-XXXXXX")
+server=
+sender=
+cleanup() {
+  [ -n "$server" ] && kill "$server" 2>/dev/null
+  [ -n "$sender" ] && kill "$sender" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+mkdir -p "$work/web" "$work/tmp" "$work/config"
+echo qm5 >"$work/config/dll.conf"
+
+settings() {  # NAME OPTION...: a settings file of the board with those options
+  local file=$work/$1.ini
+  shift
+  { printf '[mci]\nvorqm5=qm5\noverlay=overlay\n[qm5]\ntimeout=20\n'; printf '%s\n' "$@"; } >"$file"
+  echo "$file"
+}
+
+# The red of the top left pixel of each PNG or PPM file, one line each.
+reds() { python3 "$(dirname "${BASH_SOURCE[0]}")/top_left_red.py" "$@"; }
 
 # WEB_FOLDER REQUEST_LOG: an HTTP server of the folder that writes one line to
 # the log for each request it answers; sets server (its PID), url_base and
