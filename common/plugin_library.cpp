@@ -42,6 +42,8 @@ PluginLibrary::PluginLibrary(const std::filesystem::path& neighbour, const char*
     : path_(neighbour.empty() ? std::filesystem::path(file) : neighbour.parent_path() / file),
       located_(!neighbour.empty()) {}
 
+PluginLibrary::PluginLibrary(const char* soname) : path_(soname), located_(true) {}
+
 std::string PluginLibrary::failure(std::string reason) const {
     return "cannot load " + path_.string() + ": " + reason;
 }

@@ -1,18 +1,18 @@
 #include "x_screens.h"
 
-#include <dlfcn.h>
-
 #include <cstdlib>
+
+#include "qm5/plugin_library.h"
 
 namespace qm5host {
 namespace {
 
-// Xlib's own calls, declared for dlsym: a display is a handle we only pass back.
+// Xlib's own calls, declared for the lookup: a display is a handle we only pass back.
 struct Display;
-using OpenDisplay = Display* (*)(const char*);
-using CloseDisplay = int (*)(Display*);
-using ScreenCount = int (*)(Display*);
-using ScreenSide = int (*)(Display*, int);
+using OpenDisplay = Display*(const char*);
+using CloseDisplay = int(Display*);
+using ScreenCount = int(Display*);
+using ScreenSide = int(Display*, int);
 
 // The display part of DISPLAY, without a screen number of its own (":0.1" is ":0").
 std::string displayOf(const std::string& name) {
@@ -26,15 +26,16 @@ std::string displayOf(const std::string& name) {
 std::vector<XScreen> xScreens(std::string* why) {
     const char* named = std::getenv("DISPLAY");
     if (!named || !*named) return *why = "no DISPLAY", std::vector<XScreen>{};
-    void* library = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-    if (!library) return *why = std::string("no X library: ") + dlerror(), std::vector<XScreen>{};
-    auto open = reinterpret_cast<OpenDisplay>(dlsym(library, "XOpenDisplay"));
-    auto close = reinterpret_cast<CloseDisplay>(dlsym(library, "XCloseDisplay"));
-    auto count = reinterpret_cast<ScreenCount>(dlsym(library, "XScreenCount"));
-    auto width = reinterpret_cast<ScreenSide>(dlsym(library, "XDisplayWidth"));
-    auto height = reinterpret_cast<ScreenSide>(dlsym(library, "XDisplayHeight"));
+    // Not unloaded: libX11 and the libraries it pulls in are not made to be unloaded.
+    static qm5::PluginLibrary x11("libX11.so.6");
+    auto* open = x11.function<OpenDisplay>("XOpenDisplay", *why);
+    auto* close = x11.function<CloseDisplay>("XCloseDisplay", *why);
+    auto* count = x11.function<ScreenCount>("XScreenCount", *why);
+    auto* width = x11.function<ScreenSide>("XDisplayWidth", *why);
+    auto* height = x11.function<ScreenSide>("XDisplayHeight", *why);
     std::vector<XScreen> screens;
-    Display* display = open && close && count && width && height ? open(named) : nullptr;
+    if (!open || !close || !count || !width || !height) return screens;
+    Display* display = open(named);
     if (!display) {
         *why = std::string("the display ") + named + " does not answer";
     } else {
@@ -43,7 +44,6 @@ std::vector<XScreen> xScreens(std::string* why) {
             screens.push_back({prefix + "." + std::to_string(screen), width(display, screen), height(display, screen)});
         close(display);
     }
-    // Not unloaded: libX11 and the libraries it pulls in are not made to be unloaded.
     return screens;
 }
 

@@ -101,3 +101,22 @@ TEST(PluginNeighbours, NameTheObjectThatHoldsAnAddressOrDefinesASymbol) {
 }
 
 }  // namespace
+
+namespace {
+
+// A library of the system's is taken by its soname from the library path, and
+// refused in the same words when there is none of that name.
+TEST(PluginLibrary, ASystemLibraryIsFoundByItsSoname) {
+    qm5::PluginLibrary zlib("libz.so.1");
+    std::string why;
+    using Version = const char*();
+    Version* version = zlib.function<Version>("zlibVersion", why);
+    ASSERT_NE(version, nullptr) << why;
+    EXPECT_STRNE(version(), "");
+
+    qm5::PluginLibrary missing("libqm5-no-such-library.so.0");
+    EXPECT_EQ(missing.symbol("anything", why), nullptr);
+    EXPECT_EQ(why, "cannot load libqm5-no-such-library.so.0: cannot open shared object file: No such file or directory");
+}
+
+}  // namespace

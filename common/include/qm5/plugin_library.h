@@ -1,6 +1,7 @@
 // Our own plug-ins: shared objects of this build that a library opens from its
 // own folder the first time it needs what they link (SDL2, FFmpeg, fontconfig,
-// FreeType), so that a run which never needs them never maps them.
+// FreeType), so that a run which never needs them never maps them; and, by
+// their sonames, the few system libraries only some runs need.
 //
 // Once opened, a plug-in stays open until the process ends, whatever becomes of
 // the object that opened it: the threads, handlers and objects it made (SDL's,
@@ -27,6 +28,10 @@ public:
     // The plug-in `file` beside `neighbour` (a file of fileHolding or
     // fileDefining; empty when that could not be told); nothing is opened yet.
     PluginLibrary(const std::filesystem::path& neighbour, const char* file);
+    // A library of the system's, by its soname, looked for along the library
+    // path as the program's own libraries are (libavdevice, libX11): one we
+    // load only when a run needs it.
+    explicit PluginLibrary(const char* soname);
     PluginLibrary(const PluginLibrary&) = delete;
     PluginLibrary& operator=(const PluginLibrary&) = delete;
 
