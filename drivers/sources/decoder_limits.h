@@ -31,4 +31,20 @@ constexpr int decoderThreadsFor(int width, int height) {
     return int(std::clamp<int64_t>(kThreadPicturesPixels / pixels, 1, 4));
 }
 
+// Decoded at its own pace (a playing window, a stream, a camera), every frame
+// is decoded in its time and the threads gain nothing while one keeps up,
+// whereas each adds a frame's delay and they cost CPU of their own: four took a
+// third more than one for the same 1080p frames. One thread decodes some 450
+// million pixels a second of H.264 on an ordinary core: a thread is given for
+// every 150 million of the stream's rate, within the count by size. A rate the
+// stream does not tell, or a wild one, counts as 30 or as at most 240 a second.
+inline constexpr int64_t kPixelsPerSecondPerThread = 150'000'000;
+
+constexpr int playbackThreadsFor(int width, int height, double framesPerSecond) {
+    const double rate = framesPerSecond > 0 ? std::min(framesPerSecond, 240.0) : 30.0;
+    const auto pixelsPerSecond = int64_t(double(std::max<int64_t>(int64_t(width) * height, 1)) * rate);
+    const auto wanted = (pixelsPerSecond + kPixelsPerSecondPerThread - 1) / kPixelsPerSecondPerThread;
+    return std::min(int(std::clamp<int64_t>(wanted, 1, 4)), decoderThreadsFor(width, height));
+}
+
 }  // namespace drivers::sources

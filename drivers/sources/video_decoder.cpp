@@ -288,14 +288,17 @@ bool VideoDecoder::openSource(const VideoRequest& request, std::string* why, std
     if (!codec_ || !packet_) return *why = "not enough memory", false;
     if (int error = avcodec_parameters_to_context(codec_, parameters); error < 0) return *why = ffmpegReason(error), false;
     codec_->max_pixels = kLargestFramePixels;
-    codec_->thread_count = decoderThreadsFor(parameters->width, parameters->height);
+    mode_ = modeOf(stream);
+    // A single grab wants its frame soon; frames decoded at their own pace want the least CPU each.
+    const bool ownPace = request.inWindow || live_;
+    codec_->thread_count = ownPace ? playbackThreadsFor(parameters->width, parameters->height, mode_.framesPerSecond)
+                                   : decoderThreadsFor(parameters->width, parameters->height);
     codec_->opaque = this;
     codec_->get_buffer2 = frameBuffer;
     codec_->pkt_timebase = stream->time_base;
     if (int error = avcodec_open2(codec_, codec, nullptr); error < 0) return *why = ffmpegReason(error), false;
     const AVCodecDescriptor* described = avcodec_descriptor_get(parameters->codec_id);
     lossyCodec_ = described && (described->props & AV_CODEC_PROP_LOSSY);
-    mode_ = modeOf(stream);
     if (mode_.framesPerSecond > 0) frameMs_ = std::clamp(1000.0 / mode_.framesPerSecond, 1.0, 10000.0);
     return true;
 }
