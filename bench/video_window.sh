@@ -5,13 +5,17 @@
 # `ffmpeg -re -i clip -f null -` decoding the same seconds in real time, each
 # process's CPU read over the same seconds; ffplay showing the clip at each
 # size on an X screen of its own is printed beside it for reference (without
-# a GPU it converts and scales on the CPU, as we do). Goal: at most 1.3 times
-# ffmpeg's CPU at both sizes. Every run is bounded in time.
-# Usage: bench/video_window.sh [BIN_DIR] [SECONDS]
+# a GPU it converts and scales on the CPU, as we do). The peers and the two
+# dialogs take turns, round after round, and each is given by its median, since
+# one run of the peer alone was seen to vary by a third on a shared machine.
+# Goal: at most 1.3 times ffmpeg's CPU at both sizes. Every run is bounded in
+# time.
+# Usage: bench/video_window.sh [BIN_DIR] [SECONDS] [ROUNDS]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 bin=${1:-build/default/bin}
 idle=${2:-5}
+rounds=${3:-3}
 work=$(mktemp -d)
 peer_pid=
 . "$here/tests/support/x_server.sh"
@@ -44,32 +48,51 @@ cpu_of() {
   awk -v b="$before" -v a="$after" -v t="$ticks" 'BEGIN { printf "%.2f", (a - b) / t }'
 }
 
-# The peers first, on an X screen of their own, each bounded by timeout.
-start_x_server 2560 1600
-ffmpeg -v error -re -stream_loop -1 -i "$clip" -f null - </dev/null &
-peer_pid=$!
-ffmpeg_cpu=$(cpu_of "$peer_pid")
-peer_pid=
-declare -A ffplay_cpu
-for layout in full half; do
-  size=(); [[ $layout == half ]] && size=(-x 960 -y 540)
-  ffplay -v error -an -loop 0 "${size[@]}" "$clip" </dev/null >/dev/null 2>&1 &
-  peer_pid=$!
-  ffplay_cpu[$layout]=$(cpu_of "$peer_pid" || echo 0)
-  peer_pid=
-done
-end_process "$xvfb_pid"
-xvfb_pid=
+median() { sort -n | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-for layout in full half; do
+# The dialog's CPU in the seconds window_idle.sh measures.
+dialog_cpu() {
+  local layout=$1 desktop line
   if [[ $layout == full ]]; then desktop=2560x1600; else desktop=1280x1024; fi
   line=$(QM5_BENCH_DESKTOP=$desktop timeout $((idle + 60)) "$here/bench/window_idle.sh" "$bin" "$idle" \
-           --screen "$desktop" --source "$clip") || { echo "the $layout-size dialog failed" >&2; exit 1; }
-  dialog=$(awk '{ print $4 }' <<<"$line")
-  wall=$(awk '{ print $8 }' <<<"$line")
-  awk -v d="$dialog" -v w="$wall" -v f="$ffmpeg_cpu" -v p="${ffplay_cpu[$layout]}" -v l="$layout" -v s="$idle" 'BEGIN {
+           --screen "$desktop" --source "$clip") || { echo "the $layout-size dialog failed" >&2; return 1; }
+  awk '{ print $4 }' <<<"$line"
+}
+
+# ffplay at the dialog's size, on an X screen of its own.
+ffplay_cpu() {
+  local size=()
+  [[ $1 == half ]] && size=(-x 960 -y 540)
+  start_x_server 2560 1600
+  ffplay -v error -an -loop 0 "${size[@]}" "$clip" </dev/null >/dev/null 2>&1 &
+  peer_pid=$!
+  cpu_of "$peer_pid" || echo 0
+  peer_pid=
+  end_process "$xvfb_pid"
+  xvfb_pid=
+}
+
+: >"$work/ffmpeg"
+for layout in full half; do : >"$work/dialog-$layout"; : >"$work/ffplay-$layout"; done
+for _ in $(seq "$rounds"); do
+  ffmpeg -v error -re -stream_loop -1 -i "$clip" -f null - </dev/null &
+  peer_pid=$!
+  cpu_of "$peer_pid" >>"$work/ffmpeg"
+  echo >>"$work/ffmpeg"
+  peer_pid=
+  for layout in full half; do
+    dialog_cpu "$layout" >>"$work/dialog-$layout" || exit 1
+    ffplay_cpu "$layout" >>"$work/ffplay-$layout"
+    echo >>"$work/ffplay-$layout"
+  done
+done
+
+ffmpeg_cpu=$(median <"$work/ffmpeg")
+for layout in full half; do
+  awk -v d="$(median <"$work/dialog-$layout")" -v f="$ffmpeg_cpu" -v p="$(median <"$work/ffplay-$layout")" \
+      -v l="$layout" -v s="$idle" -v r="$rounds" 'BEGIN {
     ratio = f > 0 ? d / f : 0
-    printf "1080p clip playing in the %s-size dialog: %.2f s CPU in %.2f s = %.2f x ffmpeg -re -f null (%.2f s) (goal at most 1.3 x: %s); ffplay at that size %.2f s\n",
-           l, d, w, ratio, f, ratio <= 1.3 ? "met" : "MISSED", p
+    printf "1080p clip playing in the %s-size dialog: %.2f s CPU in %d s = %.2f x ffmpeg -re -f null (%.2f s), medians of %d rounds (goal at most 1.3 x: %s); ffplay at that size %.2f s\n",
+           l, d, s, ratio, f, r, ratio <= 1.3 ? "met" : "MISSED", p
   }'
 done
