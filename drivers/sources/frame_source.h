@@ -66,15 +66,21 @@ public:
 
     // A window of width x height shows the frames (0 x 0: one of the frame's
     // own size): a source decoded at its own pace then makes each frame that
-    // size too, from its decoded picture, for less than scaling the rows costs.
+    // size from its decoded picture, for less than scaling the rows costs, and
+    // leaves the rows behind until finishRows().
     virtual void previewAt(int width, int height) { (void)width, (void)height; }
-    // The frame deliver() last wrote, width x height, laid out as its rows;
+    // The frame deliver() last delivered, width x height, laid out as its rows;
     // empty where the source made none of that size (the device scales the
     // rows). Valid until the next deliver().
     virtual std::span<const uint8_t> preview(int width, int height) const {
         (void)width, (void)height;
         return {};
     }
+    // Brings the rows, which deliver() may have left as they were while it
+    // made only the preview, up to the frame it delivered: the device calls it
+    // before it reads the rows for anything else, a save or a paint at the
+    // frame's size, with the rows it passes deliver().
+    virtual void finishRows(std::span<uint8_t> rows) { (void)rows; }
 
     // Where frame `next` can differ from frame `shown`, in the frame's pixels
     // with rows counted from the top (empty where nothing changes), so that a

@@ -297,6 +297,7 @@ public:
     std::span<const uint8_t> picture() const override { return source_.picture(); }
     void previewAt(int width, int height) override { source_.previewAt(width, height); }
     std::span<const uint8_t> preview(int width, int height) const override { return source_.preview(width, height); }
+    void finishRows(std::span<uint8_t> rows) override { source_.finishRows(rows); }
     std::optional<RECT> changeBetween(uint32_t shown, uint32_t next) const override {
         return source_.changeBetween(shown, next);
     }

@@ -139,11 +139,13 @@ private:
 };
 
 // Frames decoded on a thread of its own at the source's pace, the newest one
-// handed over under the lock. The thread shares this state with the source and
-// owns the decoder, so the source can leave it behind in a call that never
-// returns (a filter graph that has stopped yielding frames) and the state lives
-// on until the thread is done. Invariant: newest holds frame `published` once
-// published > 0; the thread owns back and the decoder.
+// handed over under the lock as it was decoded; whoever shows or saves it
+// converts it, so that a frame passed over costs its decoding alone and a
+// window's preview costs no full-size frame besides. The thread shares this
+// state with the source and owns the decoder's decoding, so the source can
+// leave it behind in a call that never returns (a filter graph that has
+// stopped yielding frames) and the state lives on until the thread is done.
+// Invariant: newest holds frame `published` once published > 0.
 struct Size {
     int width = 0, height = 0;
     bool operator==(const Size&) const = default;
@@ -151,8 +153,7 @@ struct Size {
 
 struct LiveState {
     LiveState(std::unique_ptr<VideoDecoder> decoder, bool loop, std::string source)
-        : decoder(std::move(decoder)), loop(loop), source(std::move(source)),
-          newest(rowStride(this->decoder->width()) * size_t(this->decoder->height())), back(newest.size()) {}
+        : decoder(std::move(decoder)), loop(loop), source(std::move(source)) {}
 
     void run(FramePtr frame);
     // Waits for a frame's time; a source that runs late or jumps ahead has its
@@ -166,17 +167,14 @@ struct LiveState {
         wake.notify_all();
     }
 
+    // Its decode() is the thread's, its convert() the source's.
     std::unique_ptr<VideoDecoder> decoder;
     const bool loop;
     const std::string source;
     std::atomic<pid_t> thread{0};
     std::mutex mutex;
     std::condition_variable wake;
-    qm5::Bytes newest, back;  // written whole by each conversion, so never with zeros first
-    // The preview a window asks for, made of each frame beside it: newestPreview
-    // is frame `published`'s where previewMade is the asked size.
-    Size previewAsked, previewMade;
-    qm5::Bytes newestPreview, backPreview;
+    FramePtr newest = allocateFrame();
     uint64_t published = 0;
     Clock::time_point arrived = Clock::now();
     bool lost = false, stopping = false, finished = false;
@@ -185,8 +183,6 @@ struct LiveState {
 
 void LiveState::run(FramePtr frame) {
     thread = currentThreadId();
-    std::unique_ptr<FrameConversion> preview;
-    Size previewSize;
     Clock::time_point start = Clock::now();
     double passStart = 0, passEnd = 0;
     for (bool first = true;; first = false) {
@@ -204,27 +200,9 @@ void LiveState::run(FramePtr frame) {
         passEnd = std::max(passEnd, at + decoder->durationOf(frame.get()));
         if (first) continue;
         if (!waitFor(at, start)) return end(false);
-        Size asked;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            asked = previewAsked;
-        }
-        try {
-            if (!(asked == previewSize)) {
-                preview = asked.width > 0 ? decoder->previewConversion(asked.width, asked.height) : nullptr;
-                previewSize = asked;
-            }
-            const size_t previewBytes = rowStride(asked.width) * size_t(asked.height);
-            if (preview && backPreview.size() != previewBytes) backPreview = qm5::Bytes(previewBytes);
-            decoder->convert(frame.get(), back);
-            if (preview) preview->convert(frame.get(), backPreview);
-        } catch (const std::bad_alloc&) {
-            return end(true);
-        }
         std::lock_guard<std::mutex> lock(mutex);
-        newest.swap(back);
-        previewMade = preview ? previewSize : Size{};
-        if (preview) newestPreview.swap(backPreview);
+        av_frame_unref(newest.get());
+        av_frame_move_ref(newest.get(), frame.get());
         ++published;
         arrived = Clock::now();
         wake.notify_all();
@@ -251,7 +229,8 @@ constexpr auto kThreadEndWait = std::chrono::milliseconds(300);
 // streaming, whichever open of it shows them, so a skip counts from there;
 // `taken` is the newest frame an open before this one took, so that a capture
 // after another (a --count run, a SANE batch) saves a newer frame than it,
-// not the same one again, unless the source has stalled.
+// not the same one again, unless the source has stalled. shown_ is frame
+// `delivered_` as decoded; the device's rows hold it unless rowsBehind_.
 class LiveFrames final : public ReusableSource {
 public:
     LiveFrames(std::unique_ptr<VideoDecoder> decoder, FramePtr first, int fps, const VideoRequest& request)
@@ -261,7 +240,7 @@ public:
         bool loop = request.loop && !decoder->live();
         state_ = std::make_shared<LiveState>(std::move(decoder), loop, request.source);
         // The frame the open waited for is there at once, for a save straight after the open.
-        state_->decoder->convert(first.get(), state_->newest);
+        if (av_frame_ref(state_->newest.get(), first.get()) < 0) throw std::bad_alloc();
         state_->published = 1;
         thread_ = std::thread([state = state_, frame = std::move(first)]() mutable { state->run(std::move(frame)); });
     }
@@ -285,8 +264,9 @@ public:
         std::lock_guard<std::mutex> lock(state_->mutex);
         skip_ = request.skip;
         taken_ = std::max(taken_, delivered_);
-        delivered_ = 0;
-        state_->previewAsked = Size{};  // the new device asks for its own
+        delivered_ = 0;  // the rows are the new device's
+        rowsBehind_ = false;
+        previewAsked_ = previewMade_ = Size{};  // the new device asks for its own
         return true;
     }
     int width() const override { return width_; }
@@ -298,34 +278,50 @@ public:
         state_->wake.wait_until(lock, until, [this] { return passedSkip() || state_->finished; });
     }
     void render(uint32_t, std::span<uint8_t> rows) const override {
-        std::lock_guard<std::mutex> lock(state_->mutex);
-        std::memcpy(rows.data(), state_->newest.data(), std::min(rows.size(), state_->newest.size()));
+        FramePtr frame = allocateFrame();
+        {
+            std::lock_guard<std::mutex> lock(state_->mutex);
+            if (av_frame_ref(frame.get(), state_->newest.get()) < 0) throw std::bad_alloc();
+        }
+        state_->decoder->convert(frame.get(), rows);
     }
 
-    void previewAt(int width, int height) override {
-        std::lock_guard<std::mutex> lock(state_->mutex);
-        state_->previewAsked = Size{width, height};
-    }
+    void previewAt(int width, int height) override { previewAsked_ = Size{width, height}; }
     std::span<const uint8_t> preview(int width, int height) const override {
-        if (!(shownPreviewSize_ == Size{width, height})) return {};
-        return shownPreview_;
+        if (previewMade_.width == 0 || !(previewMade_ == Size{width, height})) return {};
+        return preview_;
     }
 
     Delivery deliver(uint32_t, std::span<uint8_t> rows) override {
-        LiveState& s = *state_;
-        std::lock_guard<std::mutex> lock(s.mutex);
-        // A stream that ends before its skip has passed shows its last frame.
-        if (!passedSkip() && !s.finished) return Delivery::NoFrameYet;
-        if (delivered_ != s.published) {
-            std::memcpy(rows.data(), s.newest.data(), std::min(rows.size(), s.newest.size()));
-            // The preview of the same frame, or none.
-            shownPreviewSize_ = s.previewMade;
-            if (s.previewMade.width > 0) shownPreview_.swap(s.newestPreview);
-            s.previewMade = Size{};
-            delivered_ = s.published;
+        Delivery delivery;
+        bool fresh = false;
+        {
+            LiveState& s = *state_;
+            std::lock_guard<std::mutex> lock(s.mutex);
+            // A stream that ends before its skip has passed shows its last frame.
+            if (!passedSkip() && !s.finished) return Delivery::NoFrameYet;
+            if (delivered_ != s.published && av_frame_ref(incoming_.get(), s.newest.get()) == 0) {
+                std::swap(shown_, incoming_);
+                delivered_ = s.published;
+                fresh = true;
+            }
+            bool stalled = Millis(Clock::now() - s.arrived).count() > stallMs_;
+            delivery = s.lost || stalled ? Delivery::NoSignal : Delivery::Frame;
         }
-        bool stalled = Millis(Clock::now() - s.arrived).count() > stallMs_;
-        return s.lost || stalled ? Delivery::NoSignal : Delivery::Frame;
+        if (fresh) {
+            av_frame_unref(incoming_.get());
+            // Converted outside the lock, and only what will be seen: the
+            // preview alone while the window shows one.
+            previewMade_ = makePreview() ? previewAsked_ : Size{};
+            rowsBehind_ = previewMade_.width > 0;
+            if (!rowsBehind_) state_->decoder->convert(shown_.get(), rows);
+        }
+        return delivery;
+    }
+    void finishRows(std::span<uint8_t> rows) override {
+        if (!rowsBehind_) return;
+        state_->decoder->convert(shown_.get(), rows);
+        rowsBehind_ = false;
     }
     std::string failure() const override {
         std::lock_guard<std::mutex> lock(state_->mutex);
@@ -339,6 +335,25 @@ private:
         return state_->published > std::max(uint64_t(skip_), taken_) || (taken_ > 0 && stalled);
     }
 
+    // shown_ at the size the window asked for, made straight from the decoded
+    // picture; false where none is asked or it cannot be made, and the device
+    // scales the rows instead.
+    bool makePreview() {
+        if (previewAsked_.width <= 0 || previewAsked_.height <= 0) return false;
+        try {
+            if (!previewConversion_ || !(previewConversionSize_ == previewAsked_)) {
+                previewConversion_.reset();
+                previewConversion_ = state_->decoder->previewConversion(previewAsked_.width, previewAsked_.height);
+                previewConversionSize_ = previewAsked_;
+                preview_ = qm5::Bytes(previewConversion_->rowsBytes());
+            }
+            return previewConversion_->convert(shown_.get(), preview_);
+        } catch (const std::bad_alloc&) {
+            previewConversion_.reset();
+            return false;
+        }
+    }
+
     int fps_, skip_;
     bool live_;
     double startSeconds_;
@@ -347,8 +362,12 @@ private:
     VideoMode mode_;
     std::shared_ptr<LiveState> state_;
     uint64_t delivered_ = 0, taken_ = 0;
-    qm5::Bytes shownPreview_;  // of the frame delivered last, where shownPreviewSize_ is not 0 x 0
-    Size shownPreviewSize_;
+    FramePtr shown_ = allocateFrame(), incoming_ = allocateFrame();
+    bool rowsBehind_ = false;
+    Size previewAsked_, previewMade_;  // previewMade_: the size preview_ holds shown_ at, 0 x 0 for none
+    std::unique_ptr<FrameConversion> previewConversion_;
+    Size previewConversionSize_;
+    qm5::Bytes preview_;
     std::thread thread_;
 };
 

@@ -218,7 +218,11 @@ private:
     bool drawn() const { return paintedTick_ >= 0 && current_ && IsWindowVisible(current_); }
 
     // What is drawn and saved: a still's own picture, else the rows the source writes.
-    std::span<const uint8_t> frame() const { return picture_.empty() ? std::span<const uint8_t>(rows_) : picture_; }
+    std::span<const uint8_t> frame() {
+        if (!picture_.empty()) return picture_;
+        source_->finishRows(rows_);
+        return rows_;
+    }
 
     // The source's frame for the current tick into the rows, once a tick.
     void refresh() {
