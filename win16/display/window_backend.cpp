@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "display/surface_conversion.h"
 #include "display/x_connection.h"
 
 namespace win16::display {
@@ -154,7 +155,8 @@ private:
 
     // Converts `area` of `pixels` (the screen's layout) into the window, or
     // into a copy of the screen that is then scaled into the window; false
-    // when the window has no surface of the size shown to draw in.
+    // when the window has no surface of the size shown to draw in, or the
+    // conversion failed.
     bool upload(std::span<const uint8_t> pixels, const SDL_Rect& area) {
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
         if (!surface || surface->w < shown_.x || surface->h < shown_.y) return false;
@@ -169,7 +171,7 @@ private:
             if (!scaledFrom_) return false;
             target = scaledFrom_;
         }
-        convertInto(target, pixels, area);
+        if (!convertInto(target, pixels, area)) return false;
         if (target == surface) {
             SDL_UpdateWindowSurfaceRects(window_, &area, 1);
             return true;
@@ -182,15 +184,15 @@ private:
         return true;
     }
 
-    void convertInto(SDL_Surface* target, std::span<const uint8_t> pixels, const SDL_Rect& area) {
+    bool convertInto(SDL_Surface* target, std::span<const uint8_t> pixels, const SDL_Rect& area) {
         const size_t stride = size_t(width_) * 3;
         const uint8_t* from = pixels.data() + size_t(area.y) * stride + size_t(area.x) * 3;
         if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
         uint8_t* to = static_cast<uint8_t*>(target->pixels) + size_t(area.y) * size_t(target->pitch) +
                       size_t(area.x) * target->format->BytesPerPixel;
-        SDL_ConvertPixels(area.w, area.h, SDL_PIXELFORMAT_BGR24, from, int(stride), target->format->format, to,
-                          target->pitch);
+        bool converted = conversion_.convert(from, int(stride), to, target->pitch, area.w, area.h, target->format->format);
         if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+        return converted;
     }
 
     // A point of the window on the screen: where the scaled picture shows it.
@@ -235,6 +237,7 @@ private:
     int height_ = 0;
     SDL_Point shown_{0, 0};              // the window's: the screen's, or less to fit the desktop
     SDL_Surface* scaledFrom_ = nullptr;  // the screen in the window's format, while it is scaled
+    SurfaceConversion conversion_;
     bool wholeScreen_ = true;  // present all of it next time: first show, new size, exposed, failed
 };
 
