@@ -43,15 +43,24 @@ bool SurfaceConversion::convert(const uint8_t* from, int fromStride, uint8_t* to
     const AVPixelFormat written = swscaleFormatOf(format);
     if (written == AV_PIX_FMT_NONE)
         return SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_BGR24, from, fromStride, format, to, toStride) == 0;
+    // libswscale's vector code reads a block past the end of what it
+    // converts, which past the screen's last row is beyond its memory: the
+    // last row is SDL's, and libswscale reads into it at most.
+    const int lastRow = height - 1;
+    const size_t lastFrom = size_t(lastRow) * size_t(fromStride), lastTo = size_t(lastRow) * size_t(toStride);
+    if (SDL_ConvertPixels(width, 1, SDL_PIXELFORMAT_BGR24, from + lastFrom, fromStride, format, to + lastTo,
+                          toStride) != 0)
+        return false;
+    if (lastRow == 0) return true;
     // At the same size libswscale moves the bytes, whatever the filter named.
-    context_ = sws_getCachedContext(context_, width, height, AV_PIX_FMT_BGR24, width, height, written, SWS_POINT,
+    context_ = sws_getCachedContext(context_, width, lastRow, AV_PIX_FMT_BGR24, width, lastRow, written, SWS_POINT,
                                     nullptr, nullptr, nullptr);
     if (!context_) return false;
     const uint8_t* const source[4] = {from, nullptr, nullptr, nullptr};
     const int sourceStride[4] = {fromStride, 0, 0, 0};
     uint8_t* const target[4] = {to, nullptr, nullptr, nullptr};
     const int targetStride[4] = {toStride, 0, 0, 0};
-    return sws_scale(context_, source, sourceStride, 0, height, target, targetStride) == height;
+    return sws_scale(context_, source, sourceStride, 0, lastRow, target, targetStride) == lastRow;
 }
 
 }  // namespace win16::display
