@@ -100,6 +100,63 @@ bool FrameConversion::prepareScaler(const AVFrame* frame) {
                              1 << 16);
     scalerFormat_ = format, scalerWidth_ = frame->width, scalerHeight_ = frame->height;
     scalerSpace_ = space, scalerRange_ = fullRange;
+    writesRows_ = false;
+    probesLeft_ = fillsRows() ? 2 : 0;
+    return true;
+}
+
+bool FrameConversion::fillsRows() const {
+    const FramePlacement& p = placement_;
+    return p.x == 0 && p.y == 0 && p.pictureWidth == p.width && p.pictureHeight == p.height && !p.turn.transpose &&
+           !p.turn.mirrorX && !p.turn.mirrorY;
+}
+
+namespace {
+
+// Marks the room around a picture's width x height pixels, or finds it as marked.
+bool markRoom(AVFrame* picture, int width, int height, uint8_t mark, bool check) {
+    const size_t used = size_t(width) * 3, line = size_t(picture->linesize[0]);
+    for (int y = 0; y < picture->height; ++y) {
+        uint8_t* row = picture->data[0] + size_t(y) * line;
+        const size_t from = y < height ? used : 0;
+        if (!check) {
+            std::memset(row + from, mark, line - from);
+            continue;
+        }
+        for (size_t k = from; k < line; ++k)
+            if (row[k] != mark) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool FrameConversion::scaleIntoPicture(const AVFrame* frame) {
+    // A scaler whose first pictures leave all the room around them as it was,
+    // marked twice over with two marks, stores nothing past its rows: later
+    // pictures go straight into the rows, one copy of the frame fewer.
+    const bool probing = probesLeft_ > 0;
+    const uint8_t mark = probesLeft_ == 2 ? 0x5A : 0xA5;
+    if (probing) markRoom(picture_, scaledWidth_, scaledHeight_, mark, false);
+    if (sws_scale(scaler_, frame->data, frame->linesize, 0, frame->height, picture_->data, picture_->linesize) !=
+        scaledHeight_)
+        return false;
+    if (probing) {
+        if (!markRoom(picture_, scaledWidth_, scaledHeight_, mark, true)) probesLeft_ = 0;
+        else writesRows_ = --probesLeft_ == 0;
+    }
+    return true;
+}
+
+bool FrameConversion::scaleIntoRows(const AVFrame* frame, std::span<uint8_t> rows) {
+    const size_t stride = rowStride(placement_.width), used = size_t(placement_.width) * 3;
+    // The picture's top row is the rows' last.
+    uint8_t* const target[4] = {rows.data() + size_t(placement_.height - 1) * stride, nullptr, nullptr, nullptr};
+    const int targetStride[4] = {-int(stride), 0, 0, 0};
+    if (sws_scale(scaler_, frame->data, frame->linesize, 0, frame->height, target, targetStride) != scaledHeight_)
+        return false;
+    if (stride != used)
+        for (int y = 0; y < placement_.height; ++y) std::memset(&rows[size_t(y) * stride + used], 0, stride - used);
     return true;
 }
 
@@ -108,15 +165,14 @@ bool FrameConversion::convert(const AVFrame* frame, std::span<uint8_t> rows) {
         std::memset(rows.data(), 0, rows.size());
         return false;
     }
-    bool converted = frame->width > 0 && frame->height > 0 && frame->data[0] && prepareScaler(frame) &&
-                     sws_scale(scaler_, frame->data, frame->linesize, 0, frame->height, picture_->data,
-                               picture_->linesize) == scaledHeight_;
-    if (!converted) {
-        std::memset(rows.data(), 0, rowsBytes());
-        return false;
+    const bool prepared = frame->width > 0 && frame->height > 0 && frame->data[0] && prepareScaler(frame);
+    if (prepared && writesRows_ && scaleIntoRows(frame, rows)) return true;
+    if (prepared && !writesRows_ && scaleIntoPicture(frame)) {
+        copyPicture(rows);
+        return true;
     }
-    copyPicture(rows);
-    return true;
+    std::memset(rows.data(), 0, rowsBytes());
+    return false;
 }
 
 void FrameConversion::copyPicture(std::span<uint8_t> rows) const {

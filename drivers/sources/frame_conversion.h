@@ -2,10 +2,11 @@
 // 24-bit DIB (frame_source.h) by libswscale.
 //
 // libswscale's vector code converts whole blocks of pixels at a time and so
-// writes past the end of a row, and of the last row, by up to a block. It
-// therefore never writes into the rows themselves: it writes into a picture
-// of its own with that much room around it, which is then copied row by row,
-// bottom row first, into the rows, turned on the way as the stream says.
+// may write past the end of a row, and of the last row, by up to a block. It
+// therefore writes into a picture of its own with that much room around it,
+// which is then copied row by row, bottom row first, into the rows, turned on
+// the way as the stream says; unless the picture fills the rows as it is and
+// the scaler was seen to keep within its rows, when it writes the rows itself.
 #pragma once
 
 #include <cstdint>
@@ -55,6 +56,10 @@ public:
 
 private:
     bool prepareScaler(const AVFrame* frame);
+    // The picture fills the rows as it is: no bars, no turn.
+    bool fillsRows() const;
+    bool scaleIntoPicture(const AVFrame* frame);
+    bool scaleIntoRows(const AVFrame* frame, std::span<uint8_t> rows);
     void copyPicture(std::span<uint8_t> rows) const;
     // The shown picture's line `line`, turned, from the scaled picture.
     void copyLine(int line, std::span<uint8_t> into) const;
@@ -66,6 +71,8 @@ private:
     AVFrame* picture_ = nullptr;  // the scaled picture, top row first, with libswscale's room around it
     SwsContext* scaler_ = nullptr;
     int scalerFormat_ = -1, scalerWidth_ = 0, scalerHeight_ = 0, scalerSpace_ = -1, scalerRange_ = -1;
+    int probesLeft_ = 0;       // pictures of the scaler still to find its stores within their rows
+    bool writesRows_ = false;  // the scaler writes straight into the rows
 };
 
 }  // namespace drivers::sources

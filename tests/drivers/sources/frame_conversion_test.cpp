@@ -17,6 +17,7 @@ extern "C" {
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -95,22 +96,30 @@ Frame pictureIn(AVPixelFormat format, int width, int height, PixelOf pixelOf) {
     return frame;
 }
 
-// Rows for `conversion` with a guard after them, the rows themselves not black.
-std::vector<uint8_t> guardedRows(const FrameConversion& conversion) {
-    std::vector<uint8_t> rows(conversion.rowsBytes() + kGuardBytes, kGuard);
-    std::memset(rows.data(), 0x55, conversion.rowsBytes());
-    return rows;
-}
+// Rows for `conversion`, themselves not black, between guards: a scaler
+// that writes the rows itself writes them bottom row first, and may stray
+// before them as well as past them.
+struct GuardedRows {
+    explicit GuardedRows(const FrameConversion& conversion)
+        : block(kGuardBytes + conversion.rowsBytes() + kGuardBytes, kGuard), size(conversion.rowsBytes()) {
+        std::memset(block.data() + kGuardBytes, 0x55, size);
+    }
+    operator std::span<uint8_t>() { return {block.data() + kGuardBytes, size}; }
+    const uint8_t* rows() const { return block.data() + kGuardBytes; }
+
+    std::vector<uint8_t> block;
+    size_t size;
+};
 
 // Where the rows differ from `expected(x, y)` (rows counted from the top) by
-// more than `tolerance`, or the padding or the guard was written: empty if nowhere.
+// more than `tolerance`, or the padding or a guard was written: empty if nowhere.
 template <typename Expected>
-std::string firstFault(const std::vector<uint8_t>& rows, const FrameConversion& conversion, Expected expected,
+std::string firstFault(const GuardedRows& rows, const FrameConversion& conversion, Expected expected,
                        int tolerance) {
     const FramePlacement& p = conversion.placement();
     size_t stride = rowStride(p.width);
     for (int y = 0; y < p.height; ++y) {
-        const uint8_t* row = &rows[size_t(p.height - 1 - y) * stride];
+        const uint8_t* row = rows.rows() + size_t(p.height - 1 - y) * stride;
         for (int x = 0; x < p.width; ++x) {
             Bgr want = expected(x, y);
             const uint8_t* got = row + x * 3;
@@ -123,8 +132,11 @@ std::string firstFault(const std::vector<uint8_t>& rows, const FrameConversion& 
         for (size_t k = size_t(p.width) * 3; k < stride; ++k)
             if (row[k] != 0) return "the padding of row " + std::to_string(y) + " is not zero";
     }
-    for (size_t k = conversion.rowsBytes(); k < rows.size(); ++k)
-        if (rows[k] != kGuard) return "written " + std::to_string(k - conversion.rowsBytes()) + " bytes past the rows";
+    for (size_t k = 0; k < kGuardBytes; ++k) {
+        if (rows.block[k] != kGuard) return "written " + std::to_string(kGuardBytes - k) + " bytes before the rows";
+        if (rows.block[kGuardBytes + rows.size + k] != kGuard)
+            return "written " + std::to_string(k + 1) + " bytes past the rows";
+    }
     return "";
 }
 
@@ -170,11 +182,15 @@ TEST(FrameConversion, EveryPixelOfEverySizeAndFormatLandsInItsRow) {
                     SCOPED_TRACE(std::string(name) + " " + std::to_string(width) + " x " + std::to_string(height) +
                                  (lossy ? ", lossy" : ", lossless"));
                     FrameConversion conversion({width, height, 0, 0, width, height}, lossy);
-                    std::vector<uint8_t> rows = guardedRows(conversion);
-                    ASSERT_TRUE(conversion.convert(solid.get(), rows));
-                    std::string fault = firstFault(
-                        rows, conversion, [&](int, int) { return f.grey ? grey : kColour; }, f.exact ? 0 : 3);
-                    ASSERT_EQ(fault, "");
+                    GuardedRows rows(conversion);
+                    // Two pictures show whether the scaler keeps within its
+                    // rows; the third may then go into them straight.
+                    for (int picture = 0; picture < 3; ++picture) {
+                        ASSERT_TRUE(conversion.convert(solid.get(), rows));
+                        std::string fault = firstFault(
+                            rows, conversion, [&](int, int) { return f.grey ? grey : kColour; }, f.exact ? 0 : 3);
+                        ASSERT_EQ(fault, "") << "picture " << picture;
+                    }
                     if (!graded) continue;
                     ASSERT_TRUE(conversion.convert(graded.get(), rows));
                     ASSERT_EQ(firstFault(rows, conversion, gradient, 0), "");
@@ -197,7 +213,7 @@ TEST(FrameConversion, APreviewOfEverySizeFillsItsRowsAndNothingMore) {
                 FramePlacement half = FrameConversion::scaled({width, height, 0, 0, width, height},
                                                               std::max(width / 2, 1), std::max(height / 2, 1));
                 FrameConversion conversion(half, true, ConversionUse::Preview);
-                std::vector<uint8_t> rows = guardedRows(conversion);
+                GuardedRows rows(conversion);
                 ASSERT_TRUE(conversion.convert(solid.get(), rows));
                 ASSERT_EQ(firstFault(rows, conversion, [](int, int) { return kColour; }, 3), "");
             }
@@ -205,7 +221,7 @@ TEST(FrameConversion, APreviewOfEverySizeFillsItsRowsAndNothingMore) {
     EXPECT_EQ((std::array{barred.x, barred.y, barred.pictureWidth, barred.pictureHeight}), (std::array{0, 36, 384, 216}));
     Frame wide = pictureIn(AV_PIX_FMT_YUV420P, 426, 240, [](int, int) { return kColour; });
     FrameConversion conversion(barred, true, ConversionUse::Preview);
-    std::vector<uint8_t> rows = guardedRows(conversion);
+    GuardedRows rows(conversion);
     ASSERT_TRUE(conversion.convert(wide.get(), rows));
     EXPECT_EQ(firstFault(rows, conversion, [](int, int y) { return y >= 36 && y < 252 ? kColour : Bgr{0, 0, 0}; }, 3), "");
 }
@@ -228,7 +244,7 @@ TEST(FrameConversion, AScaledPictureLiesBetweenBlackBars) {
                              std::to_string(c.place.height));
                 Frame solid = pictureIn(format, c.frameWidth, c.frameHeight, [](int, int) { return kColour; });
                 FrameConversion conversion(c.place, lossy);
-                std::vector<uint8_t> rows = guardedRows(conversion);
+                GuardedRows rows(conversion);
                 ASSERT_TRUE(conversion.convert(solid.get(), rows));
                 const FramePlacement& p = c.place;
                 auto expected = [&](int x, int y) {
@@ -251,7 +267,7 @@ TEST(FrameConversion, ATurnedPictureShowsEachStoredPixelWhereTheTurnPutsIt) {
                 Frame stored = pictureIn(AV_PIX_FMT_BGR24, width, height, gradient);
                 int shownWidth = turn.transpose ? height : width, shownHeight = turn.transpose ? width : height;
                 FrameConversion conversion({shownWidth, shownHeight, 0, 0, shownWidth, shownHeight, turn}, false);
-                std::vector<uint8_t> rows = guardedRows(conversion);
+                GuardedRows rows(conversion);
                 ASSERT_TRUE(conversion.convert(stored.get(), rows));
                 auto expected = [&](int x, int y) {
                     int u = turn.transpose ? y : x, v = turn.transpose ? x : y;
@@ -278,7 +294,7 @@ TEST(FrameConversion, AQuarterTurnedPictureLiesBetweenBlackBars) {
         SCOPED_TRACE(std::to_string(c.frameWidth) + " x " + std::to_string(c.frameHeight));
         Frame solid = pictureIn(AV_PIX_FMT_YUV420P, c.frameWidth, c.frameHeight, [](int, int) { return kColour; });
         FrameConversion conversion(c.place, true);
-        std::vector<uint8_t> rows = guardedRows(conversion);
+        GuardedRows rows(conversion);
         ASSERT_TRUE(conversion.convert(solid.get(), rows));
         const FramePlacement& p = c.place;
         auto expected = [&](int x, int y) {
@@ -293,7 +309,7 @@ TEST(FrameConversion, AQuarterTurnedPictureLiesBetweenBlackBars) {
 // rows it was opened with.
 TEST(FrameConversion, PicturesOfAnotherSizeAreScaledIntoTheSameRows) {
     FrameConversion conversion({40, 30, 0, 0, 40, 30}, true);
-    std::vector<uint8_t> rows = guardedRows(conversion);
+    GuardedRows rows(conversion);
     struct Picture {
         AVPixelFormat format;
         int width, height;
@@ -316,7 +332,7 @@ TEST(FrameConversion, ColourFieldsOfNoKnownValueAreTakenAsUnspecified) {
     const int unknown = 116;
     std::memcpy(&solid->colorspace, &unknown, sizeof unknown);
     std::memcpy(&solid->color_range, &unknown, sizeof unknown);
-    std::vector<uint8_t> rows = guardedRows(conversion);
+    GuardedRows rows(conversion);
     ASSERT_TRUE(conversion.convert(solid.get(), rows));
     EXPECT_EQ(firstFault(rows, conversion, [](int, int) { return kColour; }, 3), "");
 }
@@ -330,7 +346,7 @@ TEST(FrameConversion, WhatCannotBeConvertedLeavesBlackRows) {
     Frame unknownFormat = pictureIn(AV_PIX_FMT_YUV420P, 24, 16, [](int, int) { return kColour; });
     unknownFormat->format = AV_PIX_FMT_NB + 5;
     for (const AVFrame* frame : {noPicture.get(), unknownFormat.get()}) {
-        std::vector<uint8_t> rows = guardedRows(conversion);
+        GuardedRows rows(conversion);
         EXPECT_FALSE(conversion.convert(frame, rows));
         EXPECT_EQ(firstFault(rows, conversion, [](int, int) { return Bgr{0, 0, 0}; }, 0), "");
     }
