@@ -277,11 +277,13 @@ public:
         std::unique_lock<std::mutex> lock(state_->mutex);
         state_->wake.wait_until(lock, until, [this] { return passedSkip() || state_->finished; });
     }
+    // The rows stay as they were where the frame cannot be had, as at a paint no exception may leave.
     void render(uint32_t, std::span<uint8_t> rows) const override {
-        FramePtr frame = allocateFrame();
+        FramePtr frame(av_frame_alloc());
+        if (!frame) return;
         {
             std::lock_guard<std::mutex> lock(state_->mutex);
-            if (av_frame_ref(frame.get(), state_->newest.get()) < 0) throw std::bad_alloc();
+            if (av_frame_ref(frame.get(), state_->newest.get()) < 0) return;
         }
         state_->decoder->convert(frame.get(), rows);
     }
