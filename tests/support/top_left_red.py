@@ -1,26 +1,20 @@
 #!/usr/bin/env python3
 # The red of the top left pixel of each 24-bit PNG or PPM file named, one line
 # each: the tests' numbered frames carry their number there.
+import os
 import struct
 import sys
 import zlib
 
+# A test run leaves no compiled copy in the source tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from ppm import read_ppm  # noqa: E402
+
 for name in sys.argv[1:]:
     data = open(name, 'rb').read()
     if data.startswith(b'P6'):
-        fields, i = [], 2
-        while len(fields) < 3:
-            while data[i:i + 1].isspace():
-                i += 1
-            if data[i:i + 1] == b'#':  # a comment, as scanimage writes one, to the end of its line
-                i = data.index(b'\n', i)
-                continue
-            j = i
-            while not data[j:j + 1].isspace():
-                j += 1
-            fields.append(data[i:j])
-            i = j
-        print(data[i + 1])
+        print(read_ppm(name)[2][0])
         continue
     i, idat = 8, b''
     while i < len(data):

@@ -4,26 +4,13 @@
 # eighth, most significant bit leftmost. Prints the number, the luma of the
 # field below them and the picture's size (WIDTHxHEIGHT).
 # Usage: frame_number.py PICTURE.ppm
+import os
 import sys
 
-
-def read_ppm(path):
-    data = open(path, "rb").read()
-    fields, at = [], 0
-    while len(fields) < 4:
-        while data[at:at + 1].isspace():
-            at += 1
-        if data[at:at + 1] == b"#":  # a comment, as scanimage writes one
-            at = data.index(b"\n", at)
-            continue
-        start = at
-        while not data[at:at + 1].isspace():
-            at += 1
-        fields.append(data[start:at])
-    if fields[0] != b"P6" or fields[3] != b"255":
-        raise SystemExit(path + ": not a binary PPM of 8-bit samples")
-    width, height = int(fields[1]), int(fields[2])
-    return width, height, data[at + 1:]
+# A test run leaves no compiled copy in the source tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from ppm import read_ppm  # noqa: E402
 
 
 def luma(pixels, width, x, y):
