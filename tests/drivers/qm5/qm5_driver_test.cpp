@@ -47,6 +47,29 @@ protected:
     FARPROC proc{0};
 };
 
+// How far, at worst, a sample the window shows is from the mean of the 2 x 2
+// block of the frame's rows (a DIB's, bottom row first) it stands for.
+int worstHalvingError(HWND window, const std::vector<uint8_t>& rows, int width, int height) {
+    const size_t stride = drivers::sources::rowStride(width);
+    auto sample = [&](int x, int y, int c) {
+        return int(rows[size_t(height - 1 - y) * stride + size_t(x) * 3 + size_t(c)]);
+    };
+    HDC dc = GetDC(window);
+    int worst = 0;
+    for (int16_t y = 0; y < height / 2; ++y)
+        for (int16_t x = 0; x < width / 2; ++x) {
+            COLORREF shown = GetPixel(dc, x, y);
+            int shownSamples[3] = {GetBValue(shown), GetGValue(shown), GetRValue(shown)};
+            for (int c = 0; c < 3; ++c) {
+                int sum = sample(2 * x, 2 * y, c) + sample(2 * x + 1, 2 * y, c) + sample(2 * x, 2 * y + 1, c) +
+                          sample(2 * x + 1, 2 * y + 1, c);
+                worst = std::max(worst, std::abs(shownSamples[c] - (sum + 2) / 4));
+            }
+        }
+    ReleaseDC(window, dc);
+    return worst;
+}
+
 TEST_F(Board, OpensAnswersWhereSavesTheCurrentFrameAndCloses) {
     ASSERT_EQ(send("open vorqm5 alias q"), 0u);
     ASSERT_EQ(send("where q video"), 0u);
@@ -148,22 +171,7 @@ TEST_F(Board, AWindowOfHalfTheFrameShowsAllOfItHalved) {
     ASSERT_EQ(send("window q state show"), 0u);
     UpdateWindow(child);
     std::vector<uint8_t> frame = patternFrame(768, 576, 0);
-    const size_t stride = 768 * 3;
-    auto sample = [&](int x, int y, int c) { return int(frame[size_t(575 - y) * stride + size_t(x) * 3 + size_t(c)]); };
-    HDC dc = GetDC(child);
-    int worst = 0;
-    for (int16_t y = 0; y < 288; ++y)
-        for (int16_t x = 0; x < 384; ++x) {
-            COLORREF shown = GetPixel(dc, x, y);
-            int shownSamples[3] = {GetBValue(shown), GetGValue(shown), GetRValue(shown)};
-            for (int c = 0; c < 3; ++c) {
-                int sum = sample(2 * x, 2 * y, c) + sample(2 * x + 1, 2 * y, c) + sample(2 * x, 2 * y + 1, c) +
-                          sample(2 * x + 1, 2 * y + 1, c);
-                worst = std::max(worst, std::abs(shownSamples[c] - (sum + 2) / 4));
-            }
-        }
-    ReleaseDC(child, dc);
-    EXPECT_EQ(worst, 0) << "the window does not show the frame halved";
+    EXPECT_EQ(worstHalvingError(child, frame, 768, 576), 0) << "the window does not show the frame halved";
 
     fs::path file = folder / "half.bmp";
     ASSERT_EQ(send("save q " + file.string()), 0u);
@@ -196,22 +204,7 @@ TEST_F(Board, ALiveSourceInAWindowOfHalfTheFrameShowsTheFrameItSavesHalved) {
     SavedBitmap saved = readSavedBitmap(file);
     ASSERT_TRUE(saved.valid) << saved.why;
     ASSERT_EQ(saved.width, 128);
-    const size_t stride = drivers::sources::rowStride(128);
-    auto sample = [&](int x, int y, int c) { return int(saved.rows[size_t(95 - y) * stride + size_t(x) * 3 + size_t(c)]); };
-    HDC dc = GetDC(child);
-    int worst = 0;
-    for (int16_t y = 0; y < 48; ++y)
-        for (int16_t x = 0; x < 64; ++x) {
-            COLORREF shown = GetPixel(dc, x, y);
-            int shownSamples[3] = {GetBValue(shown), GetGValue(shown), GetRValue(shown)};
-            for (int c = 0; c < 3; ++c) {
-                int sum = sample(2 * x, 2 * y, c) + sample(2 * x + 1, 2 * y, c) + sample(2 * x, 2 * y + 1, c) +
-                          sample(2 * x + 1, 2 * y + 1, c);
-                worst = std::max(worst, std::abs(shownSamples[c] - (sum + 2) / 4));
-            }
-        }
-    ReleaseDC(child, dc);
-    EXPECT_LE(worst, 2) << "the window does not show the saved frame halved";
+    EXPECT_LE(worstHalvingError(child, saved.rows, 128, 96), 2) << "the window does not show the saved frame halved";
     ASSERT_EQ(send("close q"), 0u);
 }
 
