@@ -113,20 +113,27 @@ bool FrameConversion::fillsRows() const {
 
 namespace {
 
-// Marks the room around a picture's width x height pixels, or finds it as marked.
-bool markRoom(AVFrame* picture, int width, int height, uint8_t mark, bool check) {
+// The bytes of each of a picture's rows past its width x height pixels, and
+// the rows below them: the room libswscale's stores may reach.
+template <typename EachRun>
+void forEachRoomRun(AVFrame* picture, int width, int height, EachRun each) {
     const size_t used = size_t(width) * 3, line = size_t(picture->linesize[0]);
     for (int y = 0; y < picture->height; ++y) {
-        uint8_t* row = picture->data[0] + size_t(y) * line;
         const size_t from = y < height ? used : 0;
-        if (!check) {
-            std::memset(row + from, mark, line - from);
-            continue;
-        }
-        for (size_t k = from; k < line; ++k)
-            if (row[k] != mark) return false;
+        each(std::span<uint8_t>(picture->data[0] + size_t(y) * line + from, line - from));
     }
-    return true;
+}
+
+void markRoom(AVFrame* picture, int width, int height, uint8_t mark) {
+    forEachRoomRun(picture, width, height, [&](std::span<uint8_t> run) { std::fill(run.begin(), run.end(), mark); });
+}
+
+bool roomMarked(AVFrame* picture, int width, int height, uint8_t mark) {
+    bool marked = true;
+    forEachRoomRun(picture, width, height, [&](std::span<uint8_t> run) {
+        marked = marked && std::all_of(run.begin(), run.end(), [&](uint8_t b) { return b == mark; });
+    });
+    return marked;
 }
 
 }  // namespace
@@ -137,12 +144,12 @@ bool FrameConversion::scaleIntoPicture(const AVFrame* frame) {
     // pictures go straight into the rows, one copy of the frame fewer.
     const bool probing = probesLeft_ > 0;
     const uint8_t mark = probesLeft_ == 2 ? 0x5A : 0xA5;
-    if (probing) markRoom(picture_, scaledWidth_, scaledHeight_, mark, false);
+    if (probing) markRoom(picture_, scaledWidth_, scaledHeight_, mark);
     if (sws_scale(scaler_, frame->data, frame->linesize, 0, frame->height, picture_->data, picture_->linesize) !=
         scaledHeight_)
         return false;
     if (probing) {
-        if (!markRoom(picture_, scaledWidth_, scaledHeight_, mark, true)) probesLeft_ = 0;
+        if (!roomMarked(picture_, scaledWidth_, scaledHeight_, mark)) probesLeft_ = 0;
         else writesRows_ = --probesLeft_ == 0;
     }
     return true;
