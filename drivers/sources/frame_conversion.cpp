@@ -64,6 +64,8 @@ FrameConversion::FrameConversion(const FramePlacement& placement, bool lossySour
 
 FrameConversion::~FrameConversion() {
     sws_freeContext(scaler_);
+    sws_freeContext(shrinker_);
+    av_frame_free(&shrunk_);
     av_frame_free(&picture_);
 }
 
@@ -84,7 +86,30 @@ bool FrameConversion::prepareScaler(const AVFrame* frame) {
         space == scalerSpace_ && int(fullRange) == scalerRange_)
         return true;
     sws_freeContext(scaler_);
+    sws_freeContext(shrinker_);
+    scaler_ = shrinker_ = nullptr;
     scalerFormat_ = -1;
+    // A preview of the codecs' usual 4:2:0 pictures is made in two passes:
+    // the picture shrunk as it is, by libswscale's vector scalers, then
+    // converted at its new size by its unscaled converter, which together
+    // took two thirds of the time of one pass that scales and converts (whose
+    // packed output is written a pixel at a time).
+    const bool twoPasses = use_ == ConversionUse::Preview && format == AV_PIX_FMT_YUV420P &&
+                           (scaledWidth_ < frame->width || scaledHeight_ < frame->height) && scaledHeight_ % 2 == 0;
+    if (twoPasses) {
+        if (!shrunk_ || shrunk_->width != scaledWidth_ || shrunk_->height != scaledHeight_) {
+            av_frame_free(&shrunk_);
+            shrunk_ = av_frame_alloc();
+            if (!shrunk_) return false;
+            shrunk_->format = AV_PIX_FMT_YUV420P;
+            shrunk_->width = scaledWidth_;
+            shrunk_->height = scaledHeight_;
+            if (av_frame_get_buffer(shrunk_, 64) < 0) return av_frame_free(&shrunk_), false;
+        }
+        shrinker_ = sws_getContext(frame->width, frame->height, format, scaledWidth_, scaledHeight_,
+                                   AV_PIX_FMT_YUV420P, SWS_AREA, nullptr, nullptr, nullptr);
+        if (!shrinker_) return false;
+    }
     // Bit-exact always, so that the same frame gives the same rows on every
     // machine. A lossless source also gets the most accurate rounding and
     // full chroma; for a lossy codec that would cost about as much as its
@@ -93,7 +118,9 @@ bool FrameConversion::prepareScaler(const AVFrame* frame) {
     // the fastest way, as exact as the eye needs.
     int flags = use_ == ConversionUse::Preview ? SWS_AREA : SWS_BICUBIC | SWS_BITEXACT;
     if (rgb || !lossySource_) flags |= SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP;
-    scaler_ = sws_getContext(frame->width, frame->height, format, scaledWidth_, scaledHeight_, AV_PIX_FMT_BGR24, flags, nullptr, nullptr, nullptr);
+    const int fromWidth = twoPasses ? scaledWidth_ : frame->width, fromHeight = twoPasses ? scaledHeight_ : frame->height;
+    scaler_ = sws_getContext(fromWidth, fromHeight, format, scaledWidth_, scaledHeight_, AV_PIX_FMT_BGR24, flags,
+                             nullptr, nullptr, nullptr);
     if (!scaler_) return false;
     const int* toRgb = sws_getCoefficients(space);
     sws_setColorspaceDetails(scaler_, toRgb, fullRange ? 1 : 0, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16,
@@ -138,6 +165,14 @@ bool roomMarked(AVFrame* picture, int width, int height, uint8_t mark) {
 
 }  // namespace
 
+bool FrameConversion::scale(const AVFrame* frame, uint8_t* const target[4], const int targetStride[4]) {
+    if (!shrinker_)
+        return sws_scale(scaler_, frame->data, frame->linesize, 0, frame->height, target, targetStride) == scaledHeight_;
+    return sws_scale(shrinker_, frame->data, frame->linesize, 0, frame->height, shrunk_->data, shrunk_->linesize) ==
+               scaledHeight_ &&
+           sws_scale(scaler_, shrunk_->data, shrunk_->linesize, 0, scaledHeight_, target, targetStride) == scaledHeight_;
+}
+
 bool FrameConversion::scaleIntoPicture(const AVFrame* frame) {
     // A scaler whose first pictures leave all the room around them as it was,
     // marked twice over with two marks, stores nothing past its rows: later
@@ -145,9 +180,7 @@ bool FrameConversion::scaleIntoPicture(const AVFrame* frame) {
     const bool probing = probesLeft_ > 0;
     const uint8_t mark = probesLeft_ == 2 ? 0x5A : 0xA5;
     if (probing) markRoom(picture_, scaledWidth_, scaledHeight_, mark);
-    if (sws_scale(scaler_, frame->data, frame->linesize, 0, frame->height, picture_->data, picture_->linesize) !=
-        scaledHeight_)
-        return false;
+    if (!scale(frame, picture_->data, picture_->linesize)) return false;
     if (probing) {
         if (!roomMarked(picture_, scaledWidth_, scaledHeight_, mark)) probesLeft_ = 0;
         else writesRows_ = --probesLeft_ == 0;
@@ -160,8 +193,7 @@ bool FrameConversion::scaleIntoRows(const AVFrame* frame, std::span<uint8_t> row
     // The picture's top row is the rows' last.
     uint8_t* const target[4] = {rows.data() + size_t(placement_.height - 1) * stride, nullptr, nullptr, nullptr};
     const int targetStride[4] = {-int(stride), 0, 0, 0};
-    if (sws_scale(scaler_, frame->data, frame->linesize, 0, frame->height, target, targetStride) != scaledHeight_)
-        return false;
+    if (!scale(frame, target, targetStride)) return false;
     if (stride != used)
         for (int y = 0; y < placement_.height; ++y) std::memset(&rows[size_t(y) * stride + used], 0, stride - used);
     return true;

@@ -58,6 +58,8 @@ private:
     bool prepareScaler(const AVFrame* frame);
     // The picture fills the rows as it is: no bars, no turn.
     bool fillsRows() const;
+    // `frame` into width x height B, G, R pixels at `target`, through the shrunk picture where there is one.
+    bool scale(const AVFrame* frame, uint8_t* const target[4], const int targetStride[4]);
     bool scaleIntoPicture(const AVFrame* frame);
     bool scaleIntoRows(const AVFrame* frame, std::span<uint8_t> rows);
     void copyPicture(std::span<uint8_t> rows) const;
@@ -70,6 +72,8 @@ private:
     int scaledWidth_ = 0, scaledHeight_ = 0;  // the picture before its turn
     AVFrame* picture_ = nullptr;  // the scaled picture, top row first, with libswscale's room around it
     SwsContext* scaler_ = nullptr;
+    SwsContext* shrinker_ = nullptr;  // a preview's first pass, into shrunk_; null for one pass
+    AVFrame* shrunk_ = nullptr;
     int scalerFormat_ = -1, scalerWidth_ = 0, scalerHeight_ = 0, scalerSpace_ = -1, scalerRange_ = -1;
     int probesLeft_ = 0;       // pictures of the scaler still to find its stores within their rows
     bool writesRows_ = false;  // the scaler writes straight into the rows
