@@ -12,6 +12,7 @@ extern "C" {
 #include <stdexcept>
 
 #include "sources/frame_source.h"
+#include "sources/gathering_scalers.h"
 #include "sources/scaler_room.h"
 
 namespace drivers::sources {
@@ -106,8 +107,10 @@ bool FrameConversion::prepareScaler(const AVFrame* frame) {
             shrunk_->height = scaledHeight_;
             if (av_frame_get_buffer(shrunk_, 64) < 0) return av_frame_free(&shrunk_), false;
         }
-        shrinker_ = sws_getContext(frame->width, frame->height, format, scaledWidth_, scaledHeight_,
-                                   AV_PIX_FMT_YUV420P, SWS_AREA, nullptr, nullptr, nullptr);
+        shrinker_ = makeWithoutGathers([&] {
+            return sws_getContext(frame->width, frame->height, format, scaledWidth_, scaledHeight_,
+                                  AV_PIX_FMT_YUV420P, SWS_AREA, nullptr, nullptr, nullptr);
+        });
         if (!shrinker_) return false;
     }
     // Bit-exact always, so that the same frame gives the same rows on every
