@@ -90,29 +90,9 @@ bool FrameConversion::prepareScaler(const AVFrame* frame) {
     sws_freeContext(shrinker_);
     scaler_ = shrinker_ = nullptr;
     scalerFormat_ = -1;
-    // A preview of the codecs' usual 4:2:0 pictures is made in two passes:
-    // the picture shrunk as it is, by libswscale's vector scalers, then
-    // converted at its new size by its unscaled converter, which together
-    // took two thirds of the time of one pass that scales and converts (whose
-    // packed output is written a pixel at a time).
     const bool twoPasses = use_ == ConversionUse::Preview && format == AV_PIX_FMT_YUV420P &&
                            (scaledWidth_ < frame->width || scaledHeight_ < frame->height) && scaledHeight_ % 2 == 0;
-    if (twoPasses) {
-        if (!shrunk_ || shrunk_->width != scaledWidth_ || shrunk_->height != scaledHeight_) {
-            av_frame_free(&shrunk_);
-            shrunk_ = av_frame_alloc();
-            if (!shrunk_) return false;
-            shrunk_->format = AV_PIX_FMT_YUV420P;
-            shrunk_->width = scaledWidth_;
-            shrunk_->height = scaledHeight_;
-            if (av_frame_get_buffer(shrunk_, 64) < 0) return av_frame_free(&shrunk_), false;
-        }
-        shrinker_ = makeWithoutGathers([&] {
-            return sws_getContext(frame->width, frame->height, format, scaledWidth_, scaledHeight_,
-                                  AV_PIX_FMT_YUV420P, SWS_AREA, nullptr, nullptr, nullptr);
-        });
-        if (!shrinker_) return false;
-    }
+    if (twoPasses && !prepareShrinker(frame)) return false;
     // Bit-exact always, so that the same frame gives the same rows on every
     // machine. A lossless source also gets the most accurate rounding and
     // full chroma; for a lossy codec that would cost about as much as its
@@ -133,6 +113,28 @@ bool FrameConversion::prepareScaler(const AVFrame* frame) {
     writesRows_ = false;
     probesLeft_ = fillsRows() ? 2 : 0;
     return true;
+}
+
+// A preview of the codecs' usual 4:2:0 pictures is made in two passes: the
+// picture shrunk as it is, by libswscale's vector scalers, then converted at
+// its new size by its unscaled converter, which together took two thirds of
+// the time of one pass that scales and converts (whose packed output is
+// written a pixel at a time).
+bool FrameConversion::prepareShrinker(const AVFrame* frame) {
+    if (!shrunk_ || shrunk_->width != scaledWidth_ || shrunk_->height != scaledHeight_) {
+        av_frame_free(&shrunk_);
+        shrunk_ = av_frame_alloc();
+        if (!shrunk_) return false;
+        shrunk_->format = AV_PIX_FMT_YUV420P;
+        shrunk_->width = scaledWidth_;
+        shrunk_->height = scaledHeight_;
+        if (av_frame_get_buffer(shrunk_, 64) < 0) return av_frame_free(&shrunk_), false;
+    }
+    shrinker_ = makeWithoutGathers([&] {
+        return sws_getContext(frame->width, frame->height, AV_PIX_FMT_YUV420P, scaledWidth_, scaledHeight_,
+                              AV_PIX_FMT_YUV420P, SWS_AREA, nullptr, nullptr, nullptr);
+    });
+    return shrinker_ != nullptr;
 }
 
 bool FrameConversion::fillsRows() const {

@@ -56,6 +56,8 @@ public:
 
 private:
     bool prepareScaler(const AVFrame* frame);
+    // The first of a preview's two passes, for a 4:2:0 `frame`.
+    bool prepareShrinker(const AVFrame* frame);
     // The picture fills the rows as it is: no bars, no turn.
     bool fillsRows() const;
     // `frame` into width x height B, G, R pixels at `target`, through the shrunk picture where there is one.
